@@ -1,0 +1,120 @@
+#include "platform/TempDirectory.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder for one test, removed afterwards.
+class TempDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "lumivo-tempdir-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        scratch_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(scratch_, ec);
+    }
+
+    static mode_t modeOf(const fs::path& p) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(p.c_str(), &st), 0);
+        return st.st_mode & 07777;
+    }
+
+    fs::path scratch_;
+};
+
+TEST_F(TempDirectoryTest, CreatesMissingDirectoryPrivateAndTightensAWideOne) {
+    const fs::path fresh = scratch_ / "fresh";
+    PrivateDirectoryResult r = ensurePrivateDirectory(fresh);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_TRUE(fs::is_directory(fresh));
+    EXPECT_EQ(modeOf(fresh), 0700u);
+
+    const fs::path wide = scratch_ / "wide";
+    ASSERT_EQ(::mkdir(wide.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(wide.c_str(), 0777), 0);
+    r = ensurePrivateDirectory(wide);
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(modeOf(wide), 0700u);
+}
+
+TEST_F(TempDirectoryTest, RefusesLinksFilesAndForeignDirectories) {
+    const fs::path target = scratch_ / "target";
+    fs::create_directory(target);
+    const fs::path link = scratch_ / "link";
+    fs::create_directory_symlink(target, link);
+    PrivateDirectoryResult r = ensurePrivateDirectory(link);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("symbolic link"), std::string::npos) << r.error;
+
+    const fs::path file = scratch_ / "file";
+    std::ofstream(file) << "x";
+    r = ensurePrivateDirectory(file);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("not a directory"), std::string::npos) << r.error;
+
+    const fs::path foreign = scratch_ / "foreign";
+    fs::create_directory(foreign);
+    if (::chown(foreign.c_str(), 65534, 65534) != 0) {
+        GTEST_SKIP() << "giving a directory to another user needs root";
+    }
+    r = ensurePrivateDirectory(foreign);
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find("another user"), std::string::npos) << r.error;
+}
+
+TEST_F(TempDirectoryTest, PrefersRuntimeDirectoryAndFallsBackSafely) {
+    const std::string uid = std::to_string(::geteuid());
+    const fs::path runtime = scratch_ / "runtime";
+    ASSERT_EQ(::mkdir(runtime.c_str(), 0700), 0);
+    const fs::path tmp = scratch_ / "tmp";
+    ASSERT_EQ(::mkdir(tmp.c_str(), 0700), 0);
+
+    PrivateDirectoryResult r = preparePrivateTemporaryDirectory(runtime.string(), tmp.string());
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.path, runtime / "lumivo");
+
+    // No runtime directory, or one that others may write into: the temporary folder.
+    r = preparePrivateTemporaryDirectory("", tmp.string());
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.path, tmp / ("lumivo-" + uid));
+    ASSERT_EQ(::chmod(runtime.c_str(), 0777), 0);
+    r = preparePrivateTemporaryDirectory(runtime.string(), tmp.string());
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.path, tmp / ("lumivo-" + uid));
+
+    // Someone planted a link under the usual name: a fresh private directory instead.
+    fs::remove(tmp / ("lumivo-" + uid));
+    fs::create_directory_symlink(scratch_, tmp / ("lumivo-" + uid));
+    r = preparePrivateTemporaryDirectory("", tmp.string());
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_NE(r.path, tmp / ("lumivo-" + uid));
+    EXPECT_EQ(r.path.parent_path(), tmp);
+    EXPECT_FALSE(fs::is_symlink(r.path));
+    EXPECT_EQ(modeOf(r.path), 0700u);
+}
+
+TEST_F(TempDirectoryTest, ProcessDirectoryIsPrivateAndComesBackAfterRemoval) {
+    const std::string dir = temporaryDirectory();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_EQ(dir.back(), '/');
+    EXPECT_TRUE(fs::is_directory(dir));
+    EXPECT_EQ(modeOf(dir), 0700u);
+
+    fs::remove_all(dir);
+    EXPECT_EQ(temporaryDirectory(), dir);
+    EXPECT_TRUE(fs::is_directory(dir));
+}
+
+} // namespace
+} // namespace lumivo
