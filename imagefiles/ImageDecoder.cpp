@@ -1,0 +1,187 @@
+#include "imagefiles/ImageDecoder.h"
+
+#include "imagefiles/ImageMetadata.h"
+
+#include <OpenImageIO/imageio.h>
+#include <algorithm>
+#include <cctype>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <set>
+#include <sstream>
+
+namespace lumivo {
+
+namespace {
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string firstLine(const std::string& message) {
+    std::string line = message.substr(0, message.find('\n'));
+    return line.empty() ? std::string("unknown error") : line;
+}
+
+} // namespace
+
+cv::Mat orientUpright(const cv::Mat& stored, int orientation) {
+    cv::Mat upright;
+    switch (orientation) {
+    case 2:
+        cv::flip(stored, upright, 1);
+        break;
+    case 3:
+        cv::rotate(stored, upright, cv::ROTATE_180);
+        break;
+    case 4:
+        cv::flip(stored, upright, 0);
+        break;
+    case 5:
+        cv::transpose(stored, upright);
+        break;
+    case 6:
+        cv::rotate(stored, upright, cv::ROTATE_90_CLOCKWISE);
+        break;
+    case 7:
+        cv::transpose(stored, upright);
+        cv::rotate(upright, upright, cv::ROTATE_180);
+        break;
+    case 8:
+        cv::rotate(stored, upright, cv::ROTATE_90_COUNTERCLOCKWISE);
+        break;
+    default:
+        return stored;
+    }
+    return upright;
+}
+
+DecodeResult decodePicture(const std::string& path, int orientation) {
+    auto input = OIIO::ImageInput::open(path);
+    if (!input) {
+        const std::string reason = OIIO::geterror();
+        return {nullptr, "not a readable image (" + firstLine(reason) + ")"};
+    }
+    const OIIO::ImageSpec spec = input->spec();
+    const int channels = spec.nchannels;
+    if (spec.width <= 0 || spec.height <= 0 || channels <= 0 || spec.depth > 1) {
+        return {nullptr, "not a still image with pixels"};
+    }
+    // Some readers (GIF) report an alpha index past the last channel: trust the names then.
+    int alpha = spec.alpha_channel;
+    if (alpha >= channels) {
+        alpha = -1;
+        for (int c = 0; c < channels; ++c) {
+            if (spec.channel_name(c) == "A" || spec.channel_name(c) == "Alpha") {
+                alpha = c;
+            }
+        }
+    }
+    const int colours = channels - (alpha >= 0 ? 1 : 0);
+
+    // The reader converts any sample type to 8 bits and hands out associated
+    // (premultiplied) alpha, which is what a picture holds.
+    cv::Mat rgba;
+    bool ok = true;
+    try {
+        rgba.create(spec.height, spec.width, CV_8UC4);
+        const OIIO::stride_t xstride = 4;
+        const OIIO::stride_t ystride = static_cast<OIIO::stride_t>(rgba.step);
+        if (colours >= 3 && (alpha < 0 || alpha == 3)) {
+            // RGB or RGBA (extra channels beyond them are ignored): read straight into place.
+            const int read = alpha == 3 ? 4 : 3;
+            if (read == 3) {
+                rgba.setTo(cv::Scalar(0, 0, 0, 255));
+            }
+            ok = input->read_image(0, 0, 0, read, OIIO::TypeDesc::UINT8, rgba.data, xstride,
+                                   ystride);
+        } else {
+            // Grey, grey with alpha, or an unusual channel order: read all and rearrange.
+            cv::Mat all(spec.height, spec.width, CV_8UC(std::min(channels, CV_CN_MAX)));
+            ok = channels <= CV_CN_MAX &&
+                 input->read_image(0, 0, 0, channels, OIIO::TypeDesc::UINT8, all.data);
+            if (ok) {
+                std::vector<int> colourChannels;
+                for (int c = 0; c < channels && colourChannels.size() < 3; ++c) {
+                    if (c != alpha) {
+                        colourChannels.push_back(c);
+                    }
+                }
+                std::vector<int> fromTo;
+                for (int c = 0; c < 3; ++c) {
+                    fromTo.push_back(colours >= 3 ? colourChannels[c] : colourChannels[0]);
+                    fromTo.push_back(c);
+                }
+                if (alpha >= 0) {
+                    fromTo.push_back(alpha);
+                    fromTo.push_back(3);
+                } else {
+                    rgba.setTo(cv::Scalar(0, 0, 0, 255));
+                }
+                cv::mixChannels(&all, 1, &rgba, 1, fromTo.data(), fromTo.size() / 2);
+            }
+        }
+    } catch (const cv::Exception& e) {
+        return {nullptr, std::string("cannot hold the picture: ") + e.what()};
+    }
+    if (!ok || input->has_error()) {
+        const std::string reason = input->geterror();
+        return {nullptr, "damaged image data (" + firstLine(reason) + ")"};
+    }
+    input->close();
+    return {makePicture(orientUpright(rgba, orientation)), ""};
+}
+
+DecodeResult decodeUprightPicture(const std::string& path) {
+    const ImageMetadataRef metadata = readImageMetadata(path);
+    if (!metadata) {
+        return decodePicture(path, 1); // reports why the file is not readable
+    }
+    return decodePicture(path, metadata->orientation());
+}
+
+const std::vector<std::string>& readableImageExtensions() {
+    static const std::vector<std::string> extensions = [] {
+        // Formats that are not still photos: video, volumes, placeholders.
+        const std::set<std::string> skipped = {"ffmpeg", "openvdb", "null", "term", "zfile"};
+        std::string inputs;
+        OIIO::getattribute("input_format_list", inputs);
+        std::set<std::string> readable;
+        std::stringstream inputStream(inputs);
+        for (std::string format; std::getline(inputStream, format, ',');) {
+            readable.insert(format);
+        }
+        std::string list;
+        OIIO::getattribute("extension_list", list);
+        std::vector<std::string> result;
+        std::stringstream formats(list);
+        for (std::string entry; std::getline(formats, entry, ';');) {
+            const std::size_t colon = entry.find(':');
+            if (colon == std::string::npos) {
+                continue;
+            }
+            const std::string format = entry.substr(0, colon);
+            if (skipped.count(format) || !readable.count(format)) {
+                continue;
+            }
+            std::stringstream extensions(entry.substr(colon + 1));
+            for (std::string ext; std::getline(extensions, ext, ',');) {
+                ext = lowered(ext);
+                if (!ext.empty() && std::find(result.begin(), result.end(), ext) == result.end()) {
+                    result.push_back(ext);
+                }
+            }
+        }
+        return result;
+    }();
+    return extensions;
+}
+
+bool isReadableImageExtension(const std::string& extension) {
+    const std::vector<std::string>& all = readableImageExtensions();
+    return std::find(all.begin(), all.end(), lowered(extension)) != all.end();
+}
+
+} // namespace lumivo

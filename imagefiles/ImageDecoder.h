@@ -1,0 +1,38 @@
+// Decoding a photo for the editor and the command-line tool.
+#pragma once
+
+#include "platform/Picture.h"
+
+#include <string>
+#include <vector>
+
+namespace lumivo {
+
+struct DecodeResult {
+    PictureRef picture; // null on failure
+    std::string error;  // why decoding failed; empty on success
+
+    bool ok() const { return picture != nullptr; }
+};
+
+// Reads the first image of any still-image file the decoder supports into an
+// upright picture: 8-bit premultiplied RGBA (16-bit and float samples reduced
+// to 8 bits, grey made RGB, an opaque alpha added when there is none), turned
+// by `orientation` (EXIF value; 1 or anything outside 2 to 8 leaves it as stored).
+DecodeResult decodePicture(const std::string& path, int orientation);
+
+// As above with the orientation of the file's own metadata dictionary.
+DecodeResult decodeUprightPicture(const std::string& path);
+
+// Turns a raster stored with EXIF orientation `orientation` upright (the
+// inverse of RotateWithEXIF). Values outside 2 to 8 return the input.
+cv::Mat orientUpright(const cv::Mat& stored, int orientation);
+
+// Lower-case file extensions (without the dot) of the still-image formats the
+// decoder reads, from the decoder's own format list.
+const std::vector<std::string>& readableImageExtensions();
+
+// True when `extension` (any case, without the dot) is one of them.
+bool isReadableImageExtension(const std::string& extension);
+
+} // namespace lumivo

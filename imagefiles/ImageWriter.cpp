@@ -1,0 +1,428 @@
+#include "imagefiles/ImageWriter.h"
+
+#include "imagefiles/ExivSupport.h"
+#include "imagefiles/PictureHelpers.h"
+#include "imagefiles/TemporaryImageFile.h"
+
+#include <OpenImageIO/imageio.h>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <opencv2/imgproc.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumivo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TypeName {
+    std::string_view type;
+    ImageFileFormat format;
+};
+
+constexpr std::array<TypeName, 11> kTypes = {{
+    {"png", ImageFileFormat::PNG},
+    {"PNG", ImageFileFormat::PNG},
+    {"jpeg", ImageFileFormat::JPEG},
+    {"JPEG", ImageFileFormat::JPEG},
+    {"jpg", ImageFileFormat::JPEG},
+    {"JPG", ImageFileFormat::JPEG},
+    {"tiff", ImageFileFormat::TIFF},
+    {"TIFF", ImageFileFormat::TIFF},
+    {"bmp", ImageFileFormat::BMP},
+    {"BMP", ImageFileFormat::BMP},
+    {"gif", ImageFileFormat::GIF},
+}};
+
+const char* oiioFormatName(ImageFileFormat format) {
+    switch (format) {
+    case ImageFileFormat::JPEG:
+        return "jpeg";
+    case ImageFileFormat::PNG:
+        return "png";
+    case ImageFileFormat::TIFF:
+        return "tiff";
+    case ImageFileFormat::BMP:
+        return "bmp";
+    case ImageFileFormat::GIF:
+        return "gif";
+    }
+    return "jpeg";
+}
+
+std::string firstLine(const std::string& message, const char* fallback) {
+    std::string line = message.substr(0, message.find('\n'));
+    return line.empty() ? std::string(fallback) : line;
+}
+
+std::string systemError(int error) {
+    return std::strerror(error);
+}
+
+// A new, empty file beside `target` whose name nobody else uses; "" when the
+// folder cannot take one (errno is kept).
+std::string createTemporaryBeside(const fs::path& target) {
+    static std::atomic<unsigned> counter{0};
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const auto seed = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name(1, '.');
+        name += target.filename().string();
+        name += '.';
+        name += std::to_string(::getpid());
+        name += '-';
+        name += std::to_string(counter.fetch_add(1));
+        name += '-';
+        name += std::to_string((seed + attempt * 7919ull) % 1000000ull);
+        name += ".part";
+        const std::string path = (folder / name).string();
+        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST) {
+            return "";
+        }
+    }
+    errno = EEXIST;
+    return "";
+}
+
+// Removes the temporary file unless it has been handed over.
+class TemporaryFileGuard {
+public:
+    explicit TemporaryFileGuard(std::string path) : path_(std::move(path)) {}
+    ~TemporaryFileGuard() {
+        if (!path_.empty()) {
+            ::unlink(path_.c_str());
+        }
+    }
+    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
+    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
+    void release() { path_.clear(); }
+
+private:
+    std::string path_;
+};
+
+bool isLayoutTag(const std::string& key) {
+    // Tags that describe how the source file stored its pixels: the new file has its own.
+    static const std::array<const char*, 30> layout = {
+        "Exif.Image.NewSubfileType",
+        "Exif.Image.SubfileType",
+        "Exif.Image.ImageWidth",
+        "Exif.Image.ImageLength",
+        "Exif.Image.BitsPerSample",
+        "Exif.Image.Compression",
+        "Exif.Image.PhotometricInterpretation",
+        "Exif.Image.FillOrder",
+        "Exif.Image.StripOffsets",
+        "Exif.Image.SamplesPerPixel",
+        "Exif.Image.RowsPerStrip",
+        "Exif.Image.StripByteCounts",
+        "Exif.Image.PlanarConfiguration",
+        "Exif.Image.Predictor",
+        "Exif.Image.TileWidth",
+        "Exif.Image.TileLength",
+        "Exif.Image.TileOffsets",
+        "Exif.Image.TileByteCounts",
+        "Exif.Image.SubIFDs",
+        "Exif.Image.ExtraSamples",
+        "Exif.Image.SampleFormat",
+        "Exif.Image.JPEGTables",
+        "Exif.Image.JPEGInterchangeFormat",
+        "Exif.Image.JPEGInterchangeFormatLength",
+        "Exif.Image.YCbCrSubSampling",
+        "Exif.Image.InterColorProfile",
+        "Exif.Image.XMLPacket",
+        "Exif.Image.IPTCNAA",
+        "Exif.Image.ImageResources",
+        "Exif.Image.PrintImageMatching",
+    };
+    for (const char* tag : layout) {
+        if (key == tag) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The source's Exif entries as the new file should carry them.
+Exiv2::ExifData exifForCopy(const Exiv2::ExifData& source, int width, int height) {
+    Exiv2::ExifData exif = source;
+    Exiv2::ExifThumb(exif).erase(); // the thumbnail would show the unedited photo
+    for (auto it = exif.begin(); it != exif.end();) {
+        const std::string group = it->groupName();
+        const bool otherImage = group.rfind("SubImage", 0) == 0 || group == "Thumbnail" ||
+                                (group.rfind("Image", 0) == 0 && group != "Image");
+        if (otherImage || isLayoutTag(it->key())) {
+            it = exif.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const char* key : {"Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension"}) {
+        const auto it = exif.findKey(Exiv2::ExifKey(key));
+        if (it != exif.end()) {
+            const bool isX = std::strcmp(key, "Exif.Photo.PixelXDimension") == 0;
+            exif[key] = static_cast<std::uint32_t>(isX ? width : height);
+        }
+    }
+    return exif;
+}
+
+void eraseMakerNote(Exiv2::ExifData& exif) {
+    for (auto it = exif.begin(); it != exif.end();) {
+        if (it->key() == "Exif.Photo.MakerNote" || Exiv2::ExifTags::isMakerGroup(it->groupName())) {
+            it = exif.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+WriteResult copyMetadata(const std::string& file, const ImageMetadata& metadata, int width,
+                         int height) {
+    const ExivBlocks& blocks = metadata.blocks();
+    if (blocks.exif.empty() && blocks.iptc.empty() && blocks.xmp.empty()) {
+        return {true, ""};
+    }
+    initializeExiv2();
+    Exiv2::ExifData exif = exifForCopy(blocks.exif, width, height);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            auto image = Exiv2::ImageFactory::open(file);
+            image->readMetadata();
+            image->setExifData(exif);
+            image->setIptcData(blocks.iptc);
+            image->setXmpData(blocks.xmp);
+            image->writeMetadata();
+            return {true, ""};
+        } catch (const std::exception& e) {
+            if (attempt == 1) {
+                return {false, std::string("cannot write the metadata: ") + e.what()};
+            }
+            // A maker note too large for the file's metadata block: try without it.
+            eraseMakerNote(exif);
+        }
+    }
+    return {false, "cannot write the metadata"};
+}
+
+WriteResult encode(const Picture& bitmap, const std::string& file, ImageFileFormat format,
+                   const ImageMetadata* metadata, const ImageWriteOptions& options) {
+    const cv::Mat& rgba = bitmap.pixels();
+    const bool withAlpha = format != ImageFileFormat::JPEG && !isOpaque(rgba);
+    cv::Mat pixels;
+    if (withAlpha) {
+        cv::cvtColor(rgba, pixels, cv::COLOR_mRGBA2RGBA);
+    } else {
+        cv::cvtColor(rgba, pixels, cv::COLOR_RGBA2RGB);
+    }
+
+    OIIO::ImageSpec spec(pixels.cols, pixels.rows, pixels.channels(), OIIO::TypeDesc::UINT8);
+    if (withAlpha) {
+        spec.alpha_channel = 3;
+        spec.attribute("oiio:UnassociatedAlpha", 1);
+    }
+    switch (format) {
+    case ImageFileFormat::JPEG: {
+        const float quality = std::isfinite(options.jpegQuality) ? options.jpegQuality : 0.9f;
+        const int q = std::clamp(static_cast<int>(std::lround(quality * 100.0f)), 1, 100);
+        spec.attribute("Compression", "jpeg:" + std::to_string(q));
+        break;
+    }
+    case ImageFileFormat::TIFF:
+        spec.attribute("Compression", "lzw");
+        break;
+    default:
+        break;
+    }
+    if (metadata && formatCarriesMetadata(format)) {
+        const MetadataValue* dpiX = metadata->find("DPIWidth");
+        const MetadataValue* dpiY = metadata->find("DPIHeight");
+        if (dpiX && dpiY && dpiX->toReal() && dpiY->toReal()) {
+            spec.attribute("XResolution", static_cast<float>(*dpiX->toReal()));
+            spec.attribute("YResolution", static_cast<float>(*dpiY->toReal()));
+            spec.attribute("ResolutionUnit", "in");
+        }
+        if (const MetadataValue* icc = metadata->find("ICCProfile"); icc && !icc->bytes.empty()) {
+            spec.attribute(
+                "ICCProfile",
+                OIIO::TypeDesc(OIIO::TypeDesc::UINT8, static_cast<int>(icc->bytes.size())),
+                icc->bytes.data());
+        }
+    }
+
+    auto output = OIIO::ImageOutput::create(oiioFormatName(format));
+    if (!output) {
+        return {false, "no encoder for " + std::string(oiioFormatName(format)) + " (" +
+                           firstLine(OIIO::geterror(), "unknown error") + ")"};
+    }
+    const bool ok = output->open(file, spec) &&
+                    output->write_image(OIIO::TypeDesc::UINT8, pixels.data, OIIO::AutoStride,
+                                        static_cast<OIIO::stride_t>(pixels.step)) &&
+                    output->close();
+    if (!ok) {
+        return {false, "cannot encode the picture (" +
+                           firstLine(output->geterror(), "unknown error") + ")"};
+    }
+    pixels.release();
+    if (metadata && formatCarriesMetadata(format)) {
+        return copyMetadata(file, *metadata, bitmap.pixelWidth(), bitmap.pixelHeight());
+    }
+    return {true, ""};
+}
+
+bool syncFile(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+ImageFileFormat imageFileFormatForType(std::string_view type) {
+    for (const TypeName& entry : kTypes) {
+        if (entry.type == type) {
+            return entry.format;
+        }
+    }
+    if (type == "GIF") {
+        return ImageFileFormat::GIF;
+    }
+    return ImageFileFormat::JPEG;
+}
+
+bool isKnownImageType(std::string_view type) {
+    for (const TypeName& entry : kTypes) {
+        if (entry.type == type) {
+            return true;
+        }
+    }
+    return type == "GIF";
+}
+
+std::string_view extensionForFormat(ImageFileFormat format) {
+    switch (format) {
+    case ImageFileFormat::JPEG:
+        return "jpg";
+    case ImageFileFormat::PNG:
+        return "png";
+    case ImageFileFormat::TIFF:
+        return "tiff";
+    case ImageFileFormat::BMP:
+        return "bmp";
+    case ImageFileFormat::GIF:
+        return "gif";
+    }
+    return "jpg";
+}
+
+bool formatCarriesMetadata(ImageFileFormat format) {
+    return format == ImageFileFormat::JPEG || format == ImageFileFormat::PNG ||
+           format == ImageFileFormat::TIFF;
+}
+
+WriteResult writeImageFile(const Picture& bitmap, const std::string& path, ImageFileFormat format,
+                           const ImageMetadata* metadata, const ImageWriteOptions& options) {
+    if (!bitmap.isValid()) {
+        return {false, "there is no picture to write"};
+    }
+    if (path.empty()) {
+        return {false, "no file name"};
+    }
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return {false, "the folder " + folder.string() + " does not exist"};
+    }
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return {false, "a folder of that name exists"};
+        }
+        if (!options.replaceExisting) {
+            return {false, "the file exists already"};
+        }
+    }
+
+    const std::string temporary = createTemporaryBeside(target);
+    if (temporary.empty()) {
+        return {false, "cannot write into " + folder.string() + ": " + systemError(errno)};
+    }
+    TemporaryFileGuard guard(temporary);
+    WriteResult result = encode(bitmap, temporary, format, metadata, options);
+    if (!result.ok) {
+        return result;
+    }
+    if (!syncFile(temporary)) {
+        return {false, "cannot store the file: " + systemError(errno)};
+    }
+    if (options.replaceExisting) {
+        if (::rename(temporary.c_str(), path.c_str()) != 0) {
+            return {false, "cannot store the file: " + systemError(errno)};
+        }
+    } else {
+        // link() refuses to replace a file that appeared meanwhile.
+        if (::link(temporary.c_str(), path.c_str()) != 0) {
+            const int error = errno;
+            return {false, error == EEXIST ? std::string("the file exists already")
+                                           : "cannot store the file: " + systemError(error)};
+        }
+        ::unlink(temporary.c_str());
+    }
+    guard.release();
+    return {true, ""};
+}
+
+WriteResult saveEnhancedImage(const PictureRef& upright, const std::string& path,
+                              std::string_view type, const PhotoFile& source,
+                              const ImageWriteOptions& options) {
+    if (!upright || !upright->isValid()) {
+        return {false, "there is no picture to write"};
+    }
+    const ImageFileFormat format = imageFileFormatForType(type);
+    const ImageMetadata* metadata = source.metaInfoDict.get();
+    const int orientation = metadata ? metadata->orientation() : 1;
+    const bool turned = orientation >= 5 && orientation <= 8;
+
+    // The source's pixel size as stored; upright, a quarter turn swaps it.
+    double width = source.width > 0 ? static_cast<double>(source.width) : upright->pixelWidth();
+    double height = source.height > 0 ? static_cast<double>(source.height) : upright->pixelHeight();
+    if (turned && source.width > 0 && source.height > 0) {
+        std::swap(width, height);
+    }
+    // Scale a view of the picture so that the caller's picture keeps its logical size.
+    PictureRef picture = makePicture(upright->pixels());
+    if (picture->pixelWidth() != width || picture->pixelHeight() != height) {
+        picture = scaleImage(picture, SizeF{width, height});
+        if (!picture) {
+            return {false, "cannot scale the picture to the photo's size"};
+        }
+    }
+    if (formatCarriesMetadata(format)) {
+        picture = RotateWithEXIF(picture, orientation);
+        if (!picture) {
+            return {false, "cannot turn the picture into the photo's orientation"};
+        }
+        return writeImageFile(*picture, path, format, metadata, options);
+    }
+    return writeImageFile(*picture, path, format, nullptr, options);
+}
+
+} // namespace lumivo

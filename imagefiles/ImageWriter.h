@@ -1,0 +1,62 @@
+// The five-format image writer shared by the editor's save and the
+// command-line tool: JPEG, PNG, TIFF, BMP and GIF, with the source photo's
+// pixel size, orientation and metadata.
+//
+// A file is written to a temporary name in the destination folder and renamed
+// over the target only when everything succeeded, so a failed write leaves
+// neither a partial file nor a damaged older one.
+#pragma once
+
+#include "imagefiles/ImageMetadata.h"
+#include "imagefiles/PhotoFile.h"
+#include "platform/Picture.h"
+
+#include <string>
+#include <string_view>
+
+namespace lumivo {
+
+enum class ImageFileFormat { JPEG, PNG, TIFF, BMP, GIF };
+
+// png/PNG, jpeg/JPEG/jpg/JPG, tiff/TIFF, bmp/BMP, gif/GIF; anything else JPEG.
+ImageFileFormat imageFileFormatForType(std::string_view type);
+
+// True when `type` is one of the type strings above (exact case as listed).
+bool isKnownImageType(std::string_view type);
+
+// The usual file extension: "jpg", "png", "tiff", "bmp", "gif".
+std::string_view extensionForFormat(ImageFileFormat format);
+
+// JPEG, PNG and TIFF carry the metadata and the orientation tag; BMP and GIF do not.
+bool formatCarriesMetadata(ImageFileFormat format);
+
+struct ImageWriteOptions {
+    float jpegQuality = 0.9f;    // 0.0 (smallest file) to 1.0 (best quality)
+    bool replaceExisting = true; // false: refuse when a file already exists at the path
+};
+
+struct WriteResult {
+    bool ok = false;
+    std::string error; // why the write failed; empty on success
+
+    explicit operator bool() const { return ok; }
+};
+
+// Writes `bitmap` exactly as given (already in the layout the file stores)
+// in `format` to `path`. For JPEG, PNG and TIFF the Exif, IPTC and XMP
+// entries of `metadata` (may be null) are copied into the file, without the
+// embedded Exif thumbnail, with the resolution and colour profile; TIFF is
+// LZW-compressed.
+WriteResult writeImageFile(const Picture& bitmap, const std::string& path, ImageFileFormat format,
+                           const ImageMetadata* metadata, const ImageWriteOptions& options);
+
+// Saves an upright picture as the photo `source` would store it: scaled to
+// the source's pixel size (upright), in the format of `type`; for JPEG, PNG
+// and TIFF turned back into the source's stored layout with RotateWithEXIF
+// and written with the source's metadata, orientation tag included. BMP and
+// GIF cannot carry the tag and are written upright without metadata.
+WriteResult saveEnhancedImage(const PictureRef& upright, const std::string& path,
+                              std::string_view type, const PhotoFile& source,
+                              const ImageWriteOptions& options);
+
+} // namespace lumivo

@@ -1,0 +1,70 @@
+#include "imagefiles/PhotoFile.h"
+
+#include <OpenImageIO/imageio.h>
+#include <sys/stat.h>
+
+namespace lumivo {
+
+std::string lastPathComponent(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    const std::size_t slash = trimmed.find_last_of('/');
+    if (slash == std::string::npos || trimmed.size() == 1) {
+        return trimmed;
+    }
+    return trimmed.substr(slash + 1);
+}
+
+std::string pathExtension(const std::string& path) {
+    const std::string name = lastPathComponent(path);
+    const std::size_t dot = name.find_last_of('.');
+    // A leading dot starts a hidden name, not an extension.
+    if (dot == std::string::npos || dot == 0) {
+        return "";
+    }
+    return name.substr(dot + 1);
+}
+
+std::string deletingPathExtension(const std::string& name) {
+    const std::string extension = pathExtension(name);
+    if (extension.empty()) {
+        const std::string last = lastPathComponent(name);
+        return last.size() > 1 && last.back() == '.' ? name.substr(0, name.size() - 1) : name;
+    }
+    return name.substr(0, name.size() - extension.size() - 1);
+}
+
+PhotoFile::PhotoFile(const std::string& path)
+    : filePath(path), fileURL(path), fileName(lastPathComponent(path)),
+      fileExtension(pathExtension(path)) {
+    struct stat st {};
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
+        fileSize = std::to_string(static_cast<unsigned long long>(st.st_size));
+    }
+    if (!path.empty() && S_ISREG(st.st_mode)) {
+        // Every image of the file in order; the last one with a positive size wins
+        // (for a multi-page TIFF, the last page).
+        if (auto input = OIIO::ImageInput::open(path)) {
+            for (int subimage = 0; input->seek_subimage(subimage, 0); ++subimage) {
+                const OIIO::ImageSpec& spec = input->spec();
+                if (spec.width > 0) {
+                    width = spec.width;
+                }
+                if (spec.height > 0) {
+                    height = spec.height;
+                }
+            }
+            input->close();
+        }
+        OIIO::geterror(); // drop the message of a failed open
+        metaInfoDict = exifDict(path);
+    }
+}
+
+ImageMetadataRef PhotoFile::exifDict(const std::string& path) {
+    return readImageMetadata(path);
+}
+
+} // namespace lumivo

@@ -1,0 +1,131 @@
+#include "imagefiles/PhotoFile.h"
+#include "tests/imagefiles/PhotoFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace lumivo {
+namespace {
+
+using fixtures::ScratchFolder;
+
+TEST(PhotoFilePaths, NameAndExtensionComeFromThePath) {
+    struct Case {
+        const char* path;
+        const char* name;
+        const char* extension;
+        const char* stem;
+    };
+    const Case cases[] = {
+        {"/Users/a/Pictures/beach.JPG", "beach.JPG", "JPG", "beach"},
+        {"/photos/noextension", "noextension", "", "noextension"},
+        {"/photos/archive.tar.gz", "archive.tar.gz", "gz", "archive.tar"},
+        {"/photos/.hidden", ".hidden", "", ".hidden"},
+        {"relative.png", "relative.png", "png", "relative"},
+        {"/photos/folder/", "folder", "", "folder"},
+    };
+    for (const Case& c : cases) {
+        const PhotoFile file(c.path);
+        EXPECT_EQ(file.filePath, c.path);
+        EXPECT_EQ(file.fileURL, file.filePath);
+        EXPECT_EQ(file.fileName, c.name) << c.path;
+        EXPECT_EQ(file.fileExtension, c.extension) << c.path;
+        EXPECT_EQ(deletingPathExtension(file.fileName), c.stem) << c.path;
+    }
+}
+
+TEST(PhotoFile, MissingAndNonImageFilesGiveNoPixelsAndNoMetadata) {
+    ScratchFolder folder;
+    const PhotoFile missing(folder.file("gone.jpg"));
+    EXPECT_EQ(missing.fileSize, "0");
+    EXPECT_EQ(missing.width, 0);
+    EXPECT_EQ(missing.height, 0);
+    EXPECT_EQ(missing.metaInfoDict, nullptr);
+    EXPECT_EQ(missing.fileName, "gone.jpg");
+
+    const std::string text = folder.file("notes.jpg");
+    std::ofstream(text) << "this is not a photo\n";
+    const PhotoFile notImage(text);
+    EXPECT_EQ(notImage.fileSize, "20");
+    EXPECT_EQ(notImage.width, 0);
+    EXPECT_EQ(notImage.height, 0);
+    EXPECT_EQ(notImage.metaInfoDict, nullptr);
+    EXPECT_EQ(PhotoFile::exifDict(text), nullptr);
+}
+
+TEST(PhotoFile, JpegGivesSizeBytesAndTypedMetadata) {
+    ScratchFolder folder;
+    const std::string path = folder.file("photo.jpg");
+    fixtures::writePixels(path, fixtures::rgbOf(fixtures::quadrantPattern(64, 48)), 300.0f);
+    fixtures::addCameraMetadata(path, {.orientation = 6, .thumbnail = true});
+
+    const PhotoFile file(path);
+    EXPECT_EQ(file.width, 64);
+    EXPECT_EQ(file.height, 48);
+    EXPECT_EQ(file.fileSize, std::to_string(std::filesystem::file_size(path)));
+    ASSERT_NE(file.metaInfoDict, nullptr);
+    const ImageMetadata& meta = *file.metaInfoDict;
+    EXPECT_EQ(meta.orientation(), 6);
+    EXPECT_EQ(meta.integer("PixelWidth"), 64);
+    EXPECT_EQ(meta.integer("PixelHeight"), 48);
+    EXPECT_EQ(meta.text("ColorModel"), "RGB");
+    EXPECT_EQ(meta.integer("Depth"), 8);
+    EXPECT_EQ(meta.integer("HasAlpha"), 0);
+    ASSERT_TRUE(meta.contains("DPIWidth"));
+    EXPECT_DOUBLE_EQ(*meta.find("DPIWidth")->toReal(), 300.0);
+
+    EXPECT_EQ(meta.text("Exif.Image.Make"), "LumivoCam");
+    const MetadataValue* orientation = meta.find("Exif.Image.Orientation");
+    ASSERT_NE(orientation, nullptr);
+    EXPECT_EQ(orientation->kind, MetadataValue::Kind::Integer);
+    EXPECT_EQ(orientation->typeName, "Short");
+    const MetadataValue* exposure = meta.find("Exif.Photo.ExposureTime");
+    ASSERT_NE(exposure, nullptr);
+    EXPECT_EQ(exposure->kind, MetadataValue::Kind::Rational);
+    EXPECT_EQ(exposure->integers, (std::vector<std::int64_t>{1, 250}));
+    EXPECT_DOUBLE_EQ(*exposure->toReal(), 0.004);
+    const MetadataValue* latitude = meta.find("Exif.GPSInfo.GPSLatitude");
+    ASSERT_NE(latitude, nullptr);
+    EXPECT_EQ(latitude->count(), 3u);
+    EXPECT_DOUBLE_EQ(*latitude->toReal(2), 24.0);
+    EXPECT_EQ(meta.text("Iptc.Application2.Caption"), "Harbour at dawn");
+    EXPECT_NE(meta.text("Xmp.dc.title").find("Harbour"), std::string::npos);
+}
+
+TEST(PhotoFile, OrientationDefaultsToOneAndIgnoresNonsense) {
+    ScratchFolder folder;
+    const std::string plain = folder.file("plain.png");
+    fixtures::writePixels(plain, fixtures::quadrantPattern(8, 6));
+    const PhotoFile file(plain);
+    ASSERT_NE(file.metaInfoDict, nullptr);
+    EXPECT_EQ(file.metaInfoDict->orientation(), 1);
+    EXPECT_EQ(file.metaInfoDict->integer("HasAlpha"), 1);
+
+    const std::string odd = folder.file("odd.jpg");
+    fixtures::writePixels(odd, fixtures::rgbOf(fixtures::quadrantPattern(8, 6)));
+    fixtures::addCameraMetadata(odd, {.orientation = 42, .thumbnail = false});
+    EXPECT_EQ(PhotoFile(odd).metaInfoDict->orientation(), 1);
+}
+
+TEST(PhotoFile, MultiPageTiffTakesTheLastPagesSize) {
+    ScratchFolder folder;
+    const std::string path = folder.file("pages.tiff");
+    auto out = OIIO::ImageOutput::create(path);
+    ASSERT_TRUE(out && out->supports("multiimage"));
+    const OIIO::ImageSpec specs[] = {OIIO::ImageSpec(8, 8, 3, OIIO::TypeDesc::UINT8),
+                                     OIIO::ImageSpec(16, 12, 3, OIIO::TypeDesc::UINT8)};
+    ASSERT_TRUE(out->open(path, 2, specs));
+    std::vector<unsigned char> first(8 * 8 * 3, 100), second(16 * 12 * 3, 200);
+    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, first.data()));
+    ASSERT_TRUE(out->open(path, specs[1], OIIO::ImageOutput::AppendSubimage));
+    ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, second.data()));
+    ASSERT_TRUE(out->close());
+
+    const PhotoFile file(path);
+    EXPECT_EQ(file.width, 16);
+    EXPECT_EQ(file.height, 12);
+    ASSERT_NE(file.metaInfoDict, nullptr);
+    EXPECT_EQ(file.metaInfoDict->integer("PixelWidth"), 8); // the first image's properties
+}
+
+} // namespace
+} // namespace lumivo
