@@ -1,0 +1,54 @@
+// The adjustment chain: a picture and a settings record in, the adjusted picture out.
+//
+// Twelve global filters are chained without pixel work and rendered once, cropped to the
+// picture's rectangle; then the eighteen colour-band amounts, the glow and the vignette
+// run on the rendered picture. Every step whose derived value is its identity is skipped.
+#pragma once
+
+#include "model/SettingObject.h"
+#include "pipeline/ColorBands.h"
+#include "pipeline/Filter.h"
+#include "platform/Picture.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace lumivo {
+
+// What one call applies, derived from a record for a base image of width W and height H.
+struct EnhancePlan {
+    struct GlobalFilter {
+        std::string name;
+        std::vector<std::pair<std::string, FilterValue>> inputs; // the image input excluded
+        bool setDefaultsFirst = false;
+    };
+    enum class BandOperation { Hue, Saturation, Luminance };
+    struct Band {
+        BandOperation operation;
+        ColorBand band;
+        float amount;
+    };
+    struct Vignette {
+        PointF centre;
+        float radius;
+        float intensity;
+    };
+
+    float widthScale = 0.0f; // the 32-bit float nearest to W / 700
+    std::vector<GlobalFilter> globals;
+    std::vector<Band> bands;
+    std::optional<float> glow;
+    std::optional<Vignette> vignette;
+};
+
+// The steps a record asks for, in order, with their derived inputs.
+EnhancePlan planCustomEnhance(const SettingObject& record, double width, double height);
+
+// The adjusted picture, or none when the source is missing or cannot be converted. Neither
+// the source nor the record is changed.
+PictureRef customEnhanceImageWithPresetObject(const PictureRef& source,
+                                              const SettingObject& record);
+
+} // namespace lumivo

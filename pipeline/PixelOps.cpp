@@ -1,0 +1,218 @@
+#include "pipeline/PixelOps.h"
+
+#include "pipeline/SrgbCurves.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <opencv2/core/hal/hal.hpp>
+#include <vector>
+
+namespace lumivo {
+
+void convertRow(float* rgba, int count, ColourDomain from, ColourDomain to) {
+    if (from == to) {
+        return;
+    }
+    if (to == ColourDomain::Linear) {
+        srgbDecodeRow(rgba, count);
+    } else {
+        srgbEncodeRow(rgba, count);
+    }
+}
+
+PixelOp colorControlsOp(float brightness, float contrast, float saturation) {
+    return {ColourDomain::Encoded, ColourDomain::Encoded,
+            [b = brightness, k = contrast, s = saturation](float* px, int count, int) {
+                for (int i = 0; i < count; ++i, px += 4) {
+                    const float g = luma(px);
+                    for (int c = 0; c < 3; ++c) {
+                        const float c1 = g + s * (px[c] - g);
+                        px[c] = (c1 - 0.5f) * k + 0.5f + b;
+                    }
+                }
+            }};
+}
+
+float highlightShadowLuma(float luma, float highlight, float shadow) {
+    const double l = std::max(static_cast<double>(luma), 0.001);
+    const double sa = 1.0 / (1.0 + std::abs(static_cast<double>(shadow)));
+    const double lift = std::pow(l, sa);
+    double deltaS = std::clamp(lift - 0.76 * lift * lift - l, 0.0, 1.0);
+    if (shadow < 0.0f) {
+        deltaS = -deltaS;
+    }
+    // A highlight amount of 2 or more would divide by zero; the curve is held just short.
+    const double ha = 1.0 / std::max(2.0 - highlight, 0.01);
+    const double pull = std::pow(std::max(1.0 - l, 0.0), ha);
+    const double deltaH = std::clamp(1.0 - (pull - 0.8 * pull * pull) - l, -1.0, 0.0);
+    return static_cast<float>(std::max(0.0, l + deltaS + deltaH));
+}
+
+PixelOp highlightShadowOp(float highlight, float shadow) {
+    // The gain depends on the encoded luma alone: tabulate it on [0, 1].
+    constexpr int kSteps = 4096;
+    auto gainAt = [highlight, shadow](float l) {
+        const float guarded = std::max(l, 0.001f);
+        return static_cast<float>(srgbDecodeExact(highlightShadowLuma(guarded, highlight, shadow)) /
+                                  srgbDecodeExact(guarded));
+    };
+    auto table = std::make_shared<std::vector<float>>(kSteps + 2);
+    for (int i = 0; i <= kSteps + 1; ++i) {
+        (*table)[i] = gainAt(static_cast<float>(i) / kSteps);
+    }
+    return {ColourDomain::Encoded, ColourDomain::Linear,
+            [table, gainAt](float* px, int count, int) {
+                const float* t = table->data();
+                std::vector<float> gains(count);
+                for (int i = 0; i < count; ++i) {
+                    const float l = luma(px + 4 * i);
+                    if (l >= 0.0f && l <= 1.0f) {
+                        const float pos = l * kSteps;
+                        const int j = static_cast<int>(pos);
+                        gains[i] = t[j] + (t[j + 1] - t[j]) * (pos - static_cast<float>(j));
+                    } else {
+                        gains[i] = gainAt(l);
+                    }
+                }
+                srgbDecodeRow(px, count);
+                for (int i = 0; i < count; ++i) {
+                    for (int c = 0; c < 3; ++c) {
+                        px[4 * i + c] *= gains[i];
+                    }
+                }
+            }};
+}
+
+PixelOp exposureOp(float ev) {
+    const float f = static_cast<float>(std::pow(2.0, static_cast<double>(ev)));
+    return {ColourDomain::Linear, ColourDomain::Linear, [f](float* px, int count, int) {
+                for (int i = 0; i < count; ++i, px += 4) {
+                    px[0] *= f;
+                    px[1] *= f;
+                    px[2] *= f;
+                }
+            }};
+}
+
+PixelOp colourMatrixOp(const cv::Matx33f& m) {
+    return {ColourDomain::Linear, ColourDomain::Linear, [m](float* px, int count, int) {
+                for (int i = 0; i < count; ++i, px += 4) {
+                    const float r = px[0], g = px[1], b = px[2];
+                    px[0] = m(0, 0) * r + m(0, 1) * g + m(0, 2) * b;
+                    px[1] = m(1, 0) * r + m(1, 1) * g + m(1, 2) * b;
+                    px[2] = m(2, 0) * r + m(2, 1) * g + m(2, 2) * b;
+                }
+            }};
+}
+
+PixelOp vibranceOp(float amount) {
+    const float a = amount;
+    if (a <= 0.0f) {
+        return {ColourDomain::Encoded, ColourDomain::Encoded, [a](float* px, int count, int) {
+                    for (int i = 0; i < count; ++i, px += 4) {
+                        const float g = luma(px);
+                        for (int c = 0; c < 3; ++c) {
+                            px[c] = g + (1.0f + a) * (px[c] - g);
+                        }
+                    }
+                }};
+    }
+    // P(S) = 3a - (4.5a^2 + 1.5a) S + (4.5a^3 - 0.5a) S^2 + (-4.5a^3 + 4.5a^2 - a) S^3
+    const float p0 = 3.0f * a;
+    const float p1 = -(4.5f * a * a + 1.5f * a);
+    const float p2 = 4.5f * a * a * a - 0.5f * a;
+    const float p3 = -4.5f * a * a * a + 4.5f * a * a - a;
+    return {ColourDomain::Encoded, ColourDomain::Encoded,
+            [p0, p1, p2, p3](float* px, int count, int) {
+                constexpr float lo = 1e-4f, hi = 1.0f - 1e-4f;
+                for (int i = 0; i < count; ++i, px += 4) {
+                    float c[3], residual[3];
+                    for (int k = 0; k < 3; ++k) {
+                        c[k] = std::clamp(px[k], lo, hi);
+                        residual[k] = px[k] - c[k];
+                    }
+                    const float m = (c[0] + c[1] + c[2]) / 3.0f;
+                    float sigma[3];
+                    float s = 0.0f;
+                    for (int k = 0; k < 3; ++k) {
+                        sigma[k] = std::max((c[k] - m) / (1.0f - m), (m - c[k]) / m);
+                        s = std::max(s, sigma[k]);
+                    }
+                    const float skin = std::clamp(4.0f * std::min(c[0] - c[1], 2.0f * c[1] - c[2]) *
+                                                      (1.0f - sigma[0]) / m,
+                                                  0.0f, 1.0f);
+                    const float w = 0.15f + 0.7f * skin;
+                    const float p = p0 + s * (p1 + s * (p2 + s * p3));
+                    for (int k = 0; k < 3; ++k) {
+                        px[k] = std::clamp(c[k] + p * (1.0f - w) * (c[k] - m), 0.0f, 1.0f) +
+                                residual[k];
+                    }
+                }
+            }};
+}
+
+PixelOp gammaOp(float power) {
+    return {ColourDomain::Linear, ColourDomain::Linear, [power](float* px, int count, int) {
+                // |c|^p = exp(p log|c|), vectorised over the row; zeros and special values
+                // take the exact path.
+                const int n = count * 4;
+                std::vector<float> buf(n);
+                for (int i = 0; i < n; ++i) {
+                    const float a = std::abs(px[i]);
+                    buf[i] = (a > 1e-30f && std::isfinite(a)) ? a : 1.0f;
+                }
+                cv::hal::log32f(buf.data(), buf.data(), n);
+                for (int i = 0; i < n; ++i) {
+                    buf[i] *= power;
+                }
+                cv::hal::exp32f(buf.data(), buf.data(), n);
+                for (int i = 0; i < count; ++i) {
+                    for (int c = 0; c < 3; ++c) {
+                        float& v = px[4 * i + c];
+                        const float a = std::abs(v);
+                        const float r = (a > 1e-30f && std::isfinite(a))
+                                            ? buf[4 * i + c]
+                                            : static_cast<float>(std::pow(a, power));
+                        v = v > 0.0f ? r : (v < 0.0f ? -r : 0.0f);
+                    }
+                }
+            }};
+}
+
+cv::Matx33f hueRotationMatrix(float angle) {
+    const double c = std::cos(static_cast<double>(angle));
+    const double s = std::sin(static_cast<double>(angle));
+    const double p = (1.0 - c) / 3.0;
+    const double q = s / std::sqrt(3.0);
+    return cv::Matx33f(
+        static_cast<float>(c + p), static_cast<float>(p - q), static_cast<float>(p + q),
+        static_cast<float>(p + q), static_cast<float>(c + p), static_cast<float>(p - q),
+        static_cast<float>(p - q), static_cast<float>(p + q), static_cast<float>(c + p));
+}
+
+PixelOp vignetteOp(double centreX, double centreY, float radius, float intensity, float falloff,
+                   int gridHeight) {
+    const double e0 = static_cast<double>(radius) * (1.0 - falloff);
+    const double e1 = static_cast<double>(radius) * (1.0 + falloff);
+    return {ColourDomain::Linear, ColourDomain::Linear, [=](float* px, int count, int row) {
+                const double y = gridHeight - row - 0.5 - centreY; // pixel centre, from the bottom
+                for (int x = 0; x < count; ++x, px += 4) {
+                    const double dx = x + 0.5 - centreX;
+                    const double d = std::sqrt(dx * dx + y * y);
+                    double t;
+                    if (e1 == e0) {
+                        t = d >= e0 ? 1.0 : 0.0;
+                    } else {
+                        t = std::clamp((d - e0) / (e1 - e0), 0.0, 1.0);
+                        t = t * t * (3.0 - 2.0 * t);
+                    }
+                    const float f = static_cast<float>(std::max(0.0, 1.0 - intensity * t));
+                    px[0] *= f;
+                    px[1] *= f;
+                    px[2] *= f;
+                }
+            }};
+}
+
+} // namespace lumivo

@@ -1,0 +1,134 @@
+#include "pipeline/SpatialFilters.h"
+
+#include <algorithm>
+#include <cmath>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#include <vector>
+
+namespace lumivo {
+
+namespace {
+
+// Stripes for parallel_for_: a few per core so that uneven stripes even out.
+double stripesFor(int rows) {
+    return std::min(rows, std::max(1, cv::getNumThreads()) * 4);
+}
+
+} // namespace
+
+int gaussianKernelSize(double sigma) {
+    return 2 * static_cast<int>(std::ceil(3.0 * sigma)) + 1;
+}
+
+void gaussianBlurParallel(const cv::Mat& src, cv::Mat& dst, double sigma) {
+    dst.create(src.size(), src.type());
+    if (!(sigma > 0.0)) {
+        src.copyTo(dst);
+        return;
+    }
+    // Kernels wider than the image add nothing but time: the edge pixels repeat.
+    const double held = std::min(sigma, std::max(src.cols, src.rows) * 1.0);
+    const int k = gaussianKernelSize(held);
+    cv::parallel_for_(
+        cv::Range(0, src.rows),
+        [&](const cv::Range& r) {
+            // A stripe of a larger matrix: the filter reads its real neighbour rows above and
+            // below, and repeats edge pixels only at the image's own border.
+            cv::Mat out = dst.rowRange(r.start, r.end);
+            cv::GaussianBlur(src.rowRange(r.start, r.end), out, cv::Size(k, k), held, held,
+                             cv::BORDER_REPLICATE);
+        },
+        stripesFor(src.rows));
+}
+
+cv::Mat lumaPlane(const cv::Mat& rgba) {
+    cv::Mat y(rgba.size(), CV_32F);
+    cv::parallel_for_(
+        cv::Range(0, rgba.rows),
+        [&](const cv::Range& r) {
+            for (int row = r.start; row < r.end; ++row) {
+                const float* px = rgba.ptr<float>(row);
+                float* out = y.ptr<float>(row);
+                for (int x = 0; x < rgba.cols; ++x, px += 4) {
+                    out[x] = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+                }
+            }
+        },
+        stripesFor(rgba.rows));
+    return y;
+}
+
+cv::Mat sharpenDetail(const cv::Mat& luma, float sharpness, float radius) {
+    cv::Mat blurred;
+    gaussianBlurParallel(luma, blurred, radius);
+    cv::Mat detail;
+    cv::subtract(luma, blurred, detail);
+    detail *= sharpness;
+    return detail;
+}
+
+cv::Mat noiseReductionDelta(const cv::Mat& luma, float level, float sharpness) {
+    constexpr int kReach = 2; // 5 x 5 neighbourhood
+    cv::Mat padded;
+    cv::copyMakeBorder(luma, padded, kReach, kReach, kReach, kReach, cv::BORDER_REPLICATE);
+    cv::Mat averaged(luma.size(), CV_32F);
+    cv::Mat edge(luma.size(), CV_32F);
+    const int w = luma.cols;
+    cv::parallel_for_(
+        cv::Range(0, luma.rows),
+        [&](const cv::Range& r) {
+            std::vector<float> sum(w), count(w), differs(w);
+            for (int row = r.start; row < r.end; ++row) {
+                const float* centre = luma.ptr<float>(row);
+                std::copy_n(centre, w, sum.begin());
+                std::fill(count.begin(), count.end(), 1.0f);
+                std::fill(differs.begin(), differs.end(), 0.0f);
+                for (int dy = -kReach; dy <= kReach; ++dy) {
+                    const float* line = padded.ptr<float>(row + kReach + dy) + kReach;
+                    for (int dx = -kReach; dx <= kReach; ++dx) {
+                        if (dx == 0 && dy == 0) {
+                            continue;
+                        }
+                        const float* n = line + dx;
+                        for (int x = 0; x < w; ++x) {
+                            const bool close = std::abs(n[x] - centre[x]) < level;
+                            sum[x] += close ? n[x] : 0.0f;
+                            count[x] += close ? 1.0f : 0.0f;
+                            differs[x] = close ? differs[x] : 1.0f;
+                        }
+                    }
+                }
+                float* avg = averaged.ptr<float>(row);
+                float* e = edge.ptr<float>(row);
+                for (int x = 0; x < w; ++x) {
+                    avg[x] = sum[x] / count[x];
+                    e[x] = differs[x];
+                }
+            }
+        },
+        stripesFor(luma.rows));
+
+    cv::Mat soft;
+    gaussianBlurParallel(averaged, soft, 1.0);
+    cv::Mat delta(luma.size(), CV_32F);
+    cv::parallel_for_(
+        cv::Range(0, luma.rows),
+        [&](const cv::Range& r) {
+            for (int row = r.start; row < r.end; ++row) {
+                const float* y = luma.ptr<float>(row);
+                const float* avg = averaged.ptr<float>(row);
+                const float* s = soft.ptr<float>(row);
+                const float* e = edge.ptr<float>(row);
+                float* out = delta.ptr<float>(row);
+                for (int x = 0; x < w; ++x) {
+                    const float yOut = avg[x] + sharpness * e[x] * (avg[x] - s[x]);
+                    out[x] = yOut - y[x];
+                }
+            }
+        },
+        stripesFor(luma.rows));
+    return delta;
+}
+
+} // namespace lumivo

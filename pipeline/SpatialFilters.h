@@ -1,0 +1,28 @@
+// Neighbourhood filters of the render, on float planes, using both cores. Outside the
+// image they sample the nearest edge pixel.
+#pragma once
+
+#include <opencv2/core/mat.hpp>
+
+namespace lumivo {
+
+// Kernel size for a Gaussian of sigma: 2 * ceil(3 sigma) + 1.
+int gaussianKernelSize(double sigma);
+
+// Gaussian blur of a float image (any channel count) with the kernel above; `dst` may not
+// be `src`. Sigma at or below 0 copies.
+void gaussianBlurParallel(const cv::Mat& src, cv::Mat& dst, double sigma);
+
+// The luma plane (CV_32F) of a CV_32FC4 image, whatever values it holds.
+cv::Mat lumaPlane(const cv::Mat& rgba);
+
+// Luminance sharpening detail: sharpness * (Y - Gaussian(Y, radius)).
+cv::Mat sharpenDetail(const cv::Mat& luma, float sharpness, float radius);
+
+// Noise reduction on a luma plane: the change (Yout - Y) per pixel. Each pixel averages the
+// 5 x 5 neighbours closer than `level` to it (itself always counts); where some neighbour
+// is not that close, the averaged luma is sharpened by `sharpness` against a Gaussian of
+// sigma 1.
+cv::Mat noiseReductionDelta(const cv::Mat& luma, float level, float sharpness);
+
+} // namespace lumivo
