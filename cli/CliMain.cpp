@@ -1,0 +1,111 @@
+#include "cli/CliMain.h"
+
+#include "cli/BatchRunner.h"
+#include "cli/CliOptions.h"
+#include "cli/OutputPlan.h"
+#include "cli/RunSettings.h"
+#include "model/SettingArchive.h"
+
+#ifndef LUMIVO_VERSION
+#define LUMIVO_VERSION "unknown"
+#endif
+
+namespace lumivo::cli {
+
+std::string helpText() {
+    return R"(Usage: lumivo-cli [options] PHOTO...
+Enhances photos as the Lumivo editor's export does: the smart enhancement
+(HDR step and contrast enhancement), then the manual adjustments of a settings
+record, written with the photo's pixel size, orientation and metadata.
+
+Output:
+  -o, --output FILE      output file (one photo); the format follows its
+                         extension (.jpg/.jpeg, .png, .tif/.tiff, .bmp, .gif)
+  -d, --output-dir DIR   output folder (several photos); each output is named
+                         after its photo with the format's extension
+  -f, --format FMT       jpeg|png|tiff|bmp|gif (default for -d: the photo's
+                         own format when it is one of these, else jpeg)
+  -q, --quality Q        JPEG quality from 0.0 to 1.0 (default 0.9)
+      --overwrite        replace existing output files (never the photo itself)
+
+Enhancement:
+      --amount A         enhancement amount (default 15); above 10 the HDR step
+                         runs with level = A/10 (A truncated to a whole number)
+      --color            equalise the colour planes in the HDR step (default)
+      --no-color         equalise the lightness only
+      --contrast         run the contrast enhancement step
+      --no-contrast      do not run it (default)
+      --no-enhance       run neither engine step; only the adjustments apply
+
+Adjustments:
+      --settings FILE    start from a settings file instead of the editor's
+                         values after loading a photo; its HdrAmount,
+                         applyColorCorrection and applyContrastCorrection apply
+                         unless --amount, --color or --contrast say otherwise
+      --set KEY=VALUE    set one field of the record by its settings-file key,
+                         e.g. --set contrastAmmount=20 --set saturateAmmount=60;
+                         numbers are stored as floats, true/false as switches
+                         (repeatable; applied after --settings, in order)
+
+Running:
+  -j, --jobs N           photos processed at once (default 1)
+  -h, --help             show this text
+      --version          show the version
+
+Without --settings the record is the editor's panel right after a photo is
+loaded: amount 15, colour on, contrast off, vignette size 20, every other
+amount neutral. A settings file is a property list mapping field names to
+typed values (see docs/settings-file.md); a field the file leaves out reads
+as 0, so write neutral values (highlightAmmount 100, saturateAmmount 50)
+explicitly.
+
+Exit status: 0 when every photo was written, 1 when some failed (one line
+"lumivo-cli: PHOTO: reason" each on the error stream), 2 for a usage error.
+A failed photo leaves no output file and no temporary file behind.
+)";
+}
+
+int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err, bool progressBar) {
+    const ParseResult parsed = parseArguments(args);
+    if (std::holds_alternative<ShowHelp>(parsed)) {
+        std::fputs(helpText().c_str(), out);
+        return kAllWritten;
+    }
+    if (std::holds_alternative<ShowVersion>(parsed)) {
+        std::fprintf(out, "lumivo-cli %s\n", LUMIVO_VERSION);
+        return kAllWritten;
+    }
+    if (const auto* usage = std::get_if<UsageError>(&parsed)) {
+        std::fprintf(err, "lumivo-cli: %s\nTry 'lumivo-cli --help' for more information.\n",
+                     usage->message.c_str());
+        return kUsageError;
+    }
+    const CliOptions& options = std::get<CliOptions>(parsed);
+
+    RunSettings settings;
+    try {
+        settings = buildRunSettings(options);
+    } catch (const SettingsFileError& e) {
+        std::fprintf(err, "lumivo-cli: %s\n", e.what());
+        return kUsageError;
+    } catch (const SettingsError& e) {
+        std::fprintf(err, "lumivo-cli: %s\n", e.what());
+        return kUsageError;
+    }
+
+    const auto planned = planOutputs(options);
+    if (const auto* usage = std::get_if<UsageError>(&planned)) {
+        std::fprintf(err, "lumivo-cli: %s\n", usage->message.c_str());
+        return kUsageError;
+    }
+    const auto& plan = std::get<std::vector<PlannedPhoto>>(planned);
+
+    ProgressReporter progress(out, err, progressBar, plan.size());
+    const std::size_t failures =
+        runBatch(plan, settings, {.quality = options.quality, .overwrite = options.overwrite},
+                 options.jobs, progress);
+    progress.close();
+    return failures == 0 ? kAllWritten : kSomeFailed;
+}
+
+} // namespace lumivo::cli

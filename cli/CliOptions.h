@@ -1,0 +1,44 @@
+// The command line of lumivo-cli, parsed into options.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace lumivo::cli {
+
+struct CliOptions {
+    std::vector<std::string> photos;
+    std::string outputFile;       // -o
+    std::string outputDir;        // -d
+    std::string format;           // -f, as given (lower case); "" for the default
+    float quality = 0.9f;         // -q
+    std::optional<float> amount;  // --amount
+    std::optional<bool> colour;   // --color / --no-color
+    std::optional<bool> contrast; // --contrast / --no-contrast
+    bool noEnhance = false;       // --no-enhance
+    std::string settingsFile;     // --settings
+    std::vector<std::pair<std::string, std::string>> sets; // --set KEY=VALUE, in order
+    int jobs = 1;                                          // -j
+    bool overwrite = false;                                // --overwrite
+};
+
+struct ShowHelp {};
+struct ShowVersion {};
+struct UsageError {
+    std::string message;
+};
+
+using ParseResult = std::variant<CliOptions, ShowHelp, ShowVersion, UsageError>;
+
+// Parses the arguments after the program name. Options and photos may be
+// mixed; "--" ends the options. Values go in the next argument or after "="
+// for the long forms ("--amount=30"), and right after a short option ("-j4").
+ParseResult parseArguments(const std::vector<std::string>& args);
+
+// The formats -f accepts and the file extensions that name them.
+bool isOutputFormatName(const std::string& name);
+
+} // namespace lumivo::cli

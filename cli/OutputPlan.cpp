@@ -1,0 +1,114 @@
+#include "cli/OutputPlan.h"
+
+#include "imagefiles/ImageWriter.h"
+#include "imagefiles/PhotoFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <sys/stat.h>
+
+namespace lumivo::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// A path for comparing outputs: absolute and without "." or ".." parts.
+std::string comparable(const std::string& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return (ec ? fs::path(path) : absolute).lexically_normal().string();
+}
+
+std::string inputProblem(const std::string& photo) {
+    struct stat st {};
+    if (::stat(photo.c_str(), &st) != 0) {
+        return "no such file";
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return "is a folder, not a photo";
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return "is not a regular file";
+    }
+    return "";
+}
+
+} // namespace
+
+std::string outputTypeFor(const std::string& nameOrExtension) {
+    const std::string name = lowered(nameOrExtension);
+    if (name == "jpg" || name == "jpeg") {
+        return "jpeg";
+    }
+    if (name == "tif" || name == "tiff") {
+        return "tiff";
+    }
+    if (name == "png" || name == "bmp" || name == "gif") {
+        return name;
+    }
+    return "";
+}
+
+std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions& options) {
+    std::vector<PlannedPhoto> plan;
+    if (!options.outputFile.empty()) {
+        const std::string type = !options.format.empty()
+                                     ? outputTypeFor(options.format)
+                                     : outputTypeFor(pathExtension(options.outputFile));
+        if (type.empty()) {
+            return UsageError{"cannot tell the format of \"" + options.outputFile +
+                              "\": end it in .jpg, .png, .tiff, .bmp or .gif, or give -f"};
+        }
+        plan.push_back({options.photos.front(), options.outputFile, type, ""});
+    } else {
+        for (const std::string& photo : options.photos) {
+            std::string type = outputTypeFor(options.format);
+            if (type.empty()) {
+                type = outputTypeFor(pathExtension(photo));
+            }
+            if (type.empty()) {
+                type = "jpeg";
+            }
+            const std::string name = deletingPathExtension(lastPathComponent(photo)) + "." +
+                                     std::string(extensionForFormat(imageFileFormatForType(type)));
+            plan.push_back({photo, (fs::path(options.outputDir) / name).string(), type, ""});
+        }
+    }
+
+    std::map<std::string, std::string> claimed; // output -> the photo that writes it
+    for (PlannedPhoto& entry : plan) {
+        entry.error = inputProblem(entry.photo);
+        if (!entry.error.empty()) {
+            continue;
+        }
+        std::error_code ec;
+        if (fs::equivalent(entry.photo, entry.output, ec) ||
+            comparable(entry.photo) == comparable(entry.output)) {
+            entry.error = "the output " + entry.output + " would replace the photo itself";
+            continue;
+        }
+        const std::string key = comparable(entry.output);
+        if (const auto it = claimed.find(key); it != claimed.end()) {
+            entry.error = "the output " + entry.output + " is already written for " + it->second;
+            continue;
+        }
+        struct stat st {};
+        if (!options.overwrite && ::lstat(entry.output.c_str(), &st) == 0) {
+            entry.error = "the output " + entry.output + " exists (use --overwrite to replace it)";
+            continue;
+        }
+        claimed.emplace(key, entry.photo);
+    }
+    return plan;
+}
+
+} // namespace lumivo::cli

@@ -1,0 +1,137 @@
+#include "cli/PhotoJob.h"
+
+#include "engine/enhance.h"
+#include "imagefiles/ImageDecoder.h"
+#include "imagefiles/ImageWriter.h"
+#include "imagefiles/PhotoFile.h"
+#include "imagefiles/TemporaryImageFile.h"
+#include "pipeline/CustomEnhance.h"
+#include "platform/TempDirectory.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+namespace lumivo::cli {
+
+namespace {
+
+// A folder of its own for one photo's engine files inside the private
+// temporary directory, so that parallel jobs and other processes never share
+// a name. Removed with everything in it when the job ends.
+class JobFolder {
+public:
+    JobFolder() {
+        std::string pattern = temporaryDirectory() + "cli-XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (::mkdtemp(buffer.data()) == nullptr) {
+            error_ = std::string("cannot create a temporary folder: ") + std::strerror(errno);
+        } else {
+            path_ = buffer.data();
+        }
+    }
+    ~JobFolder() {
+        if (!path_.empty()) {
+            deleteFileAtPath(path_);
+        }
+    }
+    JobFolder(const JobFolder&) = delete;
+    JobFolder& operator=(const JobFolder&) = delete;
+
+    const std::string& path() const { return path_; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::string path_;
+    std::string error_;
+};
+
+} // namespace
+
+PictureRef getHDROfImage(PictureRef image, const std::string& fileName,
+                         const EngineSwitches& engine, const std::string& workDir,
+                         std::string& error) {
+    if (!engine.hdr && !engine.contrast) {
+        return image;
+    }
+    const std::string input = workDir + "/InputForHDRAlgo_" + fileName;
+    const std::string output =
+        workDir + "/OutputtForHDRAlgo_" + deletingPathExtension(fileName) + ".png";
+    PictureRef result;
+    const bool written = saveImageInSelectedFormat(kPNG_TYPE, input, image);
+    image.reset(); // the engine works from the file: let the decoded pixels go
+    if (!written) {
+        error = "cannot write the engine's input file";
+    } else {
+        const int colour = engine.colour ? 1 : 0;
+        if (engine.hdr && engine.contrast) {
+            applyHDRalgoUsingOpenCv(input.c_str(), output.c_str(), engine.level, colour);
+            applySlrmsr(output.c_str(), output.c_str(), 0);
+        } else if (engine.hdr) {
+            applyHDRalgoUsingOpenCv(input.c_str(), output.c_str(), engine.level, colour);
+        } else {
+            applySlrmsr(input.c_str(), output.c_str(), 0);
+        }
+        DecodeResult decoded = decodePicture(output, 1);
+        if (decoded.ok()) {
+            result = std::move(decoded.picture);
+        } else {
+            error = "the enhancement engine gave no picture";
+        }
+    }
+    deleteFileAtPath(input);
+    deleteFileAtPath(output);
+    return result;
+}
+
+JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
+                        const std::string& type, const RunSettings& settings,
+                        const JobOptions& options) {
+    try {
+        const PhotoFile source(photo);
+        if (!source.metaInfoDict) {
+            // Tell why: decoding reports what is wrong with the file.
+            const DecodeResult decoded = decodePicture(photo, 1);
+            return {false, decoded.ok() ? "not a readable image" : decoded.error};
+        }
+        DecodeResult decoded = decodePicture(photo, source.metaInfoDict->orientation());
+        if (!decoded.ok()) {
+            return {false, decoded.error};
+        }
+        PictureRef picture = std::move(decoded.picture);
+
+        if (settings.engine.hdr || settings.engine.contrast) {
+            JobFolder folder;
+            if (!folder.error().empty()) {
+                return {false, folder.error()};
+            }
+            std::string error;
+            picture = getHDROfImage(std::move(picture), source.fileName, settings.engine,
+                                    folder.path(), error);
+            if (!picture) {
+                return {false, error};
+            }
+        }
+
+        picture = customEnhanceImageWithPresetObject(picture, settings.record);
+        if (!picture) {
+            return {false, "the adjustments gave no picture"};
+        }
+        const WriteResult written = saveEnhancedImage(
+            picture, output, type, source,
+            {.jpegQuality = options.quality, .replaceExisting = options.overwrite});
+        if (!written.ok) {
+            return {false, "cannot write " + output + ": " + written.error};
+        }
+        return {true, ""};
+    } catch (const std::bad_alloc&) {
+        return {false, "not enough memory for this photo"};
+    } catch (const std::exception& e) {
+        return {false, e.what()};
+    }
+}
+
+} // namespace lumivo::cli

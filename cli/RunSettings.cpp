@@ -1,0 +1,74 @@
+#include "cli/RunSettings.h"
+
+#include "model/PanelValues.h"
+#include "model/SettingArchive.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace lumivo::cli {
+
+SettingObject loadValuesRecord() {
+    return createPresetObjectFromSettingWithTitle(panelLoadValues(), "", "");
+}
+
+void setRecordField(SettingObject& record, const std::string& key, const std::string& value) {
+    const std::optional<SettingField> field = settingFieldFromName(key);
+    if (!field) {
+        throw SettingsError("unknown setting \"" + key + "\"");
+    }
+    if (isTextSettingField(*field)) {
+        record.setField(*field, BoxedValue::ofString(value));
+        return;
+    }
+    if (value == "true" || value == "false") {
+        record.setField(*field, BoxedValue::ofBool(value == "true"));
+        return;
+    }
+    char* end = nullptr;
+    const float number = value.empty() ? 0.0f : std::strtof(value.c_str(), &end);
+    if (value.empty() || end != value.c_str() + value.size() || !std::isfinite(number)) {
+        throw SettingsError("setting \"" + key + "\" needs a number or true/false, not \"" + value +
+                            "\"");
+    }
+    record.setField(*field, BoxedValue::ofFloat(number));
+}
+
+EngineSwitches engineSwitchesFor(const SettingObject& record, bool noEnhance) {
+    const float amount = floatValue(record.HdrAmount());
+    EngineSwitches switches;
+    switches.hdr = !noEnhance && amount > 10.0f;
+    // The amount reaches the engine as a whole number (truncated), then divided by 10.
+    const double whole = std::trunc(static_cast<double>(amount));
+    const double limited = std::clamp(whole, static_cast<double>(std::numeric_limits<int>::min()),
+                                      static_cast<double>(std::numeric_limits<int>::max()));
+    switches.level = static_cast<int>(limited) / 10;
+    switches.colour = boolValue(record.applyColorCorrection());
+    switches.contrast = !noEnhance && boolValue(record.applyContrastCorrection());
+    return switches;
+}
+
+RunSettings buildRunSettings(const CliOptions& options) {
+    RunSettings run;
+    run.record = options.settingsFile.empty() ? loadValuesRecord()
+                                              : readSettingObjectFile(options.settingsFile);
+    for (const auto& [key, value] : options.sets) {
+        setRecordField(run.record, key, value);
+    }
+    if (options.amount) {
+        run.record.setHdrAmount(BoxedValue::ofFloat(*options.amount));
+        run.record.setApplyHDR(BoxedValue::ofBool(*options.amount > 10.0f));
+    }
+    if (options.colour) {
+        run.record.setApplyColorCorrection(BoxedValue::ofBool(*options.colour));
+    }
+    if (options.contrast) {
+        run.record.setApplyContrastCorrection(BoxedValue::ofBool(*options.contrast));
+    }
+    run.engine = engineSwitchesFor(run.record, options.noEnhance);
+    return run;
+}
+
+} // namespace lumivo::cli

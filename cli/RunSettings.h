@@ -1,0 +1,51 @@
+// The settings record and the engine switches of one lumivo-cli run.
+#pragma once
+
+#include "cli/CliOptions.h"
+#include "model/SettingObject.h"
+
+#include <stdexcept>
+
+namespace lumivo::cli {
+
+// What the enhancement engine does for every photo of the run.
+struct EngineSwitches {
+    bool hdr = false;      // the HDR step runs (amount above 10)
+    int level = 0;         // its clip limit: the amount truncated, divided by 10
+    bool colour = false;   // the HDR step equalises the colour planes too
+    bool contrast = false; // the contrast enhancement runs
+
+    friend bool operator==(const EngineSwitches&, const EngineSwitches&) = default;
+};
+
+struct RunSettings {
+    SettingObject record;
+    EngineSwitches engine;
+};
+
+// A --set or settings value the record cannot take.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The record the editor's panel gives right after a photo is loaded.
+SettingObject loadValuesRecord();
+
+// Sets one field by its settings-file key: "true"/"false" as a switch, a
+// number as a float, anything for the two text fields. Throws SettingsError
+// for an unknown key or a value the field cannot hold.
+void setRecordField(SettingObject& record, const std::string& key, const std::string& value);
+
+// The switches a record asks for: HDR when HdrAmount is above 10, level =
+// HdrAmount truncated to a whole number, divided by 10; the two corrections.
+// With `noEnhance` neither engine step runs.
+EngineSwitches engineSwitchesFor(const SettingObject& record, bool noEnhance);
+
+// The record and switches of the run: the settings file (or the load values),
+// then every --set in order, then --amount, --color and --contrast. Throws
+// SettingsFileError for an unreadable settings file and SettingsError for a
+// bad --set.
+RunSettings buildRunSettings(const CliOptions& options);
+
+} // namespace lumivo::cli

@@ -1,0 +1,269 @@
+// End-to-end runs of the lumivo-cli executable on tiny photos made here.
+#include "imagefiles/ImageDecoder.h"
+#include "imagefiles/PhotoFile.h"
+#include "imagefiles/PictureHelpers.h"
+#include "model/SettingArchive.h"
+#include "tests/imagefiles/PhotoFixtures.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+namespace lumivo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+
+    std::vector<std::string> errLines() const {
+        std::vector<std::string> lines;
+        std::stringstream stream(err);
+        for (std::string line; std::getline(stream, line);) {
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+class CliRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root_ = folder_.path();
+        fs::create_directories(root_ / "photos");
+        fs::create_directories(root_ / "out");
+        ASSERT_EQ(::mkdir((root_ / "runtime").c_str(), 0700), 0);
+        upright_ = fixtures::quadrantPattern(48, 64);
+    }
+
+    // The camera photo: 64 x 48 stored, orientation 6 (upright 48 x 64), with metadata.
+    std::string cameraJpeg(const std::string& name = "camera.jpg") {
+        const std::string path = photo(name);
+        const PictureRef stored = RotateWithEXIF(makePicture(upright_.clone()), 6);
+        fixtures::writePixels(path, fixtures::rgbOf(stored->pixels()));
+        fixtures::addCameraMetadata(path, {.orientation = 6, .thumbnail = true});
+        return path;
+    }
+
+    std::string photo(const std::string& name) const { return (root_ / "photos" / name).string(); }
+    std::string output(const std::string& name) const { return (root_ / "out" / name).string(); }
+
+    CliRun run(const std::vector<std::string>& args) const {
+        const std::string outFile = (root_ / "stdout.txt").string();
+        const std::string errFile = (root_ / "stderr.txt").string();
+        std::string command = "cd '" + root_.string() + "' && env XDG_RUNTIME_DIR='" +
+                              (root_ / "runtime").string() + "' '" + LUMIVO_CLI_PATH + "'";
+        for (const std::string& arg : args) {
+            command += " '" + arg + "'";
+        }
+        command += " >'" + outFile + "' 2>'" + errFile + "' </dev/null";
+        const int raw = std::system(command.c_str());
+        CliRun result;
+        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        result.out = fixtures::readBytes(outFile);
+        result.err = fixtures::readBytes(errFile);
+        fs::remove(outFile);
+        fs::remove(errFile);
+        return result;
+    }
+
+    // Temporary files left anywhere: the engine's folder and partial outputs.
+    std::vector<std::string> strays() const {
+        std::vector<std::string> found;
+        const fs::path engineFiles = root_ / "runtime" / "lumivo";
+        if (fs::exists(engineFiles)) {
+            for (const auto& entry : fs::recursive_directory_iterator(engineFiles)) {
+                found.push_back(entry.path().string());
+            }
+        }
+        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+            if (entry.path().extension() == ".part") {
+                found.push_back(entry.path().string());
+            }
+        }
+        return found;
+    }
+
+    std::vector<std::string> outputs() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root_ / "out")) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fixtures::ScratchFolder folder_;
+    fs::path root_;
+    cv::Mat upright_;
+};
+
+TEST_F(CliRunTest, EnhancesOnePhotoKeepingSizeOrientationAndMetadata) {
+    const std::string source = cameraJpeg();
+    const CliRun enhanced = run({source, "-o", output("enhanced.jpg")});
+    ASSERT_EQ(enhanced.status, 0) << enhanced.err;
+    EXPECT_EQ(enhanced.err, "");
+    EXPECT_NE(enhanced.out.find("enhanced.jpg"), std::string::npos) << enhanced.out;
+    EXPECT_TRUE(strays().empty());
+
+    const PhotoFile written(output("enhanced.jpg"));
+    EXPECT_EQ(written.width, 64);
+    EXPECT_EQ(written.height, 48);
+    ASSERT_NE(written.metaInfoDict, nullptr);
+    const ImageMetadata& meta = *written.metaInfoDict;
+    EXPECT_EQ(meta.orientation(), 6);
+    EXPECT_EQ(meta.text("Exif.Image.Make"), "LumivoCam");
+    EXPECT_EQ(meta.text("Exif.GPSInfo.GPSLongitude"), "2/1 21/1 300/100");
+    EXPECT_EQ(meta.text("Iptc.Application2.Caption"), "Harbour at dawn");
+    EXPECT_FALSE(meta.contains("Exif.Thumbnail.JPEGInterchangeFormat"));
+
+    // Without the engine steps the neutral adjustments give the photo back; with
+    // them the picture changes.
+    const CliRun plain = run({source, "-o", output("plain.png"), "--no-enhance"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const DecodeResult original = decodeUprightPicture(source);
+    const DecodeResult unchanged = decodeUprightPicture(output("plain.png"));
+    const DecodeResult changed = decodeUprightPicture(output("enhanced.jpg"));
+    ASSERT_TRUE(original.ok() && unchanged.ok() && changed.ok());
+    EXPECT_LE(fixtures::meanDifference(unchanged.picture->pixels(), original.picture->pixels()),
+              1.0);
+    EXPECT_GE(fixtures::meanDifference(changed.picture->pixels(), original.picture->pixels()), 2.0);
+}
+
+TEST_F(CliRunTest, BatchWritesEachFormatInParallel) {
+    const cv::Mat pixels = fixtures::quadrantPattern(40, 30);
+    fixtures::writePixels(photo("a.png"), pixels);
+    fixtures::writePixels(photo("b.tiff"), fixtures::rgbOf(pixels));
+    fixtures::writePixels(photo("c.bmp"), fixtures::rgbOf(pixels));
+    cameraJpeg("d.JPG");
+    const CliRun batch = run({"-d", output(""), "-j", "2", "--contrast", "--amount", "25",
+                              photo("a.png"), photo("b.tiff"), photo("c.bmp"), photo("d.JPG")});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(batch.err, "");
+    EXPECT_EQ(std::count(batch.out.begin(), batch.out.end(), '\n'), 4);
+    EXPECT_EQ(outputs(), (std::vector<std::string>{"a.png", "b.tiff", "c.bmp", "d.jpg"}));
+    EXPECT_TRUE(strays().empty());
+    for (const char* name : {"a.png", "b.tiff", "c.bmp"}) {
+        const PhotoFile written(output(name));
+        EXPECT_EQ(written.width, 40) << name;
+        EXPECT_EQ(written.height, 30) << name;
+    }
+
+    const CliRun gif = run({"-d", output(""), "-f", "gif", photo("d.JPG")});
+    ASSERT_EQ(gif.status, 0) << gif.err;
+    const PhotoFile written(output("d.gif"));
+    EXPECT_EQ(written.width, 48); // no orientation tag in a GIF: stored upright
+    EXPECT_EQ(written.height, 64);
+}
+
+TEST_F(CliRunTest, BadPhotosFailOneLineEachAndLeaveNothing) {
+    const std::string good = cameraJpeg();
+    const std::string bytes = fixtures::readBytes(good);
+    std::ofstream(photo("damaged.jpg"), std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    std::ofstream(photo("letter.jpg")) << "Dear reader, this is text.\n";
+    const CliRun batch = run(
+        {"-d", output(""), photo("damaged.jpg"), photo("letter.jpg"), photo("missing.jpg"), good});
+    EXPECT_EQ(batch.status, 1);
+    const std::vector<std::string> lines = batch.errLines();
+    ASSERT_EQ(lines.size(), 3u) << batch.err;
+    for (const char* name : {"damaged.jpg", "letter.jpg", "missing.jpg"}) {
+        const std::string prefix = "lumivo-cli: " + photo(name) + ": ";
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) {
+                                    return l.rfind(prefix, 0) == 0 && l.size() > prefix.size();
+                                }),
+                  1)
+            << name << "\n"
+            << batch.err;
+    }
+    EXPECT_NE(batch.err.find("missing.jpg: no such file"), std::string::npos);
+    EXPECT_EQ(outputs(), std::vector<std::string>{"camera.jpg"});
+    EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(CliRunTest, DestinationProblemsAreReportedAndNothingIsReplacedUnasked) {
+    const std::string source = cameraJpeg();
+    const CliRun noFolder = run({source, "-o", (root_ / "nowhere" / "x.jpg").string()});
+    EXPECT_EQ(noFolder.status, 1);
+    EXPECT_NE(noFolder.err.find("does not exist"), std::string::npos) << noFolder.err;
+    const CliRun fileAsFolder = run({source, "-o", source + "/x.jpg"});
+    EXPECT_EQ(fileAsFolder.status, 1);
+    EXPECT_EQ(fileAsFolder.errLines().size(), 1u) << fileAsFolder.err;
+
+    std::ofstream(output("taken.jpg")) << "older";
+    const CliRun refused = run({source, "-o", output("taken.jpg")});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("--overwrite"), std::string::npos) << refused.err;
+    EXPECT_EQ(fixtures::readBytes(output("taken.jpg")), "older");
+
+    const CliRun self = run({source, "-o", source, "--overwrite"});
+    EXPECT_EQ(self.status, 1);
+    EXPECT_NE(self.err.find("photo itself"), std::string::npos) << self.err;
+
+    const CliRun replaced = run({source, "-o", output("taken.jpg"), "--overwrite", "--no-enhance"});
+    EXPECT_EQ(replaced.status, 0) << replaced.err;
+    EXPECT_EQ(PhotoFile(output("taken.jpg")).width, 64);
+    EXPECT_EQ(outputs(), std::vector<std::string>{"taken.jpg"});
+    EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(CliRunTest, UsageErrorsExitWithTwoAndWriteNothing) {
+    const std::string source = cameraJpeg();
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {source},
+        {source, source, "-o", output("x.jpg")},
+        {source, "-o", output("x.webp")},
+        {source, "-o", output("x.jpg"), "--set", "sparkleAmmount=3"},
+        {source, "-o", output("x.jpg"), "--settings", photo("none.plist")},
+    };
+    for (const auto& args : cases) {
+        const CliRun result = run(args);
+        EXPECT_EQ(result.status, 2) << result.err;
+        EXPECT_NE(result.err.find("lumivo-cli: "), std::string::npos);
+    }
+    EXPECT_TRUE(outputs().empty());
+}
+
+TEST_F(CliRunTest, SettingsFileAndSetChangeTheAdjustments) {
+    const std::string source = cameraJpeg();
+    SettingObject grey = SettingObject();
+    grey.setSaturateAmmount(BoxedValue::ofFloat(0.0f)); // saturation 0: a grey picture
+    writeSettingObjectFile(photo("grey.plist"), grey);
+    const CliRun fromFile =
+        run({source, "-o", output("file.png"), "--settings", photo("grey.plist")});
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    const CliRun fromSet =
+        run({source, "-o", output("set.png"), "--no-enhance", "--set", "saturateAmmount=0"});
+    ASSERT_EQ(fromSet.status, 0) << fromSet.err;
+    for (const char* name : {"file.png", "set.png"}) {
+        const DecodeResult result = decodeUprightPicture(output(name));
+        ASSERT_TRUE(result.ok()) << result.error;
+        std::vector<cv::Mat> planes;
+        cv::split(result.picture->pixels(), planes);
+        EXPECT_LE(fixtures::maxDifference(planes[0], planes[1]), 2.0) << name;
+        EXPECT_LE(fixtures::maxDifference(planes[1], planes[2]), 2.0) << name;
+    }
+}
+
+TEST_F(CliRunTest, HelpDocumentsEveryOption) {
+    const CliRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* option :
+         {"-o, --output", "-d, --output-dir", "-f, --format", "-q, --quality", "--amount",
+          "--color", "--no-color", "--contrast", "--no-contrast", "--no-enhance", "--settings",
+          "--set KEY=VALUE", "-j, --jobs", "--overwrite", "-h, --help", "--version"}) {
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    }
+    const CliRun version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("lumivo-cli ", 0), 0u);
+}
+
+} // namespace
+} // namespace lumivo
