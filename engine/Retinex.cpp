@@ -1,239 +1,503 @@
 #include "engine/Retinex.h"
 
 #include "engine/CartesianTree.h"
+#include "engine/SprayWalk.h"
+#include "engine/StreamingBoxFilter.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdint>
-#include <memory>
-#include <opencv2/imgcodecs.hpp>
+#include <cstring>
 #include <opencv2/imgproc.hpp>
+#include <stdexcept>
+#include <vector>
 
 namespace lumivo {
 
+// The retinex runs top to bottom through the picture in bands of rows. Every
+// stage keeps the arithmetic, and the order of operations, of the plain
+// whole-matrix formulation (see tests/engine/reference), so the results are
+// identical; only the scheduling differs: the spray walk records positions
+// serially, everything else runs on all cores, and no full-size double
+// matrix is ever made.
+
 namespace {
-// Element-wise a / b where a zero divisor gives 0.
-void divideOrZero(const cv::Mat& a, const cv::Mat& b, cv::Mat& quotient) {
-    cv::Mat q;
-    cv::divide(a, b, q);
-    q.setTo(0, b == 0);
-    quotient = q;
+
+constexpr int kBand = 32; // rows per band
+
+// Element-wise division where a zero divisor gives 0.
+inline double divideOrZero(double a, double b) {
+    return b != 0 ? a / b : 0.0;
 }
+
+template <typename T> int colourType() {
+    return CV_MAKETYPE(cv::DataType<T>::depth, 3);
+}
+template <typename T> int greyType() {
+    return CV_MAKETYPE(cv::DataType<T>::depth, 1);
+}
+
+// Row buffers of width * channels doubles, addressed by picture row.
+class RowRing {
+public:
+    RowRing(int capacity, int width)
+        : capacity_(capacity), width_(width), data_(static_cast<size_t>(capacity) * width) {}
+    double* row(int y) { return data_.data() + static_cast<size_t>(y % capacity_) * width_; }
+
+private:
+    int capacity_, width_;
+    std::vector<double> data_;
+};
+
+int ringRows(int rows, int kernel) {
+    return std::min(rows, kBand + 4 * std::max(kernel, 1) + 4);
+}
+
+cv::Mat continuous(const cv::Mat& m) {
+    return m.isContinuous() ? m : m.clone();
+}
+
+// White balance of whole rows: the walk decides the spray points, the
+// pixels are then read in parallel.
+template <typename T> class WhiteBalancer {
+public:
+    WhiteBalancer(const cv::Mat& source, int sprays, int spraySize, double upper,
+                  double radiusFactor)
+        : source_(source), sprays_(sprays), n_(spraySize), upper_(upper),
+          walk_(source.rows, source.cols, sprays, spraySize, radiusFactor,
+                static_cast<long long>(kBand) * source.cols) {}
+
+    // Writes the white balance of rows [y0, y1) (at most kBand rows, in
+    // order) to `out`, rows back to back.
+    void rows(int y0, int y1, T* out) {
+        const long long cols = source_.cols;
+        const long long first = y0 * cols;
+        const long long last = y1 * cols;
+        walk_.walk(first, last);
+        constexpr long long kChunk = 2048;
+        const int chunks = static_cast<int>((last - first + kChunk - 1) / kChunk);
+        cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range& range) {
+            const long long a = first + range.start * kChunk;
+            const long long b = std::min(last, first + range.end * kChunk);
+            pixels(first, a, b, out + (a - first) * 3);
+        });
+    }
+
+private:
+    void pixels(long long first, long long a, long long b, T* out) const {
+        const T* in = source_.ptr<T>();
+        const long long count = b - a;
+        std::vector<double> sums(static_cast<size_t>(count) * 3, 0.0);
+        for (int k = 0; k < sprays_; ++k) {
+            const std::int32_t* points = n_ > 0 ? walk_.points(k) + (a - first) : nullptr;
+            if (n_ > 16) {
+                maximaWithQueues(points, a, count, sums.data());
+                continue;
+            }
+            for (long long i = 0; i < count; ++i) {
+                if (n_ > 0 && i + 16 < count)
+                    __builtin_prefetch(in + 3 * static_cast<long long>(points[i + 16 + n_ - 1]));
+                double m[3] = {0, 0, 0};
+                for (int j = 0; j < n_; ++j) {
+                    const T* v = in + 3 * static_cast<long long>(points[i + j]);
+                    for (int ch = 0; ch < 3; ++ch)
+                        if (v[ch] > m[ch])
+                            m[ch] = v[ch];
+                }
+                addRatios(in + 3 * (a + i), m, sums.data() + 3 * i);
+            }
+        }
+        finish(sums.data(), count, out);
+    }
+
+    // Large sprays: a sliding maximum through one queue per channel.
+    void maximaWithQueues(const std::int32_t* points, long long a, long long count,
+                          double* sums) const {
+        const T* in = source_.ptr<T>();
+        std::vector<CartesianTree<double>> queues(3, CartesianTree<double>(n_ + 1));
+        for (int j = 0; j < n_ - 1; ++j)
+            for (int ch = 0; ch < 3; ++ch)
+                queues[ch].Push(in[3 * static_cast<long long>(points[j]) + ch]);
+        for (long long i = 0; i < count; ++i) {
+            const T* v = in + 3 * static_cast<long long>(points[i + n_ - 1]);
+            double m[3] = {0, 0, 0};
+            for (int ch = 0; ch < 3; ++ch) {
+                queues[ch].Push(v[ch]);
+                const double top = queues[ch].Max();
+                if (top > m[ch])
+                    m[ch] = top;
+                queues[ch].Pop();
+            }
+            addRatios(in + 3 * (a + i), m, sums + 3 * i);
+        }
+    }
+
+    static void addRatios(const T* pixel, double* m, double* sum) {
+        for (int ch = 0; ch < 3; ++ch) {
+            if (m[ch] == 0)
+                m[ch] = 1;
+            sum[ch] = sum[ch] + static_cast<double>(pixel[ch]) / m[ch];
+        }
+    }
+
+    void finish(const double* sums, long long count, T* out) const {
+        const double share = 1.0 / sprays_;
+        for (long long i = 0; i < 3 * count; i += 3) {
+            for (int ch = 0; ch < 3; ++ch) {
+                double v = sums[i + ch] * share;
+                if (v > 1.0)
+                    v = 1.0;
+                v = v * upper_;
+                if (ch == 0)
+                    v = v - 1.0;
+                out[i + ch] = cv::saturate_cast<T>(v);
+            }
+        }
+    }
+
+    const cv::Mat& source_;
+    int sprays_, n_;
+    double upper_;
+    SprayWalk walk_;
+};
+
+// The illumination estimate, row by row: box mean of the source over box
+// mean of its white balance, box mean again.
+template <typename T> class IlluminationStream {
+public:
+    IlluminationStream(const cv::Mat& source, int sprays, int spraySize, int inputKernel,
+                       int illuminationKernel, double upper, double radiusFactor)
+        : source_(source), rows_(source.rows), cols_(source.cols),
+          balancer_(source, sprays, spraySize, upper, radiusFactor),
+          balanced_(static_cast<size_t>(kBand) * cols_ * 3),
+          inputA_(rows_, cols_, 3, inputKernel >= 2 ? inputKernel : 0, kBand),
+          inputB_(rows_, cols_, 3, inputKernel >= 2 ? inputKernel : 0, kBand),
+          illumination_(rows_, cols_, 3, illuminationKernel >= 2 ? illuminationKernel : 0,
+                        kBand + 2 * std::max(inputKernel, 1)),
+          meansA_(ringRows(rows_, inputKernel), cols_ * 3),
+          meansB_(ringRows(rows_, inputKernel), cols_ * 3),
+          estimate_(ringRows(rows_, inputKernel + illuminationKernel), cols_ * 3) {}
+
+    // Takes in source rows up to y1 (at most kBand more) and makes every
+    // illumination row that they allow.
+    void advance(int y1) {
+        const int y0 = inputA_.received();
+        y1 = std::min(y1, rows_);
+        if (y1 <= y0)
+            return;
+        balancer_.rows(y0, y1, balanced_.data());
+        const int width = cols_ * 3;
+        inputA_.addRows(y1, [&](int y, double* row) {
+            const T* s = source_.ptr<T>(y);
+            for (int i = 0; i < width; ++i)
+                row[i] = s[i];
+        });
+        inputB_.addRows(y1, [&](int y, double* row) {
+            const T* s = balanced_.data() + static_cast<size_t>(y - y0) * width;
+            for (int i = 0; i < width; ++i)
+                row[i] = s[i];
+        });
+        const int means = inputA_.ready();
+        inputA_.emitRows(means, [&](int y) { return meansA_.row(y); });
+        inputB_.emitRows(means, [&](int y) { return meansB_.row(y); });
+        illumination_.addRows(means, [&](int y, double* row) {
+            const double* a = meansA_.row(y);
+            const double* b = meansB_.row(y);
+            for (int i = 0; i < width; ++i)
+                row[i] = divideOrZero(a[i], b[i]);
+        });
+        illumination_.emitRows(illumination_.ready(), [&](int y) { return estimate_.row(y); });
+    }
+
+    int ready() const { return illumination_.emitted(); }
+    double* row(int y) { return estimate_.row(y); }
+
+private:
+    const cv::Mat& source_;
+    int rows_, cols_;
+    WhiteBalancer<T> balancer_;
+    std::vector<T> balanced_;
+    StreamingBoxFilter inputA_, inputB_, illumination_;
+    RowRing meansA_, meansB_, estimate_;
+};
+
+template <typename T>
+void illuminateRow(const T* s, const double* il, int width, double upper, T* out) {
+    for (int i = 0; i < width; ++i) {
+        double q = divideOrZero(static_cast<double>(s[i]), il[i]);
+        if (q >= upper)
+            q = upper - 1;
+        out[i] = cv::saturate_cast<T>(q);
+    }
+}
+
+// One row of CombineImages: a (type T), b (doubles), weights w.
+template <typename T>
+void combineRow(const T* a, const double* b, const double* w, int cols, T* out) {
+    const int type = colourType<T>();
+    cv::Mat a8(1, cols, CV_8UC3), b8(1, cols, CV_8UC3), greyA, greyB;
+    cv::Mat(1, cols, type, const_cast<T*>(a)).convertTo(a8, CV_8U);
+    uchar* b8p = b8.ptr<uchar>();
+    for (int i = 0; i < 3 * cols; ++i)
+        b8p[i] = cv::saturate_cast<uchar>(b[i]);
+    cv::cvtColor(a8, greyA, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(b8, greyB, cv::COLOR_BGR2GRAY);
+    const uchar* ga = greyA.ptr<uchar>();
+    const uchar* gb = greyB.ptr<uchar>();
+    for (int x = 0; x < cols; ++x) {
+        const double g = w[x];
+        double blend[3];
+        for (int ch = 0; ch < 3; ++ch) {
+            const double pa = g * static_cast<double>(a[3 * x + ch]);
+            const double pb = (1 - g) * b[3 * x + ch];
+            blend[ch] = pa + pb;
+        }
+        const double l = (1 - g) * static_cast<double>(gb[x]) + g * static_cast<double>(ga[x]);
+        const double cap = 1700 * static_cast<double>(ga[x]);
+        if (l > cap) {
+            const double f = cap / l;
+            for (double& v : blend)
+                v = v * f;
+        }
+        for (int ch = 0; ch < 3; ++ch)
+            out[3 * x + ch] = cv::saturate_cast<T>(blend[ch]);
+    }
+}
+
+// The blend weights (grey / upper) ^ exponent. cv::pow gives the elements at
+// the very end of an array (past its last full vector) slightly different
+// last bits from the others, so the weights of the picture's last pixels are
+// computed by cv::pow on an array that ends the same way; all others come
+// from a table of every grey level.
+template <typename T> class WeightTable {
+public:
+    WeightTable(const cv::Mat& source, double exponent, double upper) {
+        constexpr int kLevels = sizeof(T) == 1 ? 256 : 65536;
+        cv::Mat levels(1, kLevels, CV_64F);
+        for (int g = 0; g < kLevels; ++g)
+            levels.at<double>(0, g) = g / upper;
+        cv::pow(levels, exponent, table_);
+
+        const long long total = static_cast<long long>(source.rows) * source.cols;
+        const long long tail = total < 128 ? total : 64 + total % 64;
+        tailStart_ = total - tail;
+        const int firstRow = static_cast<int>(tailStart_ / source.cols);
+        cv::Mat greyTail;
+        cv::cvtColor(source.rowRange(firstRow, source.rows), greyTail, cv::COLOR_BGR2GRAY);
+        cv::Mat values(1, static_cast<int>(tail), CV_64F);
+        const T* g =
+            greyTail.ptr<T>() + (tailStart_ - static_cast<long long>(firstRow) * source.cols);
+        for (int i = 0; i < tail; ++i)
+            values.at<double>(0, i) = g[i] / upper;
+        cv::pow(values, exponent, tailWeights_);
+    }
+
+    void row(long long firstPixel, const T* grey, int cols, double* out) const {
+        const double* table = table_.ptr<double>();
+        for (int x = 0; x < cols; ++x) {
+            const long long p = firstPixel + x;
+            out[x] = p >= tailStart_ ? tailWeights_.at<double>(0, static_cast<int>(p - tailStart_))
+                                     : table[grey[x]];
+        }
+    }
+
+private:
+    cv::Mat table_, tailWeights_;
+    long long tailStart_ = 0;
+};
+
+// The smoothed luminance gain's input for row y: the ratio of the grey value
+// of the blend to the grey value of the source.
+template <typename T>
+void gainRow(const cv::Mat& source, int y, const double* illumination,
+             const WeightTable<T>& weights, double upper, double* gain) {
+    const int cols = source.cols;
+    const int width = 3 * cols;
+    const T* s = source.ptr<T>(y);
+    cv::Mat sourceRow(1, cols, colourType<T>(), const_cast<T*>(s));
+    cv::Mat grey, retinex(1, cols, colourType<T>()), greyRetinex;
+    cv::cvtColor(sourceRow, grey, cv::COLOR_BGR2GRAY);
+    illuminateRow(s, illumination, width, upper, retinex.ptr<T>());
+    cv::cvtColor(retinex, greyRetinex, cv::COLOR_BGR2GRAY);
+
+    const T* g = grey.ptr<T>();
+    const T* gr = greyRetinex.ptr<T>();
+    std::vector<double> scaled(width), w(cols);
+    for (int x = 0; x < cols; ++x) {
+        const double gain1 = divideOrZero(static_cast<double>(gr[x]), static_cast<double>(g[x]));
+        for (int ch = 0; ch < 3; ++ch)
+            scaled[3 * x + ch] = static_cast<double>(s[3 * x + ch]) * gain1;
+    }
+    weights.row(static_cast<long long>(y) * cols, g, cols, w.data());
+
+    cv::Mat blend(1, cols, colourType<T>()), greyBlend;
+    combineRow(s, scaled.data(), w.data(), cols, blend.ptr<T>());
+    cv::cvtColor(blend, greyBlend, cv::COLOR_BGR2GRAY);
+    const T* gb = greyBlend.ptr<T>();
+    for (int x = 0; x < cols; ++x)
+        gain[x] = divideOrZero(static_cast<double>(gb[x]), static_cast<double>(g[x]));
+}
+
+template <typename T, typename Out>
+void adjust(const cv::Mat& source, cv::Mat& result, int n, double exponent, int illuminationKernel,
+            int gainKernel, double upper) {
+    const int rows = source.rows;
+    const int cols = source.cols;
+    if (gainKernel <= 0)
+        throw std::invalid_argument("Adjust: gain kernel size must be positive");
+    IlluminationStream<T> illumination(source, 1, n, illuminationKernel, illuminationKernel, upper,
+                                       1.0);
+    const WeightTable<T> weights(source, exponent, upper);
+    StreamingBoxFilter gain(rows, cols, 1, gainKernel, kBand + 4 * std::max(illuminationKernel, 1));
+    RowRing gains(ringRows(rows, 2 * illuminationKernel + gainKernel), cols);
+    result.create(rows, cols, colourType<Out>());
+
+    for (int y = 0; gain.emitted() < rows;) {
+        y = std::min(rows, y + kBand);
+        illumination.advance(y);
+        gain.addRows(illumination.ready(), [&](int row, double* out) {
+            gainRow<T>(source, row, illumination.row(row), weights, upper, out);
+        });
+        const int done = gain.emitted();
+        gain.emitRows(gain.ready(), [&](int row) { return gains.row(row); });
+        cv::parallel_for_(cv::Range(done, gain.emitted()), [&](const cv::Range& range) {
+            for (int row = range.start; row < range.end; ++row) {
+                const T* s = source.ptr<T>(row);
+                const double* g = gains.row(row);
+                Out* out = result.ptr<Out>(row);
+                for (int x = 0; x < cols; ++x)
+                    for (int ch = 0; ch < 3; ++ch)
+                        out[3 * x + ch] = cv::saturate_cast<Out>(
+                            cv::saturate_cast<T>(static_cast<double>(s[3 * x + ch]) * g[x]));
+            }
+        });
+    }
+}
+
+void requireColour(const cv::Mat& m, const char* what) {
+    if (m.channels() != 3 || (m.depth() != CV_8U && m.depth() != CV_16U))
+        throw std::invalid_argument(std::string(what) +
+                                    ": needs three channels of 8 or 16-bit samples");
+}
+
+template <typename F> void byDepth(int depth, F&& f) {
+    if (depth == CV_8U)
+        f(uchar{});
+    else
+        f(ushort{});
+}
+
 } // namespace
 
 int spraySizeForLevel(int level) {
-    long long n = (9 - static_cast<long long>(level)) / 2;
+    const long long n = (9 - static_cast<long long>(level)) / 2;
     return static_cast<int>(std::min<long long>(n, kMaxSpraySize));
 }
 
 void RandomMemorySpraysRetinexPerformWhiteBalance(const cv::Mat& source, cv::Mat& destination,
                                                   int N, int n, double upperBound,
                                                   double radiusFactor) {
-    cv::Mat in;
-    source.convertTo(in, CV_64FC3);
-    const int rows = source.rows;
-    const int cols = source.cols;
-    cv::Mat out(rows, cols, CV_64FC3);
-
-    const auto squares = static_cast<std::int32_t>(static_cast<std::uint32_t>(rows) * rows +
-                                                   static_cast<std::uint32_t>(cols) * cols);
-    const int R = static_cast<int>(std::sqrt(static_cast<double>(squares)) * radiusFactor + 0.5);
-
-    std::vector<std::unique_ptr<CartesianTree<double>>> trees;
-    for (int i = 0; i < 3 * N; ++i)
-        trees.push_back(std::make_unique<CartesianTree<double>>(kSprayQueueCapacity));
-    cv::RNG rng(0xffffffffULL);
-
-    for (int row0 = 0; row0 < rows; ++row0) {
-        for (int col0 = 0; col0 < cols; ++col0) {
-            cv::Vec3d o(0, 0, 0);
-            for (int k = 0; k < N; ++k) {
-                cv::Vec3d m(0, 0, 0);
-                while (trees[3 * k]->Size() < n) {
-                    double u1 = static_cast<double>(rng);
-                    double u2 = static_cast<double>(rng);
-                    double angle = u1 * 6.283185307179586;
-                    double radius = u2 * R;
-                    int r = static_cast<int>(std::sin(angle) * radius + row0);
-                    int c = static_cast<int>(std::cos(angle) * radius + col0);
-                    if (r >= 0 && r < rows && c >= 0 && c < cols) {
-                        const cv::Vec3d& v = in.at<cv::Vec3d>(r, c);
-                        for (int ch = 0; ch < 3; ++ch)
-                            trees[3 * k + ch]->Push(v[ch]);
-                    }
-                }
-                for (int ch = 0; ch < 3; ++ch) {
-                    double v = trees[3 * k + ch]->Max();
-                    if (v > m[ch])
-                        m[ch] = v;
-                    trees[3 * k + ch]->Pop();
-                }
-                for (int ch = 0; ch < 3; ++ch) {
-                    if (m[ch] == 0)
-                        m[ch] = 1;
-                    o[ch] = o[ch] + in.at<cv::Vec3d>(row0, col0)[ch] / m[ch];
-                }
-            }
-            o = o * (1.0 / N);
-            for (int ch = 0; ch < 3; ++ch)
-                if (o[ch] > 1.0)
-                    o[ch] = 1.0;
-            out.at<cv::Vec3d>(row0, col0) = o;
-        }
-    }
-
-    for (int row = 0; row < rows; ++row) {
-        for (int col = 0; col < cols; ++col) {
-            cv::Vec3d& v = out.at<cv::Vec3d>(row, col);
-            for (int ch = 0; ch < 3; ++ch)
-                v[ch] = v[ch] * upperBound;
-            v[0] = v[0] - 1.0;
-        }
-    }
-    out.convertTo(destination, source.type());
+    requireColour(source, "white balance");
+    const cv::Mat in = continuous(source);
+    cv::Mat out(in.size(), in.type());
+    byDepth(in.depth(), [&](auto sample) {
+        using T = decltype(sample);
+        WhiteBalancer<T> balancer(in, N, n, upperBound, radiusFactor);
+        for (int y = 0; y < in.rows; y += kBand)
+            balancer.rows(y, std::min(in.rows, y + kBand), out.ptr<T>(y));
+    });
+    destination = out;
 }
 
 void LightRandomMemorySpraysRetinexEstimateLocalIlumination(
     const cv::Mat& source, cv::Mat& destination, int N, int n, int inputKernelSize,
     int illuminationKernelSize, double upperBound, double radiusFactor) {
-    cv::Mat wb;
-    RandomMemorySpraysRetinexPerformWhiteBalance(source, wb, N, n, upperBound, radiusFactor);
-    cv::Mat a, b;
-    source.convertTo(a, CV_64FC3);
-    wb.convertTo(b, CV_64FC3);
-    if (inputKernelSize >= 2) {
-        cv::Mat sa, sb;
-        cv::boxFilter(a, sa, -1, cv::Size(inputKernelSize, inputKernelSize));
-        cv::boxFilter(b, sb, -1, cv::Size(inputKernelSize, inputKernelSize));
-        a = sa;
-        b = sb;
-    }
-    cv::Mat l;
-    divideOrZero(a, b, l);
-    if (illuminationKernelSize >= 2) {
-        cv::Mat sl;
-        cv::boxFilter(l, sl, -1, cv::Size(illuminationKernelSize, illuminationKernelSize));
-        l = sl;
-    }
-    destination = l;
+    requireColour(source, "illumination estimate");
+    const cv::Mat in = continuous(source);
+    cv::Mat out(in.size(), CV_64FC3);
+    byDepth(in.depth(), [&](auto sample) {
+        using T = decltype(sample);
+        IlluminationStream<T> stream(in, N, n, inputKernelSize, illuminationKernelSize, upperBound,
+                                     radiusFactor);
+        int copied = 0;
+        for (int y = 0; copied < in.rows;) {
+            y = std::min(in.rows, y + kBand);
+            stream.advance(y);
+            for (; copied < stream.ready(); ++copied)
+                std::memcpy(out.ptr(copied), stream.row(copied), out.cols * out.elemSize());
+        }
+    });
+    destination = out;
 }
 
 void ApplyIllumination(const cv::Mat& picture, const cv::Mat& illumination, cv::Mat& result,
                        double upperBound) {
-    std::vector<cv::Mat> pictureChannels, illuminationChannels;
-    cv::split(picture, pictureChannels);
-    cv::split(illumination, illuminationChannels);
-    std::vector<cv::Mat> quotients(pictureChannels.size());
-    for (size_t i = 0; i < pictureChannels.size(); ++i) {
-        cv::Mat d;
-        pictureChannels[i].convertTo(d, CV_64F);
-        divideOrZero(d, illuminationChannels[i], quotients[i]);
-    }
-    cv::Mat merged;
-    cv::merge(quotients, merged);
-    for (int row = 0; row < merged.rows; ++row) {
-        double* p = merged.ptr<double>(row);
-        for (int i = 0; i < merged.cols * merged.channels(); ++i)
-            if (p[i] >= upperBound)
-                p[i] = upperBound - 1;
-    }
-    merged.convertTo(result, picture.type());
+    requireColour(picture, "ApplyIllumination");
+    CV_Assert(illumination.type() == CV_64FC3 && illumination.size() == picture.size());
+    cv::Mat out(picture.size(), picture.type());
+    byDepth(picture.depth(), [&](auto sample) {
+        using T = decltype(sample);
+        cv::parallel_for_(cv::Range(0, picture.rows), [&](const cv::Range& range) {
+            for (int y = range.start; y < range.end; ++y)
+                illuminateRow(picture.ptr<T>(y), illumination.ptr<double>(y), 3 * picture.cols,
+                              upperBound, out.ptr<T>(y));
+        });
+    });
+    result = out;
 }
 
 void CombineImages(const cv::Mat& a, const cv::Mat& b, cv::Mat& result, const cv::Mat& w) {
-    cv::Mat ad, bd;
-    a.convertTo(ad, CV_64F);
-    b.convertTo(bd, CV_64F);
-    cv::Mat blend(a.rows, a.cols, CV_64FC3);
-
-    cv::Mat a8, b8, greyA8, greyB8, greyA, greyB;
-    a.convertTo(a8, CV_8U);
-    b.convertTo(b8, CV_8U);
-    cv::cvtColor(a8, greyA8, cv::COLOR_BGR2GRAY);
-    cv::cvtColor(b8, greyB8, cv::COLOR_BGR2GRAY);
-    greyA8.convertTo(greyA, CV_64F);
-    greyB8.convertTo(greyB, CV_64F);
-
-    const double* weights = reinterpret_cast<const double*>(w.data);
-    for (int row = 0; row < a.rows; ++row) {
-        for (int col = 0; col < a.cols; ++col) {
-            double g = weights[row * a.cols + col];
-            const cv::Vec3d& va = ad.at<cv::Vec3d>(row, col);
-            const cv::Vec3d& vb = bd.at<cv::Vec3d>(row, col);
-            cv::Vec3d& o = blend.at<cv::Vec3d>(row, col);
-            for (int ch = 0; ch < 3; ++ch) {
-                double pa = g * va[ch];
-                double pb = (1 - g) * vb[ch];
-                o[ch] = pa + pb;
+    requireColour(a, "CombineImages");
+    CV_Assert(b.channels() == 3 && b.size() == a.size() && w.type() == CV_64FC1 &&
+              w.isContinuous() && w.total() == a.total());
+    cv::Mat out(a.size(), a.type());
+    byDepth(a.depth(), [&](auto sample) {
+        using T = decltype(sample);
+        cv::parallel_for_(cv::Range(0, a.rows), [&](const cv::Range& range) {
+            cv::Mat bRow;
+            for (int y = range.start; y < range.end; ++y) {
+                b.row(y).convertTo(bRow, CV_64F);
+                combineRow(a.ptr<T>(y), bRow.ptr<double>(),
+                           w.ptr<double>() + static_cast<size_t>(y) * a.cols, a.cols,
+                           out.ptr<T>(y));
             }
-            double l = (1 - g) * greyB.at<double>(row, col) + g * greyA.at<double>(row, col);
-            double cap = 1700 * greyA.at<double>(row, col);
-            if (l > cap) {
-                double f = cap / l;
-                for (int ch = 0; ch < 3; ++ch)
-                    o[ch] = o[ch] * f;
-            }
-        }
-    }
-    blend.convertTo(result, a.type());
+        });
+    });
+    result = out;
 }
 
-void Adjust(cv::Mat source, cv::Mat& destination, int n, double exponent,
-            int illuminationKernelSize, int gainKernelSize, double upperBound) {
+namespace {
+void adjustTo(cv::Mat source, cv::Mat& destination, bool eightBit, int n, double exponent,
+              int illuminationKernelSize, int gainKernelSize, double upperBound) {
     if (source.channels() == 1) {
         cv::Mat colour;
         cv::cvtColor(source, colour, cv::COLOR_GRAY2BGR);
         source = colour;
     }
-    cv::Mat grey;
-    cv::cvtColor(source, grey, cv::COLOR_BGR2GRAY);
+    requireColour(source, "Adjust");
+    source = continuous(source);
+    cv::Mat out;
+    byDepth(source.depth(), [&](auto sample) {
+        using T = decltype(sample);
+        if (eightBit)
+            adjust<T, uchar>(source, out, n, exponent, illuminationKernelSize, gainKernelSize,
+                             upperBound);
+        else
+            adjust<T, T>(source, out, n, exponent, illuminationKernelSize, gainKernelSize,
+                         upperBound);
+    });
+    destination = out;
+}
+} // namespace
 
-    cv::Mat illumination;
-    LightRandomMemorySpraysRetinexEstimateLocalIlumination(source, illumination, 1, n,
-                                                           illuminationKernelSize,
-                                                           illuminationKernelSize, upperBound, 1.0);
+void Adjust(cv::Mat source, cv::Mat& destination, int n, double exponent,
+            int illuminationKernelSize, int gainKernelSize, double upperBound) {
+    adjustTo(std::move(source), destination, false, n, exponent, illuminationKernelSize,
+             gainKernelSize, upperBound);
+}
 
-    cv::Mat retinex;
-    ApplyIllumination(source, illumination, retinex, upperBound);
-
-    cv::Mat greyRetinex;
-    cv::cvtColor(retinex, greyRetinex, cv::COLOR_BGR2GRAY);
-    cv::Mat greyD, greyRetinexD;
-    grey.convertTo(greyD, CV_64F);
-    greyRetinex.convertTo(greyRetinexD, CV_64F);
-
-    cv::Mat gain1;
-    divideOrZero(greyRetinexD, greyD, gain1);
-
-    cv::Mat sourceD, gain1x3, scaled;
-    source.convertTo(sourceD, CV_64F);
-    cv::merge(std::vector<cv::Mat>{gain1, gain1, gain1}, gain1x3);
-    cv::multiply(sourceD, gain1x3, scaled);
-
-    cv::Mat w(greyD.size(), CV_64F);
-    for (int row = 0; row < greyD.rows; ++row)
-        for (int col = 0; col < greyD.cols; ++col)
-            w.at<double>(row, col) = greyD.at<double>(row, col) / upperBound;
-    cv::pow(w, exponent, w);
-
-    cv::Mat blend;
-    CombineImages(source, scaled, blend, w);
-
-    cv::Mat greySource, greyBlend, greySourceD, greyBlendD;
-    cv::cvtColor(source, greySource, cv::COLOR_BGR2GRAY);
-    cv::cvtColor(blend, greyBlend, cv::COLOR_BGR2GRAY);
-    greySource.convertTo(greySourceD, CV_64F);
-    greyBlend.convertTo(greyBlendD, CV_64F);
-
-    cv::Mat gain2, gain2Smooth;
-    divideOrZero(greyBlendD, greySourceD, gain2);
-    cv::boxFilter(gain2, gain2Smooth, -1, cv::Size(gainKernelSize, gainKernelSize));
-
-    cv::Mat gain2x3, resultD, result;
-    cv::merge(std::vector<cv::Mat>{gain2Smooth, gain2Smooth, gain2Smooth}, gain2x3);
-    cv::multiply(sourceD, gain2x3, resultD);
-    resultD.convertTo(result, source.type());
-    destination = result.clone();
+void AdjustToEightBits(cv::Mat source, cv::Mat& destination, int n, double exponent,
+                       int illuminationKernelSize, int gainKernelSize, double upperBound) {
+    adjustTo(std::move(source), destination, true, n, exponent, illuminationKernelSize,
+             gainKernelSize, upperBound);
 }
 
 } // namespace lumivo

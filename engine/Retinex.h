@@ -42,4 +42,9 @@ void CombineImages(const cv::Mat& a, const cv::Mat& b, cv::Mat& result, const cv
 void Adjust(cv::Mat source, cv::Mat& destination, int n, double exponent,
             int illuminationKernelSize, int gainKernelSize, double upperBound);
 
+// Adjust followed by the conversion of its result to 8-bit samples (round and
+// saturate), without holding the result at the source's depth.
+void AdjustToEightBits(cv::Mat source, cv::Mat& destination, int n, double exponent,
+                       int illuminationKernelSize, int gainKernelSize, double upperBound);
+
 } // namespace lumivo

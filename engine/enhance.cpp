@@ -48,12 +48,10 @@ int applySlrmsr(const char* input, const char* output, int level) {
         cv::Mat picture = cv::imread(input, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
         if (static_cast<long long>(picture.rows) * picture.cols == 0)
             return 0;
-        cv::Mat enhanced;
-        lumivo::Adjust(picture, enhanced, lumivo::spraySizeForLevel(level), 0.55, 25, 5, 255.0);
-        picture.release();
         cv::Mat result;
-        enhanced.convertTo(result, CV_8U);
-        enhanced.release();
+        lumivo::AdjustToEightBits(picture, result, lumivo::spraySizeForLevel(level), 0.55, 25, 5,
+                                  255.0);
+        picture.release();
         lumivo::writePictureReplacing(output, result);
     } catch (...) {
     }

@@ -25,7 +25,8 @@ ScratchFolder::~ScratchFolder() {
 }
 
 cv::Mat photoCrop(int width, int height) {
-    cv::Mat photo = cv::imread(LUMIVO_TEST_RESOURCES "/testImage.png", cv::IMREAD_COLOR);
+    static const cv::Mat photo =
+        cv::imread(LUMIVO_TEST_RESOURCES "/testImage.png", cv::IMREAD_COLOR);
     if (photo.empty())
         throw std::runtime_error("testImage.png is missing");
     cv::Mat small;
@@ -51,6 +52,11 @@ std::string fileBytes(const fs::path& path) {
     return s.str();
 }
 
+void PrintTo(const TestPicture& picture, std::ostream* out) {
+    *out << picture.name << " (" << picture.pixels.cols << "x" << picture.pixels.rows << ", "
+         << picture.pixels.channels() << " channels)";
+}
+
 std::vector<TestPicture> referencePictureSet() {
     std::vector<TestPicture> set;
     cv::RNG rng(12345);
@@ -70,7 +76,7 @@ std::vector<TestPicture> referencePictureSet() {
     set.push_back({"alpha.png", alpha});
 
     cv::Mat deep;
-    photoCrop(40, 30).convertTo(deep, CV_16UC3, 257.0);
+    photoCrop(41, 31).convertTo(deep, CV_16UC3, 257.0);
     set.push_back({"sixteen.png", deep});
 
     // 16-bit samples just above the 8-bit range: blend weights above 1.

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <opencv2/core.hpp>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct TestPicture {
     std::string name; // file name, with the extension it is stored under
     cv::Mat pixels;   // as written (imwrite's channel order and depth)
 };
+
+// Names the picture in test output.
+void PrintTo(const TestPicture& picture, std::ostream* out);
 
 // A photo-like colour picture: the bundled benchmark photo scaled down.
 cv::Mat photoCrop(int width, int height);

@@ -1,0 +1,186 @@
+// Speed of the two engine entry points on photo-like pictures of 1, 12 and 24
+// megapixels, whole calls and split into reading, pixel work and writing, and
+// the line-by-line version for comparison.
+//
+// The pictures are the bundled benchmark photo scaled up, written once into a
+// scratch folder (LUMIVO_BENCH_DIR, or the system's temporary folder).
+#include "engine/Retinex.h"
+#include "engine/enhance.h"
+#include "tests/engine/reference/ReferenceEngine.h"
+
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path benchFolder() {
+    const char* configured = std::getenv("LUMIVO_BENCH_DIR");
+    fs::path folder = configured != nullptr ? fs::path(configured)
+                                            : fs::temp_directory_path() / "lumivo-bench-engine";
+    fs::create_directories(folder);
+    return folder;
+}
+
+cv::Size sizeFor(int megapixels) {
+    // 3:2 pictures of the requested size.
+    const double width = std::sqrt(megapixels * 1e6 * 1.5);
+    return {static_cast<int>(std::lround(width)), static_cast<int>(std::lround(width / 1.5))};
+}
+
+// Path of the photo-like input PNG of the given size, made on first use.
+const std::string& inputPicture(int megapixels) {
+    static std::map<int, std::string> made;
+    auto found = made.find(megapixels);
+    if (found != made.end())
+        return found->second;
+    const fs::path path = benchFolder() / ("photo-" + std::to_string(megapixels) + "mp.png");
+    const cv::Size size = sizeFor(megapixels);
+    cv::Mat existing =
+        fs::exists(path) ? cv::imread(path.string(), cv::IMREAD_UNCHANGED) : cv::Mat();
+    if (existing.size() != size) {
+        cv::Mat photo = cv::imread(LUMIVO_RESOURCES "/testImage.png", cv::IMREAD_COLOR);
+        cv::Mat scaled;
+        cv::resize(photo, scaled, size, 0, 0, cv::INTER_CUBIC);
+        cv::imwrite(path.string(), scaled);
+    }
+    return made.emplace(megapixels, path.string()).first->second;
+}
+
+std::string outputPath(const char* name) {
+    return (benchFolder() / name).string();
+}
+
+void reportRate(benchmark::State& state, int megapixels) {
+    const cv::Size size = sizeFor(megapixels);
+    state.counters["MP/s"] =
+        benchmark::Counter(size.area() * 1e-6 * state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// Whole calls, file to file.
+
+void BM_Hdr(benchmark::State& state) {
+    const int mp = static_cast<int>(state.range(0));
+    const std::string in = inputPicture(mp), out = outputPath("hdr.png");
+    for (auto _ : state)
+        applyHDRalgoUsingOpenCv(in.c_str(), out.c_str(), 1, 1);
+    reportRate(state, mp);
+}
+
+void BM_Contrast(benchmark::State& state) {
+    const int mp = static_cast<int>(state.range(0));
+    const std::string in = inputPicture(mp), out = outputPath("contrast.png");
+    for (auto _ : state)
+        applySlrmsr(in.c_str(), out.c_str(), 0);
+    reportRate(state, mp);
+}
+
+// As the editor runs them: HDR, then the contrast enhancement in place.
+void BM_HdrThenContrast(benchmark::State& state) {
+    const int mp = static_cast<int>(state.range(0));
+    const std::string in = inputPicture(mp), out = outputPath("both.png");
+    for (auto _ : state) {
+        applyHDRalgoUsingOpenCv(in.c_str(), out.c_str(), 1, 1);
+        applySlrmsr(out.c_str(), out.c_str(), 0);
+    }
+    reportRate(state, mp);
+}
+
+void BM_ReferenceContrast(benchmark::State& state) {
+    const int mp = static_cast<int>(state.range(0));
+    const std::string in = inputPicture(mp), out = outputPath("reference.png");
+    for (auto _ : state)
+        lumivo::reference::applySlrmsr(in.c_str(), out.c_str(), 0);
+    reportRate(state, mp);
+}
+
+// The split of one call: reading, pixel work, writing.
+
+void BM_ReadForHdr(benchmark::State& state) {
+    const int mp = static_cast<int>(state.range(0));
+    const std::string in = inputPicture(mp);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cv::imread(in, cv::IMREAD_COLOR));
+    reportRate(state, mp);
+}
+
+void BM_ReadForContrast(benchmark::State& state) {
+    const int mp = static_cast<int>(state.range(0));
+    const std::string in = inputPicture(mp);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(cv::imread(in, cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR));
+    reportRate(state, mp);
+}
+
+void BM_PixelsHdr(benchmark::State& state) {
+    const int mp = static_cast<int>(state.range(0));
+    const cv::Mat picture = cv::imread(inputPicture(mp), cv::IMREAD_COLOR);
+    for (auto _ : state) {
+        cv::Mat lab, merged, result;
+        cv::cvtColor(picture, lab, cv::COLOR_BGR2Lab);
+        std::vector<cv::Mat> planes;
+        cv::split(lab, planes);
+        cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(1.0, cv::Size(8, 8));
+        for (cv::Mat& plane : planes)
+            clahe->apply(plane, plane);
+        cv::merge(planes, merged);
+        cv::cvtColor(merged, result, cv::COLOR_Lab2BGR);
+        benchmark::DoNotOptimize(result.data);
+    }
+    reportRate(state, mp);
+}
+
+void BM_PixelsContrast(benchmark::State& state) {
+    const int mp = static_cast<int>(state.range(0));
+    const cv::Mat picture = cv::imread(inputPicture(mp), cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR);
+    for (auto _ : state) {
+        cv::Mat enhanced, result;
+        lumivo::Adjust(picture, enhanced, 4, 0.55, 25, 5, 255.0);
+        enhanced.convertTo(result, CV_8U);
+        benchmark::DoNotOptimize(result.data);
+    }
+    reportRate(state, mp);
+}
+
+void BM_Write(benchmark::State& state) {
+    const int mp = static_cast<int>(state.range(0));
+    const cv::Mat picture = cv::imread(inputPicture(mp), cv::IMREAD_COLOR);
+    const std::string out = outputPath("written.png");
+    for (auto _ : state)
+        cv::imwrite(out, picture);
+    reportRate(state, mp);
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+void heavySizes(benchmark::internal::Benchmark* b) {
+    b->Arg(1)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+}
+
+} // namespace
+
+BENCHMARK(BM_Hdr)->Apply(sizes);
+BENCHMARK(BM_Contrast)->Apply(heavySizes);
+BENCHMARK(BM_HdrThenContrast)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ReferenceContrast)
+    ->Arg(1)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+BENCHMARK(BM_ReadForHdr)->Apply(sizes);
+BENCHMARK(BM_ReadForContrast)->Apply(sizes);
+BENCHMARK(BM_PixelsHdr)->Apply(sizes);
+BENCHMARK(BM_PixelsContrast)->Apply(heavySizes);
+BENCHMARK(BM_Write)->Apply(sizes);
+
+BENCHMARK_MAIN();

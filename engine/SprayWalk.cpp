@@ -1,0 +1,156 @@
+#include "engine/SprayWalk.h"
+
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace lumivo {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kTwoToMinus64 = 5.4210108624275221700372640043497e-20;
+
+// sin and cos of an angle in [0, 2 pi], within a few 1e-16 of the exact
+// values: reduction to [-pi/4, pi/4] and Taylor polynomials.
+inline void fastSinCos(double angle, double& s, double& c) {
+    constexpr double kPiOver2Hi = 1.5707963267948966;
+    constexpr double kPiOver2Lo = 6.123233995736766e-17;
+    constexpr double kTwoOverPi = 0.6366197723675814;
+    const int quadrant = static_cast<int>(angle * kTwoOverPi + 0.5);
+    const double y = (angle - quadrant * kPiOver2Hi) - quadrant * kPiOver2Lo;
+    const double y2 = y * y;
+    const double sy =
+        y + y * y2 *
+                (-1.0 / 6 +
+                 y2 * (1.0 / 120 +
+                       y2 * (-1.0 / 5040 +
+                             y2 * (1.0 / 362880 + y2 * (-1.0 / 39916800 +
+                                                        y2 * (1.0 / 6227020800.0 +
+                                                              y2 * (-1.0 / 1307674368000.0)))))));
+    const double cy =
+        1.0 +
+        y2 * (-0.5 + y2 * (1.0 / 24 +
+                           y2 * (-1.0 / 720 +
+                                 y2 * (1.0 / 40320 + y2 * (-1.0 / 3628800 +
+                                                           y2 * (1.0 / 479001600.0 +
+                                                                 y2 * (-1.0 / 87178291200.0)))))));
+    switch (quadrant & 3) {
+    case 0:
+        s = sy;
+        c = cy;
+        break;
+    case 1:
+        s = cy;
+        c = -sy;
+        break;
+    case 2:
+        s = -sy;
+        c = -cy;
+        break;
+    default:
+        s = -cy;
+        c = sy;
+        break;
+    }
+}
+
+// True when x is so close to an integer that an error below kTolerance could
+// move it across.
+inline bool nearInteger(double x) {
+    constexpr double kTolerance = 1e-6;
+    const double fraction = std::fabs(x - static_cast<double>(static_cast<long long>(x)));
+    return fraction < kTolerance || fraction > 1.0 - kTolerance;
+}
+
+} // namespace
+
+int sprayRadius(int rows, int cols, double radiusFactor) {
+    const auto squares = static_cast<std::int32_t>(static_cast<std::uint32_t>(rows) * rows +
+                                                   static_cast<std::uint32_t>(cols) * cols);
+    return static_cast<int>(std::sqrt(static_cast<double>(squares)) * radiusFactor + 0.5);
+}
+
+SprayWalk::SprayWalk(int rows, int cols, int sprays, int spraySize, double radiusFactor,
+                     long long maxPixelsPerWalk)
+    : rows_(rows), cols_(cols), sprays_(sprays), n_(spraySize),
+      radius_(sprayRadius(rows, cols, radiusFactor)), accepted_(sprays > 0 ? sprays : 0, 0),
+      buffers_(sprays > 0 ? sprays : 0) {
+    if (n_ > 0) {
+        for (auto& buffer : buffers_)
+            buffer.resize(static_cast<size_t>(maxPixelsPerWalk) + n_);
+    }
+}
+
+void SprayWalk::walk(long long first, long long last) {
+    if (first != next_)
+        throw std::logic_error("SprayWalk: pixels must be walked in order");
+    next_ = last;
+    if (n_ <= 0 || sprays_ <= 0)
+        return;
+    const long long capacity = static_cast<long long>(buffers_[0].size());
+    if (last - first + n_ > capacity)
+        throw std::logic_error("SprayWalk: walk longer than announced");
+
+    // Keep the points that pixels from `first` on still use: they move from
+    // the previous walk's place to the front.
+    for (int k = 0; k < sprays_; ++k) {
+        const long long kept = accepted_[k] - first;
+        if (kept > 0 && first != base_) {
+            std::int32_t* b = buffers_[k].data();
+            std::memmove(b, b + (first - base_), sizeof(std::int32_t) * kept);
+        }
+    }
+    base_ = first;
+
+    std::uint64_t state = state_;
+    auto step = [&state]() {
+        state = static_cast<std::uint64_t>(static_cast<std::uint32_t>(state)) * 4164903690U +
+                (state >> 32);
+        return static_cast<std::uint32_t>(state);
+    };
+    const double radius = radius_;
+    const int rows = rows_;
+    const int cols = cols_;
+    const int n = n_;
+    int row0 = static_cast<int>(first / cols);
+    int col0 = static_cast<int>(first % cols);
+    for (long long p = first; p < last; ++p) {
+        for (int k = 0; k < sprays_; ++k) {
+            long long accepted = accepted_[k];
+            std::int32_t* out = buffers_[k].data();
+            while (accepted - p < n) {
+                const std::uint32_t h1 = step();
+                const std::uint32_t l1 = step();
+                const double u1 = static_cast<double>((static_cast<std::uint64_t>(h1) << 32) | l1) *
+                                  kTwoToMinus64;
+                const std::uint32_t h2 = step();
+                const std::uint32_t l2 = step();
+                const double u2 = static_cast<double>((static_cast<std::uint64_t>(h2) << 32) | l2) *
+                                  kTwoToMinus64;
+                const double angle = u1 * kTwoPi;
+                const double length = u2 * radius;
+                double s, c;
+                fastSinCos(angle, s, c);
+                double y = s * length + row0;
+                double x = c * length + col0;
+                if (nearInteger(y) || nearInteger(x)) {
+                    y = std::sin(angle) * length + row0;
+                    x = std::cos(angle) * length + col0;
+                }
+                const int r = static_cast<int>(y);
+                const int col = static_cast<int>(x);
+                if (r >= 0 && r < rows && col >= 0 && col < cols)
+                    out[accepted++ - first] = r * cols + col;
+            }
+            accepted_[k] = accepted;
+        }
+        if (++col0 == cols) {
+            col0 = 0;
+            ++row0;
+        }
+    }
+    state_ = state;
+}
+
+} // namespace lumivo

@@ -1,0 +1,50 @@
+// The serial part of the random memory sprays white balance: which picture
+// points each spray holds at each pixel.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace lumivo {
+
+// Each spray is a queue of the last n accepted points; moving from pixel to
+// pixel (row by row, left to right) drops the oldest point and draws new
+// random points around the new pixel until the queue is full again. Which
+// points are accepted depends only on the picture's size, never on its
+// content, so the walk records positions and the picture is read later, in
+// parallel. Pixel p's spray k is points(k)[p - first + 0 ... n - 1] after
+// walk(first, last).
+//
+// Random numbers: OpenCV's multiply-with-carry generator from state 2^32 - 1,
+// two steps per uniform number, exactly as cv::RNG; sines and cosines come from
+// a fast polynomial and fall back to std::sin / std::cos whenever a coordinate
+// lands so near an integer that the polynomial's error could change its
+// truncation.
+class SprayWalk {
+public:
+    SprayWalk(int rows, int cols, int sprays, int spraySize, double radiusFactor,
+              long long maxPixelsPerWalk);
+
+    // Walks pixels [first, last); first must be where the previous walk ended.
+    void walk(long long first, long long last);
+
+    // Linear positions (row * cols + col) of the points of spray k, starting
+    // with the first point of the first pixel of the last walk.
+    const std::int32_t* points(int k) const { return buffers_[k].data(); }
+
+    int radius() const { return radius_; }
+
+private:
+    int rows_, cols_, sprays_, n_, radius_;
+    std::uint64_t state_ = 0xffffffffULL;
+    long long next_ = 0;              // first pixel of the next walk
+    long long base_ = 0;              // point held at the front of the buffers
+    std::vector<long long> accepted_; // points accepted so far, per spray
+    std::vector<std::vector<std::int32_t>> buffers_;
+};
+
+// The spray radius: the picture's diagonal (squares summed as 32-bit
+// integers) times the factor, rounded.
+int sprayRadius(int rows, int cols, double radiusFactor);
+
+} // namespace lumivo

@@ -1,0 +1,136 @@
+#include "engine/StreamingBoxFilter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <opencv2/core.hpp>
+#include <stdexcept>
+
+namespace lumivo {
+
+namespace {
+int reflect101(int i, int length) {
+    return cv::borderInterpolate(i, length, cv::BORDER_REFLECT_101);
+}
+} // namespace
+
+StreamingBoxFilter::StreamingBoxFilter(int rows, int cols, int channels, int ksize,
+                                       int maxRowsPerCall)
+    : rows_(rows), cols_(cols), channels_(channels), ksize_(std::max(ksize, 1)),
+      anchor_(ksize_ / 2), width_(cols * channels), filtering_(ksize > 0),
+      scale_(1. / (static_cast<double>(ksize_) * ksize_)) {
+    if (rows <= 0 || cols <= 0 || channels <= 0 || ksize < 0 || maxRowsPerCall <= 0)
+        throw std::invalid_argument("StreamingBoxFilter: bad size");
+    capacity_ = std::min(rows_, maxRowsPerCall + 2 * ksize_ + 2);
+    ring_.resize(static_cast<size_t>(capacity_) * width_);
+    if (filtering_) {
+        columnSums_.assign(width_, 0.0);
+        for (int x = -anchor_; x < cols_ + ksize_ - 1 - anchor_; ++x)
+            horizontalBorder_.push_back(reflect101(x, cols_));
+    }
+}
+
+int StreamingBoxFilter::ready() const {
+    if (received_ == rows_ || !filtering_)
+        return received_;
+    return std::max(0, received_ - (ksize_ - 1 - anchor_));
+}
+
+void StreamingBoxFilter::rowSum(const double* s, double* d) const {
+    const int cn = channels_;
+    if (ksize_ == 3) {
+        for (int i = 0; i < width_; ++i)
+            d[i] = s[i] + s[i + cn] + s[i + cn * 2];
+    } else if (ksize_ == 5) {
+        for (int i = 0; i < width_; ++i)
+            d[i] = s[i] + s[i + cn] + s[i + cn * 2] + s[i + cn * 3] + s[i + cn * 4];
+    } else {
+        const int span = ksize_ * cn;
+        for (int ch = 0; ch < cn; ++ch) {
+            double sum = 0;
+            for (int i = ch; i < span; i += cn)
+                sum += s[i];
+            d[ch] = sum;
+            for (int i = ch; i < width_ - cn; i += cn) {
+                sum += s[i + span] - s[i];
+                d[i + cn] = sum;
+            }
+        }
+    }
+}
+
+void StreamingBoxFilter::addRows(int y1, const RowMaker& make) {
+    y1 = std::min(y1, rows_);
+    if (y1 <= received_)
+        return;
+    // Rows still needed start at the one the next output subtracts.
+    const int oldestNeeded = emitted_ < anchor_ + 1 ? 0 : emitted_ - anchor_;
+    if (y1 - oldestNeeded > capacity_ && capacity_ < rows_)
+        throw std::logic_error("StreamingBoxFilter: rows added faster than emitted");
+    const int y0 = received_;
+    cv::parallel_for_(cv::Range(y0, y1), [&](const cv::Range& range) {
+        if (!filtering_) {
+            for (int y = range.start; y < range.end; ++y)
+                make(y, slot(y));
+            return;
+        }
+        const int borderedCols = static_cast<int>(horizontalBorder_.size());
+        std::vector<double> bordered(static_cast<size_t>(borderedCols) * channels_);
+        double* inside = bordered.data() + static_cast<size_t>(anchor_) * channels_;
+        for (int y = range.start; y < range.end; ++y) {
+            make(y, inside);
+            for (int x = 0; x < borderedCols; ++x) {
+                const int from = horizontalBorder_[x];
+                if (x - anchor_ != from)
+                    std::memcpy(bordered.data() + static_cast<size_t>(x) * channels_,
+                                inside + static_cast<size_t>(from) * channels_,
+                                sizeof(double) * channels_);
+            }
+            rowSum(bordered.data(), slot(y));
+        }
+    });
+    received_ = y1;
+}
+
+void StreamingBoxFilter::emitRows(int y1, const RowSink& sink) {
+    y1 = std::min(y1, ready());
+    if (y1 <= emitted_)
+        return;
+    const int y0 = emitted_;
+    if (!filtering_) {
+        cv::parallel_for_(cv::Range(y0, y1), [&](const cv::Range& range) {
+            for (int y = range.start; y < range.end; ++y)
+                std::memcpy(sink(y), slot(y), sizeof(double) * width_);
+        });
+        emitted_ = y1;
+        return;
+    }
+    const bool first = y0 == 0;
+    const int below = ksize_ - 1 - anchor_;
+    constexpr int kChunk = 256;
+    const int chunks = (width_ + kChunk - 1) / kChunk;
+    cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range& range) {
+        const int c0 = range.start * kChunk;
+        const int c1 = std::min(width_, range.end * kChunk);
+        double* sums = columnSums_.data();
+        if (first) {
+            for (int b = -anchor_; b < ksize_ - 1 - anchor_; ++b) {
+                const double* r = slot(reflect101(b, rows_));
+                for (int c = c0; c < c1; ++c)
+                    sums[c] += r[c];
+            }
+        }
+        for (int y = y0; y < y1; ++y) {
+            const double* added = slot(reflect101(y + below, rows_));
+            const double* dropped = slot(reflect101(y - anchor_, rows_));
+            double* out = sink(y);
+            for (int c = c0; c < c1; ++c) {
+                const double s = sums[c] + added[c];
+                out[c] = s * scale_;
+                sums[c] = s - dropped[c];
+            }
+        }
+    });
+    emitted_ = y1;
+}
+
+} // namespace lumivo
