@@ -1,0 +1,325 @@
+// Opening, checking, loading and closing a photo; the load progress sheet and
+// the save-changes sheet; the custom window buttons.
+#include "editor/EditorText.h"
+#include "editor/MainScreenViewController.h"
+#include "imagefiles/ImageDecoder.h"
+#include "imagefiles/PhotoFile.h"
+#include "imagefiles/TemporaryImageFile.h"
+#include "model/ActionHistory.h"
+#include "platform/qt/DelayedPerform.h"
+#include "platform/qt/Trash.h"
+#include "ui_LoadProgressSheet.h"
+#include "ui_MainScreenViewController.h"
+#include "ui_SaveChangesSheet.h"
+
+#include <QDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace lumivo {
+
+void MainScreenViewController::btnAddPhotoTapped() {
+    ui_->btnAddPhoto->setChecked(false);
+    if (!hooks_.openPanel) {
+        return;
+    }
+    const std::optional<QString> chosen = hooks_.openPanel();
+    if (!chosen || chosen->isEmpty()) {
+        return;
+    }
+    if (isInUserTrash(*chosen)) {
+        showAlertWithTitle(localized("CANT_PROCESS"), QString());
+        return;
+    }
+    openRequest(*chosen);
+}
+
+void MainScreenViewController::btnOpenFileFromMenuTapped() {
+    btnAddPhotoTapped();
+}
+
+void MainScreenViewController::photoDraggedWithPath(const QString& path) {
+    openRequest(path);
+}
+
+void MainScreenViewController::openRequest(const QString& path) {
+    if (isRunningAlgorithm_) {
+        // A photo opened while a run is going on is opened when the run has ended,
+        // so that it gets its own first run.
+        pendingOpenPath_ = path;
+        return;
+    }
+    if (lastExportedImage_) {
+        updateSelectedImageToBeFilteredWithPath(path);
+    } else if (owner().selectedImageFile()) {
+        imgPathToImportAfterExportWorkingImg_ = path;
+        isExportingWithAddingNewImage_ = true;
+        uiSaveSheet_->lblSaveChangeHeader->setText(localized("ALERT_SAVE_CHANGES_TITLE"));
+        windowSaveChanges_->open();
+    } else {
+        updateSelectedImageToBeFilteredWithPath(path);
+    }
+}
+
+void MainScreenViewController::startPendingOpenIfIdle() {
+    if (isRunningAlgorithm_) {
+        return;
+    }
+    if (cutAfterRun_) {
+        cutAfterRun_ = false;
+        queueVisiblePartCut();
+        return;
+    }
+    if (!pendingOpenPath_.isEmpty()) {
+        const QString path = pendingOpenPath_;
+        pendingOpenPath_.clear();
+        dispatchOpen(path);
+    }
+}
+
+void MainScreenViewController::dispatchOpen(const QString& path) {
+    performAfterDelay(this, 0, [this, path] { openRequest(path); });
+}
+
+bool MainScreenViewController::checkForCorruptFileAtPath(const QString& path) const {
+    const DecodeResult decoded = decodeUprightPicture(path.toStdString());
+    if (!decoded.ok() || decoded.picture->pixelWidth() == 0 ||
+        decoded.picture->pixelHeight() == 0) {
+        return true;
+    }
+    // Kept for the load that follows, so that the photo is decoded once.
+    checkedPath_ = path;
+    checkedPicture_ = decoded.picture;
+    return false;
+}
+
+void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QString& path) {
+    checkedPath_.clear();
+    checkedPicture_.reset();
+    const bool corrupt = checkForCorruptFileAtPath(path);
+    const std::string extension = QFileInfo(path).suffix().toLower().toStdString();
+    if (corrupt) {
+        showAlertWithTitle(localized("ERROR_CANT_OPEN"), localized("ERROR_DAMAGED_FILE"));
+        return;
+    }
+    if (!isReadableImageExtension(extension)) {
+        checkedPicture_.reset();
+        showAlertWithTitle(localized("ERROR_CANT_OPEN"), localized("ERROR_FORMAT_NOT_SUPPORTED"));
+        return;
+    }
+    showNewImageProgressBar();
+    performAfterDelay(this, 0.3, [this, path] { processNewAddedImageFromPath(path); });
+}
+
+void MainScreenViewController::processNewAddedImageFromPath(const QString& path) {
+    Ui::MainScreenViewController& u = *ui_;
+    u.vwHeaderFileInfo->show();
+    u.txtAddPhoto->hide();
+    owner().setSelectedImageFile(nullptr);
+    uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));
+    u.btnExport->setEnabled(true);
+    u.btnSingleMode->setEnabled(true);
+    u.btnSplitMode->setEnabled(true);
+    u.btnZoomOut->setEnabled(true);
+    u.btnPreviousStep->setEnabled(false);
+    u.btnNextStep->setEnabled(false);
+    u.btnResetSteps->setEnabled(false);
+    u.vwSidebarSetting->show();
+    u.imgPreviewPhoto->show();
+    u.vwDenoisedPreview->show();
+    u.vwPreviewContainer->show();
+    layoutMainContainer();
+    setFrame(u.vwImageContainer,
+             {0, 0, double(u.vwPreviewContainer->width()), double(u.vwPreviewContainer->height())});
+
+    removeProcessingFile();
+    auto record = std::make_shared<PhotoFile>(path.toStdString());
+    flag_current_Preview_Style_ = 1;
+    owner().setArraySelectedImagesToProcess({record});
+    owner().setSelectedImageFile(record);
+
+    PictureRef picture = checkedPath_ == path ? checkedPicture_ : nullptr;
+    checkedPath_.clear();
+    checkedPicture_.reset();
+    if (!picture) {
+        const DecodeResult decoded = decodeUprightPicture(record->filePath);
+        picture = decoded.picture;
+    }
+    if (!picture) {
+        // The file changed since its check: nothing to show.
+        closeLoadSheet();
+        showAlertWithTitle(localized("ERROR_CANT_OPEN"), localized("ERROR_DAMAGED_FILE"));
+        return;
+    }
+    inputOriginalImage_ = picture;
+    imgToBeFilter_ = picture;
+    zoomedImage_ = picture;
+    imgFilteredOriginal_.reset();
+    imgFilteredBeforeClickedPrvw_.reset();
+    lastExportedImage_.reset();
+
+    currentZooomFactor_ = 1.0F;
+    history_->clear();
+    currentSigmaValue_ = 15.0F;
+    uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));
+    setupViewForCustomEnhance(true);
+    configureMainVerticalSplitView();
+    configurePreviewForSelectedStyle(1);
+    addActionToBeMonitored();
+}
+
+void MainScreenViewController::seletedPhotoToBeFilteredIsChanged() {
+    const PhotoFileRef processing = owner().selectedImageFileToProccessing();
+    // The processing file must still be a readable picture.
+    if (!processing || processing->width <= 0 || processing->height <= 0) {
+        return;
+    }
+    ui_->vwPreviewContainer->show();
+    setImageInfoAtBottm();
+    enhanceImageWithSliderValue(sigmaAmount());
+}
+
+void MainScreenViewController::setImageInfoAtBottm() {
+    const PhotoFileRef file = owner().selectedImageFile();
+    if (!file) {
+        return;
+    }
+    ui_->txtFileInfo->setText(fileInfoLine(QString::fromStdString(file->fileName),
+                                           fileSizeText(file->fileSize), file->width,
+                                           file->height));
+    ui_->txtFileInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    ui_->txtFileInfo->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 178);"));
+}
+
+// ---- Load progress sheet --------------------------------------------------------------
+
+void MainScreenViewController::showNewImageProgressBar() {
+    scrollSettingsToTop();
+    newImageProgressCompleted_ = false;
+    winNewImageProgress_->open();
+    if (!grTimer_->isActive()) {
+        grDoubleValue_ = 0;
+        uiLoadSheet_->nwImgProgressBar->setValue(0);
+        grTimer_->start();
+    }
+}
+
+void MainScreenViewController::updateNIProgress() {
+    grDoubleValue_ += 5;
+    uiLoadSheet_->nwImgProgressBar->setValue(std::min(100, int(grDoubleValue_)));
+    if (grDoubleValue_ >= 100 && newImageProgressCompleted_) {
+        closeLoadSheet();
+    }
+}
+
+void MainScreenViewController::closeLoadSheet() {
+    grTimer_->stop();
+    winNewImageProgress_->hide();
+    grDoubleValue_ = 0;
+    uiLoadSheet_->nwImgProgressBar->setValue(0);
+}
+
+void MainScreenViewController::completeNIProgressBar() {
+    if (grTimer_->isActive()) {
+        newImageProgressCompleted_ = true;
+    }
+}
+
+// ---- Closing -------------------------------------------------------------------------------
+
+void MainScreenViewController::btnCloseWindowTapped() {
+    ui_->btnCloseWindow->setChecked(false);
+    if (lastExportedImage_) {
+        closeEditorWindow();
+    } else if (!owner().arraySelectedImagesToProcess().empty()) {
+        uiSaveSheet_->lblSaveChangeHeader->setText(localized("ALERT_SAVE_CHANGES_TITLE"));
+        windowSaveChanges_->open();
+    } else {
+        closeEditorWindow();
+    }
+}
+
+void MainScreenViewController::closeEditorWindow() {
+    removeProcessingFile();
+    if (hooks_.closeWindow) {
+        hooks_.closeWindow();
+    }
+}
+
+void MainScreenViewController::btncloseFileFromMenuTapped() {
+    btnCloseWindowTapped();
+}
+
+void MainScreenViewController::btnSaveFileFromMenuTapped() {
+    btnExportHDRImageTapped(ui_->btnExport);
+}
+
+void MainScreenViewController::endSaveChangesSheet() {
+    windowSaveChanges_->hide();
+    ui_->btnCloseWindow->setChecked(false);
+}
+
+void MainScreenViewController::btnDontSaveChangesTapped() {
+    if (isExportingWithAddingNewImage_) {
+        endSaveChangesSheet();
+        updateSelectedImageToBeFilteredWithPath(imgPathToImportAfterExportWorkingImg_);
+        isExportingWithAddingNewImage_ = false;
+    } else {
+        endSaveChangesSheet();
+        closeEditorWindow();
+    }
+}
+
+void MainScreenViewController::btnSaveChangesTapped() {
+    endSaveChangesSheet();
+    btnExportHDRImageTapped(nullptr);
+}
+
+void MainScreenViewController::btnCancelChangesTapped() {
+    isExportingWithAddingNewImage_ = false;
+    endSaveChangesSheet();
+}
+
+void MainScreenViewController::processNewlyAddedImageAfterOldExport() {
+    initialSetupView();
+    setupAdjustParamView();
+    updateSelectedImageToBeFilteredWithPath(imgPathToImportAfterExportWorkingImg_);
+    isExportingWithAddingNewImage_ = false;
+}
+
+void MainScreenViewController::removeProcessingFile() {
+    StateOwner* state = StateOwner::shared();
+    if (state == nullptr) {
+        return;
+    }
+    if (const PhotoFileRef processing = state->selectedImageFileToProccessing()) {
+        deleteFileAtPath(processing->filePath);
+    }
+}
+
+// ---- Window buttons -----------------------------------------------------------------------
+
+void MainScreenViewController::btnMinimizeWindowTapped() {
+    if (QWidget* w = window()) {
+        w->showMinimized();
+    }
+    ui_->btnMinimizeWindow->setChecked(true);
+}
+
+void MainScreenViewController::btnZoomWindowTapped() {
+    if (isRunningAlgorithm_) {
+        ui_->btnZoomWindow->setChecked(true);
+        return;
+    }
+    if (QWidget* w = window()) {
+        if (w->isFullScreen()) {
+            w->showNormal();
+        } else {
+            w->showFullScreen();
+        }
+    }
+}
+
+} // namespace lumivo

@@ -1,0 +1,24 @@
+// Texts the editor writes into its labels: the zoom label and the file
+// information line. Plain functions so that their rules can be tested alone.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace lumivo {
+
+// "<zoomWord>: <factor*100 rounded> %", e.g. "Zoom: 100 %".
+QString zoomLabelText(const QString& zoomWord, float factor);
+
+// A file size in bytes as the information line shows it: below one million
+// bytes "%.0f KB" of bytes/1000, otherwise "%.2f MB" of bytes/1000000.
+QString fileSizeText(std::uint64_t bytes);
+
+// The size text of a record's decimal byte count; text that is not a number reads as 0.
+QString fileSizeText(const std::string& decimalBytes);
+
+// "<name>  <size>  |  <width> x <height> ".
+QString fileInfoLine(const QString& fileName, const QString& sizeText, std::int64_t width,
+                     std::int64_t height);
+
+} // namespace lumivo

@@ -1,0 +1,138 @@
+#include "editor/MainScreenViewController.h"
+
+#include "editor/FloatSlider.h"
+#include "imagefiles/TemporaryImageFile.h"
+#include "model/SettingObject.h"
+#include "platform/qt/NotificationCenter.h"
+#include "platform/qt/UrlOpener.h"
+#include "ui_ExportOptionsSheet.h"
+#include "ui_LoadProgressSheet.h"
+#include "ui_MainScreenViewController.h"
+#include "ui_RateUsSheet.h"
+#include "ui_SaveChangesSheet.h"
+#include "widgets/CustomizedSplitView.h"
+#include "widgets/FormatterValidators.h"
+#include "widgets/SplitGeometry.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
+#include <QWindow>
+#include <stdexcept>
+
+namespace lumivo {
+
+StateOwner& MainScreenViewController::owner() {
+    StateOwner* owner = StateOwner::shared();
+    if (owner == nullptr) {
+        throw std::logic_error("no state owner registered for the editor");
+    }
+    return *owner;
+}
+
+QString MainScreenViewController::localized(const char* key) const {
+    return QString::fromStdString(owner().getLocalizedStringForKey(key));
+}
+
+MainScreenViewController::MainScreenViewController(QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::MainScreenViewController>()),
+      uiLoadSheet_(std::make_unique<Ui::LoadProgressSheet>()),
+      uiSaveSheet_(std::make_unique<Ui::SaveChangesSheet>()),
+      uiRateSheet_(std::make_unique<Ui::RateUsSheet>()),
+      history_(std::make_unique<ActionHistory>()) {
+    // The view.
+    ui_->setupUi(this);
+
+    // The sheets: window-modal dialogs on the editor's window.
+    winNewImageProgress_ = new QDialog(this);
+    uiLoadSheet_->setupUi(winNewImageProgress_);
+    windowSaveChanges_ = new QDialog(this);
+    uiSaveSheet_->setupUi(windowSaveChanges_);
+    winRateUs_ = new QDialog(this);
+    uiRateSheet_->setupUi(winRateUs_);
+    for (QDialog* sheet : {winNewImageProgress_, windowSaveChanges_, winRateUs_}) {
+        sheet->setWindowModality(Qt::WindowModal);
+    }
+    // The load sheet closes itself when the first run has delivered; Escape must not.
+    winNewImageProgress_->setWindowFlag(Qt::WindowCloseButtonHint, false);
+
+    timer_ = new QTimer(this);
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &MainScreenViewController::performHdrOperation);
+    grTimer_ = new QTimer(this);
+    grTimer_->setInterval(100);
+    connect(grTimer_, &QTimer::timeout, this, &MainScreenViewController::updateNIProgress);
+    progressTimer_ = new QTimer(this);
+    connect(progressTimer_, &QTimer::timeout, this, &MainScreenViewController::updateProgress);
+
+    // Default hooks: the real dialogs.
+    hooks_.alert = [this](const QString& title, const QString& message) {
+        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+        box.setInformativeText(message);
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.exec();
+    };
+    hooks_.openPanel = [this]() -> std::optional<QString> {
+        QFileDialog dialog(this);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setMimeTypeFilters({QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
+                                   QStringLiteral("image/tiff"), QStringLiteral("image/bmp"),
+                                   QStringLiteral("image/gif"), QStringLiteral("image/webp"),
+                                   QStringLiteral("image/heif"),
+                                   QStringLiteral("application/octet-stream")});
+        dialog.setNameFilters(
+            {tr("Images") + QStringLiteral(" (*.jpg *.jpeg *.png *.tif *.tiff *.bmp "
+                                           "*.gif *.webp *.heic *.heif *.JPG *.JPEG "
+                                           "*.PNG *.TIF *.TIFF)"),
+             tr("All files") + QStringLiteral(" (*)")});
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+            return std::nullopt;
+        }
+        return dialog.selectedFiles().front();
+    };
+    hooks_.savePanel = [this](const std::vector<std::string>& types,
+                              const QString& baseName) -> std::optional<Hooks::SaveChoice> {
+        return runSavePanel(types, baseName);
+    };
+    hooks_.openUrl = [](const QString& url) { return openURL(QUrl(url)); };
+    hooks_.sharePicker = [this](const PictureRef& image) { runShareMenu(image); };
+    hooks_.closeWindow = [this] {
+        if (QWidget* w = window()) {
+            w->close();
+        }
+    };
+
+    // loadView: set-up, the empty look, then the notifications.
+    connectActions();
+    initialSetupView();
+    setupAdjustParamView();
+    subscribeToNotifications();
+    // Quitting never leaves the editor's temporary files behind.
+    connect(qApp, &QCoreApplication::aboutToQuit, this,
+            &MainScreenViewController::removeTemporaryFiles);
+}
+
+MainScreenViewController::~MainScreenViewController() {
+    NotificationCenter::defaultCenter().removeObservers(this);
+    // Background work still under way hands nothing over any more; wait for it,
+    // serving its hand-over calls, so that it has deleted its own files.
+    background_->alive.store(false);
+    while (background_->active.load() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    removeTemporaryFiles();
+}
+
+void MainScreenViewController::removeTemporaryFiles() {
+    removeProcessingFile();
+    for (const std::string& path : sharedCopies_) {
+        deleteFileAtPath(path);
+    }
+    sharedCopies_.clear();
+}
+
+} // namespace lumivo

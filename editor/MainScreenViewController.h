@@ -1,0 +1,408 @@
+// MainScreenViewController: the editor.
+//
+// The editor wires the widgets of its interface file to the widget-free layers
+// below it: the settings record, history and panel table (model/), the filter
+// pipeline (pipeline/), photo files and the writer (imagefiles/) and the
+// engine. Its work is split over one source file per concern:
+//
+//   SetupAndModes.cpp   set-up, localized labels, running and default modes, alerts, rating
+//   RunController.cpp   enhancement runs on a background thread and their delivery
+//   Panel.cpp           adjustment panel and history of changes
+//   Documents.cpp       opening, loading and closing a photo, the sheets
+//   Preview.cpp         the visible-part cut and the before/after composition
+//   ZoomAndPan.cpp      preview area, zoom, pan and window resizing
+//   Export.cpp          save, export and share
+//   Progress.cpp        run time estimate and progress bar
+//
+// All methods run on the main thread. A run's background task touches no
+// widget: it gets copies of what it needs and hands its result back with a
+// blocking call to the main thread.
+#pragma once
+
+#include "editor/EnhanceRun.h"
+#include "editor/StateOwner.h"
+#include "model/ActionHistory.h"
+#include "model/PanelTable.h"
+#include "model/PanelValues.h"
+#include "platform/Picture.h"
+#include "platform/qt/DelayedPerform.h"
+#include "widgets/CustomTextField.h"
+#include "widgets/DraggingView.h"
+#include "widgets/FileDraggingView.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTimer;
+class QDialog;
+class QWheelEvent;
+class QMouseEvent;
+class QLineEdit;
+class QAbstractButton;
+class QLabel;
+
+namespace Ui {
+class MainScreenViewController;
+class LoadProgressSheet;
+class SaveChangesSheet;
+class RateUsSheet;
+class ExportOptions;
+} // namespace Ui
+
+namespace lumivo {
+
+class FloatSlider;
+class CustomSplitViewDelegate;
+class OnlyDecimalNumberValidator;
+
+class MainScreenViewController : public QWidget,
+                                 public DraggingViewDelegate,
+                                 public FileDraggingViewDelegate,
+                                 public CustomTextFieldDelegate {
+    Q_OBJECT
+public:
+    // The hooks through which the editor reaches the user in ways that block
+    // or leave the process: tests replace them.
+    struct Hooks {
+        // A modal warning alert with one "OK" button.
+        std::function<void(const QString& title, const QString& message)> alert;
+        // The open panel: returns the chosen path, or nothing when cancelled.
+        std::function<std::optional<QString>()> openPanel;
+        // The save panel: given the offered types (first = default) and the
+        // suggested base name, returns the chosen path and the selected format
+        // index (nullopt when the user did not touch the format), or nothing.
+        struct SaveChoice {
+            QString path;
+            std::optional<int> formatIndex;
+            float quality = 0.9F;
+        };
+        std::function<std::optional<SaveChoice>(const std::vector<std::string>& types,
+                                                const QString& baseName)>
+            savePanel;
+        // Opens a web address; returns true when it was opened.
+        std::function<bool(const QString& url)> openUrl;
+        // Shows the share menu for the kept full-resolution result.
+        std::function<void(const PictureRef& image)> sharePicker;
+        // Closes the editor's window.
+        std::function<void()> closeWindow;
+    };
+
+    explicit MainScreenViewController(QWidget* parent = nullptr);
+    ~MainScreenViewController() override;
+
+    Hooks& hooks() { return hooks_; }
+
+    // The generated interface: the outlets, named as the editor's fields.
+    Ui::MainScreenViewController* ui() const { return ui_.get(); }
+
+    // ---- Set-up, labels and modes -------------------------------------------------
+    void initialSetupView();
+    void setupLabels();
+    void setLocalizedStrings();
+    void setupTitleBarViewForWindow(QWidget* window);
+    void disableActionsInRunningMode();
+    void enableActionsInDeafultMode();
+    void enableActionsOnMainThread();
+    void showAlertWithTitle(const QString& title, const QString& message);
+    void showAlertForRateApp();
+    void btnYesOnRateUsTapped();
+    void btnNoOnRateUsTapped();
+    void btnRateMeTapped();
+
+    // ---- Enhancement runs ------------------------------------------------------------
+    void enhanceImageWithSliderValue(int amount);
+    void enhancingProcessStarted();
+    void settingUpUIElementsForCurrentSelections();
+    void applyHDRAlgorithmWithSliderValue(int level);
+    void enhancingProcessCompletedWithOutputImage(const PictureRef& image);
+    void originalPhotoToExportEnhancingCompletedOutputImage(const PictureRef& image);
+    void startTimerEvent();
+    void stopTimerEvent();
+    void performHdrOperation();
+
+    // ---- Adjustment panel and history --------------------------------------------
+    SettingObject createPresetObjectFromSettingWithTitle(const std::string& title) const;
+    void changeSettingAccordingToPreset(const SettingObject& record);
+    void addActionToBeMonitored();
+    void btnPrevStepTapped();
+    void btnNextStepTapped();
+    void btnResetStepsTapped();
+    void setupViewForCustomEnhance(bool loadValues);
+    void setAllTextsForSliders();
+    void setupSettingsSlidersUIForRadioActions();
+    void handleSliderCustomEnhance(FloatSlider* slider);
+    void sliderHDRAmountValueChanged();
+    void checkColorEnhanceTapped();
+    void checkContrastEnhanceTapped();
+    void btnColorFilterModeTapped(int mode);
+    void btnResetCustomEnhanceTapped(int tag);
+    void applyCustomEnhanceFilter();
+    void textFieldInSettingViewUpdated(QLineEdit* field);
+    void setupAdjustParamView();
+    void scrollSettingsToTop();
+    void selectColorFilterTab(std::int64_t mode, bool setImage);
+
+    // ---- Documents ---------------------------------------------------------------------
+    void btnAddPhotoTapped();
+    void btnOpenFileFromMenuTapped();
+    void photoDraggedWithPath(const QString& path) override;
+    void updateSelectedImageToBeFilteredWithPath(const QString& path);
+    bool checkForCorruptFileAtPath(const QString& path) const;
+    void processNewAddedImageFromPath(const QString& path);
+    void seletedPhotoToBeFilteredIsChanged();
+    void setImageInfoAtBottm();
+    void showNewImageProgressBar();
+    void updateNIProgress();
+    void completeNIProgressBar();
+    void btnCloseWindowTapped();
+    void btncloseFileFromMenuTapped();
+    void btnSaveFileFromMenuTapped();
+    void btnDontSaveChangesTapped();
+    void btnSaveChangesTapped();
+    void btnCancelChangesTapped();
+    void processNewlyAddedImageAfterOldExport();
+    void btnMinimizeWindowTapped();
+    void btnZoomWindowTapped();
+
+    // ---- Preview -----------------------------------------------------------------------
+    void btnSingleSplitDualModeTapped(int tag);
+    void customizeSubviewsForStyle(std::int64_t style);
+    void configurePreviewForSelectedStyle(std::int64_t style);
+    void configureMainVerticalSplitView();
+    void splitViewPositionChanged();
+    void setupPreviewOnMovingSplitviewDivider();
+    void getVisiblePartOfImageAndProcess(const PhotoFileRef& record);
+    void takeScreenShotAndProccess(const QString& path);
+    void setUpPreviewForEnhancedImage();
+
+    // ---- Zoom and pan ----------------------------------------------------------------
+    void btnZoomInTapped();
+    void btnZoomOutTapped();
+    void scrollWheelView(QWheelEvent* event, QWidget* view);
+    void setupPreviewContainerFrame();
+    void zoomPreviewsWithCurrentZoomFactor();
+    void scalePreviewToUpdatedSize();
+    void previewMouseDown(QMouseEvent* event);
+    void previewMouseDragged(QMouseEvent* event);
+    void previewMouseUp(QMouseEvent* event);
+    void windowDidResize();
+    void windowDidEndLiveResize();
+
+    // ---- Save, export and share ---------------------------------------------------
+    void btnExportHDRImageTapped(QAbstractButton* sender);
+    bool checkForFileAvailabilityAtFilePath(const QString& path) const;
+    bool checkForLockedFile(const QString& path) const;
+    void saveEnhancedImageInDirectoryPath(const QString& path, const PictureRef& image);
+    void btnSocialShareImageTapped();
+    void showSharingServicePickerWithImage(const PictureRef& image);
+
+    // ---- Delegates of the drop targets and value fields -------------------------------
+    void mouseDown(QMouseEvent* event) override { previewMouseDown(event); }
+    void mouseDragged(QMouseEvent* event) override { previewMouseDragged(event); }
+    void mouseUp(QMouseEvent* event) override { previewMouseUp(event); }
+    void scrollWheel(QWheelEvent* event, QWidget* view) override { scrollWheelView(event, view); }
+    void upArrowKeyOnTextField(CustomTextField* /*field*/) override {}
+    void downArrowKeyOnTextField(CustomTextField* /*field*/) override {}
+
+    // ---- Run time estimate and progress bar ---------------------------------------
+    std::int64_t calculatePixelPerSecondProcessedwithSigmaLevel(int level);
+    void setupAndShowProgressBarViewForCurrentImage();
+    void updateProgress();
+    void showProgressBarCompleted();
+
+    // ---- State read by tests and by the window around the editor ---------------
+    bool isRunningAlgorithm() const { return isRunningAlgorithm_; }
+    bool isExportingPhoto() const { return isExportingPhoto_; }
+    float currentSigmaValue() const { return currentSigmaValue_; }
+    float currentZooomFactor() const { return currentZooomFactor_; }
+    std::int64_t flagCurrentPreviewStyle() const { return flag_current_Preview_Style_; }
+    std::int64_t flagColorFilterMode() const { return flag_color_filter_Mode_; }
+    const ActionHistory& history() const { return *history_; }
+    PanelValues panelValues() const;
+    void setBenchmarkImagePath(const QString& path) { benchmarkImagePath_ = path; }
+    PictureRef imgFilteredOriginal() const { return imgFilteredOriginal_; }
+    PictureRef lastExportedImage() const { return lastExportedImage_; }
+    PictureRef imgToBeFilter() const { return imgToBeFilter_; }
+    double estimatedProgressCompletionTime() const { return estimatedProgressCompletionTime_; }
+    double progressTimeCounter() const { return progressTimeCounter_; }
+    QDialog* loadProgressSheet() const { return winNewImageProgress_; }
+    QDialog* saveChangesSheet() const { return windowSaveChanges_; }
+    QDialog* rateUsSheet() const { return winRateUs_; }
+    const std::vector<std::string>& formatsSupportedByIM() const {
+        return arrformatsSupportedByIM_;
+    }
+    bool hasPendingOpen() const { return !pendingOpenPath_.isEmpty(); }
+    int exportRunCount() const { return exportRunCount_; }
+
+    // The state owner of this process (must be registered before the editor is built).
+    static StateOwner& owner();
+    QString localized(const char* key) const;
+
+signals:
+    // A run delivered (or ended without) its result and the editor is back in default mode.
+    void runFinished();
+    // A save wrote (true) or failed to write (false) its file.
+    void saveFinished(bool written);
+
+public:
+    // Removes the temporary files the editor made (processing file, shared copies).
+    void removeTemporaryFiles();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct BackgroundState {
+        std::atomic<int> active{0};
+        std::atomic<bool> alive{true};
+    };
+    using BackgroundToken = std::shared_ptr<BackgroundState>;
+
+    // Set-up helpers
+    void connectActions();
+    void subscribeToNotifications();
+    void attachNumberFormatters();
+    void layoutMainContainer();
+    void setWindowButtonsActive(bool active);
+    bool windowButtonsInert() const;
+    void setWindowResizable(bool resizable);
+    void setSubviewsEnabled(QWidget* view, bool enabled);
+    void updateUIForMinimizeAndMaximizeSettingControls();
+
+    // Panel helpers
+    std::vector<FloatSlider*> allPanelSliders() const;
+    FloatSlider* sliderFor(PanelSlider slider) const;
+    QLineEdit* fieldFor(PanelSlider slider) const;
+    void applySliderRanges();
+    void setPanelValues(const PanelValues& values);
+    bool imageLoaded() const;
+    int sigmaAmount() const;
+    void updateHistoryButtons();
+
+    // Run helpers
+    RunSwitches currentSwitches(int level) const;
+    void decideEngineRate(int level);
+    QString benchmarkImagePath() const;
+    void endRunWithoutImage(bool exporting);
+    void finishRunWithoutResult();
+    void startPendingOpenIfIdle();
+    void startBackground(std::function<void(const BackgroundToken&)> work);
+    void handOver(const BackgroundToken& token, const std::function<void()>& work);
+
+    // Document helpers
+    void openRequest(const QString& path);
+    void dispatchOpen(const QString& path);
+    void closeLoadSheet();
+    void closeEditorWindow();
+    void endSaveChangesSheet();
+    void removeProcessingFile();
+
+    // Preview helpers
+    static RectF frameOf(const QWidget* view);
+    static void setFrame(QWidget* view, const RectF& frame);
+    static SizeF sizeOf(const QWidget* view);
+    void showPicture(QLabel* label, const PictureRef& picture);
+    QString processingFilePath(const PhotoFileRef& record) const;
+    float dividerPosition() const;
+    void updateSplitViewMask();
+    void raiseOverlays();
+    void queueVisiblePartCut();
+    void applyZoomStep();
+    PointF previewPoint(QMouseEvent* event) const;
+
+    // Export helpers
+    bool sourceChecksPass(const char* titleKey);
+    void buildFormatList();
+    void startExportRun();
+    std::optional<Hooks::SaveChoice> runSavePanel(const std::vector<std::string>& types,
+                                                  const QString& baseName);
+    QString writeSharedCopy(const PictureRef& image);
+    void runShareMenu(const PictureRef& image);
+
+    std::unique_ptr<Ui::MainScreenViewController> ui_;
+    std::unique_ptr<Ui::LoadProgressSheet> uiLoadSheet_;
+    std::unique_ptr<Ui::SaveChangesSheet> uiSaveSheet_;
+    std::unique_ptr<Ui::RateUsSheet> uiRateSheet_;
+    QDialog* winNewImageProgress_ = nullptr;
+    QDialog* windowSaveChanges_ = nullptr;
+    QDialog* winRateUs_ = nullptr;
+    QPointer<QWidget> windowMain_;
+    Hooks hooks_;
+
+    // Run state
+    bool isRunningAlgorithm_ = false;
+    bool isExportingPhoto_ = false;
+    bool isSocialShareTapped_ = false;
+    float currentSigmaValue_ = 15.0F;
+    QTimer* timer_ = nullptr; // re-cut after zoom and pan
+    int exportRunCount_ = 0;
+
+    // Images
+    PictureRef inputOriginalImage_;
+    PictureRef imgToBeFilter_;
+    PictureRef zoomedImage_;
+    PictureRef imgFilteredOriginal_;
+    PictureRef imgFilteredBeforeClickedPrvw_;
+    PictureRef imgPreviewSizeScaled_;
+    PictureRef lastExportedImage_;
+
+    // Panel and history
+    std::unique_ptr<ActionHistory> history_;
+    std::unique_ptr<SettingObject> defaultHdrSetting_;
+    std::int64_t flag_color_filter_Mode_ = 1;
+
+    // Documents
+    bool isExportingWithAddingNewImage_ = false;
+    QString imgPathToImportAfterExportWorkingImg_;
+    bool newImageProgressCompleted_ = false;
+    QTimer* grTimer_ = nullptr;
+    double grDoubleValue_ = 0.0;
+    QString pendingOpenPath_;     // an open that arrived during a run
+    mutable QString checkedPath_; // the photo decoded by the last open check
+    mutable PictureRef checkedPicture_;
+
+    // Preview
+    std::int64_t flag_current_Preview_Style_ = 0;
+    float lastSplitViewDividerPosPercent_ = 0.0F;
+    float splitViewXPos_ = 0.0F;
+    SizeF scaledImageSize_;
+    bool isResizingWindow_ = false;
+    bool isPreviewSizeChangingBeforeCallingAlgo_ = false;
+    bool cutAfterRun_ = false; // a cut was asked for while a run was going on
+    DelayedPerform pendingCut_;
+    std::unique_ptr<CustomSplitViewDelegate> splitViewDelegate_;
+
+    // Zoom and pan
+    float currentZooomFactor_ = 1.0F;
+    PointF lastDragLocation_;
+    bool isClickedImagePreview_ = false;
+    bool isDraggedImagePreview_ = false;
+    SizeF actualPreviewSize_;
+
+    // Export
+    std::vector<std::string> arrformatsSupportedByIM_;
+    QString pathToExportImage_;
+    QString fileTypeToExportImage_;
+    std::vector<std::string> formatTitles_;
+    float exportQuality_ = 0.9F;
+    std::vector<std::string> sharedCopies_;
+
+    // Progress
+    QTimer* progressTimer_ = nullptr;
+    double progressTimeCounter_ = 0.0;
+    double estimatedProgressCompletionTime_ = 0.0;
+    QString benchmarkImagePath_;
+
+    OnlyDecimalNumberValidator* numberFormatter_ = nullptr;
+    std::vector<std::uint64_t> observerTokens_;
+    BackgroundToken background_ = std::make_shared<BackgroundState>();
+};
+
+} // namespace lumivo

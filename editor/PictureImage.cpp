@@ -1,0 +1,24 @@
+#include "editor/PictureImage.h"
+
+namespace lumivo {
+
+QImage toQImage(const Picture& picture) {
+    const cv::Mat& m = picture.pixels();
+    if (m.empty()) {
+        return {};
+    }
+    const QImage view(m.data, m.cols, m.rows, int(m.step), QImage::Format_RGBA8888_Premultiplied);
+    return view.copy();
+}
+
+PictureRef fromQImage(const QImage& image) {
+    if (image.isNull()) {
+        return nullptr;
+    }
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    cv::Mat view(rgba.height(), rgba.width(), CV_8UC4, const_cast<uchar*>(rgba.constBits()),
+                 size_t(rgba.bytesPerLine()));
+    return makePicture(view.clone());
+}
+
+} // namespace lumivo

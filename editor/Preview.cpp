@@ -1,0 +1,314 @@
+// The preview: the visible part of the photo is cut out at preview size into
+// the processing file, the run works on it, and the result ("after") is
+// composed with the unprocessed cut ("before") left of the split divider.
+#include "editor/EditorText.h"
+#include "editor/MainScreenViewController.h"
+#include "editor/PictureImage.h"
+#include "editor/PreviewGeometry.h"
+#include "imagefiles/PhotoFile.h"
+#include "imagefiles/PictureHelpers.h"
+#include "imagefiles/TemporaryImageFile.h"
+#include "platform/TempDirectory.h"
+#include "platform/qt/DelayedPerform.h"
+#include "ui_MainScreenViewController.h"
+#include "widgets/CustomizedSplitView.h"
+#include "widgets/SplitGeometry.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QSplitter>
+
+namespace lumivo {
+
+// ---- Frames with their origin at the lower left ------------------------------------
+
+RectF MainScreenViewController::frameOf(const QWidget* view) {
+    const QRect g = view->geometry();
+    const int parentHeight = view->parentWidget() ? view->parentWidget()->height() : g.height();
+    return {double(g.x()), double(parentHeight - g.y() - g.height()), double(g.width()),
+            double(g.height())};
+}
+
+void MainScreenViewController::setFrame(QWidget* view, const RectF& frame) {
+    const int parentHeight =
+        view->parentWidget() ? view->parentWidget()->height() : int(frame.height);
+    const int x = int(std::lround(frame.x));
+    const int w = int(std::lround(frame.width));
+    const int h = int(std::lround(frame.height));
+    const int y = int(std::lround(parentHeight - frame.y - frame.height));
+    view->setGeometry(x, y, w, h);
+}
+
+SizeF MainScreenViewController::sizeOf(const QWidget* view) {
+    return {double(view->width()), double(view->height())};
+}
+
+void MainScreenViewController::showPicture(QLabel* label, const PictureRef& picture) {
+    if (picture && picture->isValid()) {
+        label->setPixmap(QPixmap::fromImage(toQImage(*picture)));
+    } else {
+        label->clear();
+    }
+}
+
+QString MainScreenViewController::processingFilePath(const PhotoFileRef& record) const {
+    return QString::fromStdString(temporaryDirectory() + "InputCroppedImg_" +
+                                  deletingPathExtension(record->fileName) + ".png");
+}
+
+float MainScreenViewController::dividerPosition() const {
+    return float(ui_->splitView->positionOfDividerAtIndex(0));
+}
+
+// ---- Styles ---------------------------------------------------------------------------
+
+void MainScreenViewController::btnSingleSplitDualModeTapped(int tag) {
+    QAbstractButton* sender = tag == 0 ? static_cast<QAbstractButton*>(ui_->btnSingleMode)
+                                       : static_cast<QAbstractButton*>(ui_->btnSplitMode);
+    if (isPreviewSizeChangingBeforeCallingAlgo_) {
+        sender->setChecked(false);
+        return;
+    }
+    ui_->btnSingleMode->setChecked(false);
+    ui_->btnSplitMode->setChecked(false);
+    sender->setChecked(true);
+    if (flag_current_Preview_Style_ != tag) {
+        flag_current_Preview_Style_ = tag;
+        customizeSubviewsForStyle(tag);
+    }
+}
+
+void MainScreenViewController::customizeSubviewsForStyle(std::int64_t style) {
+    if (style == 0) {
+        ui_->splitView->hide();
+        ui_->imgFilteredImgVWLeft->hide();
+    } else if (style == 1) {
+        ui_->splitView->show();
+        ui_->splitView->raise();
+        ui_->imgFilteredImgVWLeft->show();
+    }
+    ui_->txtBgPreviewContainer->hide();
+}
+
+void MainScreenViewController::configurePreviewForSelectedStyle(std::int64_t style) {
+    if (!imageLoaded()) {
+        return;
+    }
+    if (isRunningAlgorithm_) {
+        cutAfterRun_ = true; // the new photo still gets its first run
+        return;
+    }
+    ui_->txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), currentZooomFactor_));
+    setupPreviewContainerFrame();
+    customizeSubviewsForStyle(style);
+    if (style == 0 || style == 1) {
+        flag_current_Preview_Style_ = style;
+    }
+    zoomPreviewsWithCurrentZoomFactor();
+    scalePreviewToUpdatedSize();
+    queueVisiblePartCut();
+}
+
+void MainScreenViewController::configureMainVerticalSplitView() {
+    auto* split = ui_->splitView;
+    if (!imgPreviewSizeScaled_) {
+        split->hide();
+        return;
+    }
+    const RectF frame = splitViewFrame(sizeOf(ui_->vwImageContainer), scaledImageSize_);
+    if (flag_current_Preview_Style_ == 0) {
+        split->hide();
+    }
+    setFrame(split, frame);
+    const float percent = normalisedDividerPercent(lastSplitViewDividerPosPercent_);
+    lastSplitViewDividerPosPercent_ = percent;
+    const int left = int(percent * float(frame.width) / 100.0F);
+    split->setSizes({left, std::max(0, int(frame.width) - left - split->handleWidth())});
+    splitViewDelegate_ = std::make_unique<CustomSplitViewDelegate>();
+    splitViewDelegate_->setPriority(0, 0);
+    splitViewDelegate_->setMinimumLength(10, 0);
+    splitViewDelegate_->setPriority(1, 1);
+    splitViewDelegate_->setMinimumLength(10, 1);
+    split->setSplitDelegate(splitViewDelegate_.get());
+    updateSplitViewMask();
+}
+
+void MainScreenViewController::updateSplitViewMask() {
+    // Only the divider takes the mouse; the rest of the preview is for panning and dropping.
+    auto* split = ui_->splitView;
+    if (split->count() < 2) {
+        return;
+    }
+    split->setMask(QRegion(split->handle(1)->geometry()));
+}
+
+void MainScreenViewController::splitViewPositionChanged() {
+    const float position = dividerPosition();
+    updateSplitViewMask();
+    if (position == splitViewXPos_ || isRunningAlgorithm_) {
+        return;
+    }
+    splitViewXPos_ = position;
+    setupPreviewOnMovingSplitviewDivider();
+    const int width = ui_->splitView->width();
+    if (width > 0) {
+        lastSplitViewDividerPosPercent_ = position * 100.0F / float(width);
+    }
+}
+
+void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
+    if (flag_current_Preview_Style_ != 1 || !imgFilteredOriginal_ ||
+        !imgFilteredOriginal_->isValid() || isResizingWindow_ || !imgToBeFilter_) {
+        return;
+    }
+    const PictureRef after = imgFilteredOriginal_;
+    const PictureRef before = imgToBeFilter_;
+    const float divider = dividerPosition();
+    const double containerWidth = ui_->vwImageContainer->width();
+    startBackground([this, after, before, divider, containerWidth](const BackgroundToken& token) {
+        const std::optional<float> w =
+            beforeCropWidth(divider, containerWidth, after->size().width, before->size().height);
+        if (!w) {
+            return;
+        }
+        const PictureRef crop = cropImage(before, {0, 0, double(*w), before->size().height});
+        handOver(token, [this, crop, after, before] {
+            if (flag_current_Preview_Style_ != 1 || !crop) {
+                return;
+            }
+            showPicture(ui_->imgFilteredImgVWLeft, crop);
+            showPicture(ui_->imgFilteredImgVWRight, after);
+            ui_->vwDenoisedPreview->raise();
+            const SizeF container = sizeOf(ui_->vwImageContainer);
+            const double x = container.width / 2 - before->size().width / 2;
+            const double y = container.height / 2 - before->size().height / 2;
+            setFrame(ui_->imgFilteredImgVWLeft, {x, y, crop->size().width, after->size().height});
+            raiseOverlays();
+        });
+    });
+}
+
+// ---- The visible-part cut ------------------------------------------------------------
+
+void MainScreenViewController::queueVisiblePartCut() {
+    pendingCut_.cancel();
+    pendingCut_ = performAfterDelay(
+        this, 0, [this] { getVisiblePartOfImageAndProcess(owner().selectedImageFile()); });
+}
+
+void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRef& record) {
+    ui_->vwDragging->hide();
+    if (isRunningAlgorithm_) {
+        cutAfterRun_ = true;
+        return;
+    }
+    if (!record || !imgPreviewSizeScaled_ || !imgToBeFilter_) {
+        return;
+    }
+    ui_->vwDenoisedPreview->hide();
+    showPicture(ui_->imgPreviewPhoto, imgPreviewSizeScaled_);
+    setFrame(ui_->vwDenoisedPreview, {0, 0, double(ui_->vwImageContainer->width()),
+                                      double(ui_->vwImageContainer->height())});
+    imgFilteredOriginal_.reset();
+
+    const QString path = processingFilePath(record);
+    const PictureRef source = imgPreviewSizeScaled_;
+    const VisibleCut cut =
+        visibleCut(frameOf(ui_->imgPreviewPhoto), sizeOf(ui_->vwImageContainer), source->size());
+    if (cut.renderContainer) {
+        ui_->splitView->hide();
+        performAfterDelay(this, 0.2, [this, path] { takeScreenShotAndProccess(path); });
+        return;
+    }
+    startBackground([this, path, source, cut](const BackgroundToken& token) {
+        const PictureRef part = cut.crop == RectF{0, 0, source->size().width, source->size().height}
+                                    ? source
+                                    : cropImage(source, cut.crop);
+        const bool written = part && saveImageInSelectedFormat(kPNG_TYPE, path.toStdString(), part);
+        handOver(token, [this, path, part, written] {
+            if (!written) {
+                qWarning("An error occured: %s", "the processing file could not be written");
+                enableActionsOnMainThread();
+                return;
+            }
+            imgToBeFilter_ = part;
+            if (flag_current_Preview_Style_ != 1) {
+                ui_->splitView->hide();
+            }
+            owner().setSelectedImageFileToProccessing(
+                std::make_shared<PhotoFile>(path.toStdString()));
+            seletedPhotoToBeFilteredIsChanged();
+            configureMainVerticalSplitView();
+        });
+    });
+}
+
+void MainScreenViewController::takeScreenShotAndProccess(const QString& path) {
+    const QImage shot = ui_->vwImageContainer->grab().toImage();
+    const PictureRef rendering = fromQImage(shot);
+    if (!rendering || !rendering->isValid()) {
+        return;
+    }
+    imgToBeFilter_ = rendering;
+    if (!saveImageInSelectedFormat(kPNG_TYPE, path.toStdString(), rendering)) {
+        return;
+    }
+    owner().setSelectedImageFileToProccessing(std::make_shared<PhotoFile>(path.toStdString()));
+    configureMainVerticalSplitView();
+    seletedPhotoToBeFilteredIsChanged();
+}
+
+// ---- Composition after a run ----------------------------------------------------------
+
+void MainScreenViewController::setUpPreviewForEnhancedImage() {
+    const PictureRef output = imgFilteredOriginal_;
+    const PictureRef before = imgToBeFilter_;
+    const float divider = dividerPosition();
+    const double containerWidth = ui_->vwImageContainer->width();
+    if (!output || !output->isValid() || !before || !before->isValid()) {
+        // Nothing to compose; the editor must still come back to default mode.
+        enableActionsOnMainThread();
+        return;
+    }
+    startBackground([this, output, before, divider, containerWidth](const BackgroundToken& token) {
+        const PictureRef after = scaleImage(output, before->size());
+        PictureRef crop;
+        if (after && after->isValid()) {
+            if (const std::optional<float> w = beforeCropWidth(
+                    divider, containerWidth, after->size().width, before->size().height)) {
+                crop = cropImage(before, {0, 0, double(*w), before->size().height});
+            }
+        }
+        handOver(token, [this, after, crop, before] {
+            if (!after || !after->isValid() || !crop) {
+                enableActionsOnMainThread();
+                return;
+            }
+            const SizeF container = sizeOf(ui_->vwImageContainer);
+            const double x = container.width / 2 - before->size().width / 2;
+            const double y = container.height / 2 - before->size().height / 2;
+            ui_->vwDenoisedPreview->raise();
+            showPicture(ui_->imgFilteredImgVWLeft, crop);
+            showPicture(ui_->imgFilteredImgVWRight, after);
+            if (flag_current_Preview_Style_ != 1) {
+                ui_->splitView->hide();
+            }
+            ui_->imgFilteredImgVWRight->show();
+            ui_->vwDenoisedPreview->show();
+            setFrame(ui_->vwDenoisedPreview, {0, 0, container.width, container.height});
+            setFrame(ui_->imgFilteredImgVWRight, {0, 0, container.width, container.height});
+            setFrame(ui_->imgFilteredImgVWLeft, {x, y, crop->size().width, after->size().height});
+            raiseOverlays();
+            enableActionsOnMainThread();
+        });
+    });
+}
+
+void MainScreenViewController::raiseOverlays() {
+    ui_->vwDragging->raise();
+    if (flag_current_Preview_Style_ == 1 && !ui_->splitView->isHidden()) {
+        ui_->splitView->raise();
+    }
+}
+
+} // namespace lumivo

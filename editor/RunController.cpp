@@ -1,0 +1,201 @@
+// Enhancement runs: a request is accepted only when no run is going on; the
+// run's inputs (file, switches, settings snapshot) are taken on the main
+// thread, the work runs on the global queue, and the result is handed back to
+// the main thread with a blocking call.
+#include "editor/EnhanceRun.h"
+#include "editor/MainScreenViewController.h"
+#include "imagefiles/ImageDecoder.h"
+#include "imagefiles/PhotoFile.h"
+#include "platform/qt/DelayedPerform.h"
+#include "platform/qt/Dispatch.h"
+#include "ui_LoadProgressSheet.h"
+#include "ui_MainScreenViewController.h"
+
+#include <QCheckBox>
+#include <QDebug>
+#include <QLabel>
+#include <QTimer>
+
+namespace lumivo {
+
+void MainScreenViewController::enhanceImageWithSliderValue(int amount) {
+    if (isRunningAlgorithm_) {
+        return; // dropped, not queued
+    }
+    const int level = amount / 10;
+    decideEngineRate(level);
+    enhancingProcessStarted();
+    setupAndShowProgressBarViewForCurrentImage();
+    lastExportedImage_.reset();
+    applyHDRAlgorithmWithSliderValue(level);
+}
+
+void MainScreenViewController::enhancingProcessStarted() {
+    isRunningAlgorithm_ = true;
+    dispatchAsyncToMain(this, [this] { disableActionsInRunningMode(); });
+}
+
+void MainScreenViewController::settingUpUIElementsForCurrentSelections() {
+    if (flag_current_Preview_Style_ == 1) {
+        ui_->btnSingleMode->setChecked(false);
+        ui_->btnSplitMode->setChecked(true);
+    } else if (flag_current_Preview_Style_ == 0) {
+        ui_->btnSingleMode->setChecked(true);
+        ui_->btnSplitMode->setChecked(false);
+    }
+    if (currentZooomFactor_ == 1.0F) {
+        ui_->btnZoomOut->setChecked(false);
+        ui_->btnZoomIn->setChecked(false);
+    }
+}
+
+RunSwitches MainScreenViewController::currentSwitches(int level) const {
+    RunSwitches switches;
+    switches.hdr = ui_->sliderHDRAmount->floatValue() > 10.0F;
+    switches.colour = ui_->checkColorEnhance->isChecked();
+    switches.contrast = ui_->checkContrastEnhance->isChecked();
+    switches.level = level;
+    return switches;
+}
+
+void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
+    uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));
+    settingUpUIElementsForCurrentSelections();
+
+    const bool exporting = isExportingPhoto_;
+    const PhotoFileRef record =
+        exporting ? owner().selectedImageFile() : owner().selectedImageFileToProccessing();
+    if (!record) {
+        endRunWithoutImage(exporting);
+        return;
+    }
+    // Everything the background work needs, taken here on the main thread.
+    const RunSwitches switches = currentSwitches(level);
+    const SettingObject preset = createPresetObjectFromSettingWithTitle("");
+    const std::string path = record->filePath;
+    const std::string fileName = record->fileName;
+    if (exporting) {
+        ++exportRunCount_;
+    }
+    startBackground(
+        [this, path, fileName, switches, preset, exporting](const BackgroundToken& token) {
+            const DecodeResult input = decodeUprightPicture(path);
+            PictureRef output;
+            if (input.ok()) {
+                output = enhanceImage(input.picture, fileName, switches, preset);
+            }
+            const bool inputLoaded = input.ok();
+            handOver(token, [this, output, exporting, inputLoaded] {
+                if (!inputLoaded || !output) {
+                    endRunWithoutImage(exporting);
+                    return;
+                }
+                setupViewForCustomEnhance(false);
+                if (exporting) {
+                    originalPhotoToExportEnhancingCompletedOutputImage(output);
+                } else {
+                    enhancingProcessCompletedWithOutputImage(output);
+                }
+            });
+        });
+}
+
+void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const PictureRef& image) {
+    if (!image) {
+        endRunWithoutImage(false);
+        return;
+    }
+    imgFilteredOriginal_ = image;
+    imgFilteredBeforeClickedPrvw_ = image;
+    dispatchAsyncToMain(this, [this] { enableActionsInDeafultMode(); });
+    if (!newImageProgressCompleted_) {
+        dispatchAsyncToMain(this, [this] { completeNIProgressBar(); });
+    }
+}
+
+void MainScreenViewController::endRunWithoutImage(bool exporting) {
+    // A run that delivers nothing must not leave the editor locked: the run
+    // ends, the controls come back and, when this was the first run of a
+    // load, the load sheet closes with an alert.
+    qWarning() << "An error occured:"
+               << "the enhancement run delivered no image";
+    if (exporting) {
+        isExportingPhoto_ = false;
+        const bool share = isSocialShareTapped_;
+        isSocialShareTapped_ = false;
+        performAfterDelay(this, 0.1, [this, share] {
+            finishRunWithoutResult();
+            showAlertWithTitle(
+                localized(share ? "ERROR_CANT_SHARE_IMAGE" : "ERROR_CANT_SAVE_IMAGE"),
+                QStringLiteral("\n %1").arg(localized("ERROR_DAMAGED_FILE")));
+        });
+        return;
+    }
+    performAfterDelay(this, 0.1, [this] { finishRunWithoutResult(); });
+}
+
+void MainScreenViewController::finishRunWithoutResult() {
+    isRunningAlgorithm_ = false;
+    const bool loadWaiting = grTimer_->isActive() && !newImageProgressCompleted_;
+    if (loadWaiting) {
+        closeLoadSheet();
+    }
+    // The previous result, if any, is shown again.
+    if (!imgFilteredOriginal_ && imgFilteredBeforeClickedPrvw_) {
+        imgFilteredOriginal_ = imgFilteredBeforeClickedPrvw_;
+    }
+    if (imgFilteredOriginal_) {
+        setUpPreviewForEnhancedImage();
+    } else {
+        enableActionsOnMainThread();
+    }
+    if (loadWaiting) {
+        showAlertWithTitle(localized("ERROR_CANT_OPEN"), localized("ERROR_DAMAGED_FILE"));
+    }
+}
+
+// ---- Re-cut after zoom and pan ----------------------------------------------------
+
+void MainScreenViewController::startTimerEvent() {
+    timer_->start(500);
+}
+
+void MainScreenViewController::stopTimerEvent() {
+    timer_->stop();
+}
+
+void MainScreenViewController::performHdrOperation() {
+    timer_->stop();
+    isDraggedImagePreview_ = false;
+    isClickedImagePreview_ = false;
+    imgToBeFilter_ = zoomedImage_;
+    showPicture(ui_->imgPreviewPhoto, imgPreviewSizeScaled_);
+    queueVisiblePartCut();
+}
+
+// ---- Background tasks ------------------------------------------------------------------
+
+void MainScreenViewController::startBackground(std::function<void(const BackgroundToken&)> work) {
+    BackgroundToken token = background_;
+    token->active.fetch_add(1);
+    dispatchAsyncGlobal([token, work = std::move(work)] {
+        if (token->alive.load()) {
+            work(token);
+        }
+        token->active.fetch_sub(1);
+    });
+}
+
+void MainScreenViewController::handOver(const BackgroundToken& token,
+                                        const std::function<void()>& work) {
+    if (!token->alive.load()) {
+        return;
+    }
+    dispatchSyncToMain([token, &work] {
+        if (token->alive.load()) {
+            work();
+        }
+    });
+}
+
+} // namespace lumivo

@@ -1,0 +1,431 @@
+// Set-up of the editor, its localized labels, the running and default modes,
+// the editor's alert and the rating prompt after a save.
+#include "editor/EditorText.h"
+#include "editor/FloatSlider.h"
+#include "editor/MainScreenViewController.h"
+#include "model/SettingObject.h"
+#include "platform/qt/BundleResources.h"
+#include "platform/qt/NotificationCenter.h"
+#include "platform/qt/NotificationNames.h"
+#include "platform/qt/UrlOpener.h"
+#include "platform/qt/UserDefaults.h"
+#include "ui_LoadProgressSheet.h"
+#include "ui_MainScreenViewController.h"
+#include "ui_RateUsSheet.h"
+#include "ui_SaveChangesSheet.h"
+#include "widgets/CustomizedSplitView.h"
+#include "widgets/FormatterValidators.h"
+#include "widgets/SplitGeometry.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTimer>
+#include <QWindow>
+
+namespace lumivo {
+
+namespace {
+
+// The editor's dark look: grey levels of the window, title bar, option sections and labels.
+const char* const kEditorStyleSheet = R"(
+QWidget#MainScreenViewController { background: transparent; }
+QFrame#mainBG { background-color: rgba(40, 40, 40, 252); border-radius: 5px; }
+QFrame#headerBG { background-color: rgba(30, 30, 30, 252); border-radius: 5px; }
+QWidget#vwSettings, QScrollArea#scrollViewSetting, QWidget#vwSidebarSetting { background: transparent; }
+QFrame#vwHdrSettingOptions, QFrame#vwSmartToneSettingOptions, QFrame#vwImageRadianceSettingOptions,
+QFrame#vwColorSettingOptions, QFrame#vwColorFilterSettingOptions, QFrame#vwVignetteSettingOptions,
+QFrame#vwDenoiseSettingOptions {
+    background-color: rgba(60, 60, 60, 252); border: 0.5px solid rgb(75, 75, 75); border-radius: 5px; }
+QLabel { color: rgba(255, 255, 255, 178); background: transparent; }
+QLabel#lblAppTitle, QLabel#txtAddPhoto, QLabel#lblSmartEnhancement, QLabel#lblToneAdjust,
+QLabel#lblRadialAdjust, QLabel#lblColorAdjust, QLabel#lblColorFilter { color: white; }
+QLineEdit { color: rgb(247, 247, 247); background: rgb(30, 30, 30); border: none; border-radius: 8px;
+    padding: 1px 4px; selection-background-color: rgb(80, 80, 80); }
+QCheckBox { color: rgba(255, 255, 255, 178); }
+QPushButton, QToolButton { color: white; background: rgb(55, 55, 55); border: 1px solid rgb(75, 75, 75);
+    border-radius: 4px; padding: 3px 8px; }
+QPushButton:checked, QToolButton:checked { background: rgb(90, 90, 90); }
+QPushButton:disabled, QToolButton:disabled { color: rgb(110, 110, 110); }
+QProgressBar#progressBar { background: transparent; border: none; }
+QProgressBar#progressBar::chunk { background-color: rgba(200, 200, 200, 252); }
+QFrame#vwPreviewContainer { background: transparent; }
+QToolButton#btnCloseWindow { background: rgb(236, 95, 93); border-radius: 6px; min-width: 12px;
+    max-width: 12px; min-height: 12px; max-height: 12px; padding: 0; }
+QToolButton#btnMinimizeWindow { background: rgb(245, 191, 79); border-radius: 6px; min-width: 12px;
+    max-width: 12px; min-height: 12px; max-height: 12px; padding: 0; }
+QToolButton#btnZoomWindow { background: rgb(97, 194, 84); border-radius: 6px; min-width: 12px;
+    max-width: 12px; min-height: 12px; max-height: 12px; padding: 0; }
+)";
+
+} // namespace
+
+void MainScreenViewController::connectActions() {
+    Ui::MainScreenViewController& u = *ui_;
+    // Window buttons, drawn by the editor.
+    // While a run is under way they send no action.
+    connect(u.btnCloseWindow, &QAbstractButton::clicked, this, [this] {
+        if (!windowButtonsInert()) {
+            btnCloseWindowTapped();
+        }
+    });
+    connect(u.btnMinimizeWindow, &QAbstractButton::clicked, this, [this] {
+        if (!windowButtonsInert()) {
+            btnMinimizeWindowTapped();
+        }
+    });
+    connect(u.btnZoomWindow, &QAbstractButton::clicked, this, [this] {
+        if (!windowButtonsInert()) {
+            btnZoomWindowTapped();
+        }
+    });
+    // Photo commands.
+    connect(u.btnAddPhoto, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnAddPhotoTapped);
+    connect(u.btnExport, &QAbstractButton::clicked, this,
+            [this] { btnExportHDRImageTapped(ui_->btnExport); });
+    connect(u.btnShareService, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnSocialShareImageTapped);
+    connect(u.btnRateUs, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnRateMeTapped);
+    // Preview controls.
+    connect(u.btnZoomIn, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnZoomInTapped);
+    connect(u.btnZoomOut, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnZoomOutTapped);
+    connect(u.btnSingleMode, &QAbstractButton::clicked, this,
+            [this] { btnSingleSplitDualModeTapped(0); });
+    connect(u.btnSplitMode, &QAbstractButton::clicked, this,
+            [this] { btnSingleSplitDualModeTapped(1); });
+    // History.
+    connect(u.btnPreviousStep, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnPrevStepTapped);
+    connect(u.btnNextStep, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnNextStepTapped);
+    connect(u.btnResetSteps, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnResetStepsTapped);
+    // Panel.
+    for (FloatSlider* slider : allPanelSliders()) {
+        if (slider == u.sliderHDRAmount) {
+            connect(slider, &FloatSlider::floatValueChanged, this,
+                    &MainScreenViewController::sliderHDRAmountValueChanged);
+        } else {
+            connect(slider, &FloatSlider::floatValueChanged, this,
+                    [this, slider] { handleSliderCustomEnhance(slider); });
+        }
+    }
+    connect(u.checkColorEnhance, &QAbstractButton::clicked, this,
+            &MainScreenViewController::checkColorEnhanceTapped);
+    connect(u.checkContrastEnhance, &QAbstractButton::clicked, this,
+            &MainScreenViewController::checkContrastEnhanceTapped);
+    for (QAbstractButton* tab : {static_cast<QAbstractButton*>(u.btnColorFilterHue),
+                                 static_cast<QAbstractButton*>(u.btnColorFilterSaturation),
+                                 static_cast<QAbstractButton*>(u.btnColorFilterLuminance)}) {
+        connect(tab, &QAbstractButton::clicked, this,
+                [this, tab] { btnColorFilterModeTapped(tab->property("tag").toInt()); });
+    }
+    for (QAbstractButton* reset : u.vwSettings->findChildren<QAbstractButton*>()) {
+        if (reset->objectName().startsWith(QLatin1String("btnReset_"))) {
+            connect(reset, &QAbstractButton::clicked, this,
+                    [this, reset] { btnResetCustomEnhanceTapped(reset->property("tag").toInt()); });
+        }
+    }
+    for (CustomTextField* field : u.vwSettings->findChildren<CustomTextField*>()) {
+        field->setDelegate(this);
+        connect(field, &QLineEdit::editingFinished, this,
+                [this, field] { textFieldInSettingViewUpdated(field); });
+    }
+    // Sheets.
+    connect(uiSaveSheet_->btnDontSaveOnAlert, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnDontSaveChangesTapped);
+    connect(uiSaveSheet_->btnSaveOnAlert, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnSaveChangesTapped);
+    connect(uiSaveSheet_->btnCancelOnAlert, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnCancelChangesTapped);
+    connect(windowSaveChanges_, &QDialog::rejected, this, [this] {
+        // Escape on the sheet is Cancel.
+        if (isExportingWithAddingNewImage_ || windowSaveChanges_->isVisible()) {
+            btnCancelChangesTapped();
+        }
+    });
+    connect(uiRateSheet_->btnYesOnRateus, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnYesOnRateUsTapped);
+    connect(uiRateSheet_->btnNoOnRateus, &QAbstractButton::clicked, this,
+            &MainScreenViewController::btnNoOnRateUsTapped);
+
+    // The split divider reports its moves; the panes are see-through for the mouse.
+    connect(u.splitView, &QSplitter::splitterMoved, this, [this] { splitViewPositionChanged(); });
+    u.splitPaneLeft->setAttribute(Qt::WA_TransparentForMouseEvents);
+    u.splitPaneRight->setAttribute(Qt::WA_TransparentForMouseEvents);
+    for (QLabel* image : {u.imgPreviewPhoto, u.imgFilteredImgVWLeft, u.imgFilteredImgVWRight}) {
+        image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+}
+
+void MainScreenViewController::subscribeToNotifications() {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(QString::fromLatin1(notifications::kSpliviewPositionMoved), this,
+                       [this](const Notification&) { splitViewPositionChanged(); });
+    center.addObserver(QString::fromLatin1(notifications::kOpenPhotoFromMenuTapped), this,
+                       [this](const Notification&) { btnOpenFileFromMenuTapped(); });
+    center.addObserver(QString::fromLatin1(notifications::kClosePhotoFromMenuTapped), this,
+                       [this](const Notification&) { btncloseFileFromMenuTapped(); });
+    center.addObserver(QString::fromLatin1(notifications::kSavePhotoFromMenuTapped), this,
+                       [this](const Notification&) { btnSaveFileFromMenuTapped(); });
+    center.addObserver(
+        QString::fromLatin1(notifications::kSetupHeader), this, [this](const Notification& n) {
+            setupTitleBarViewForWindow(qobject_cast<QWidget*>(windowFromUserInfo(n.userInfo)));
+        });
+    center.addObserver(QString::fromLatin1(notifications::kWindowResized), this,
+                       [this](const Notification&) { windowDidResize(); });
+    center.addObserver(QString::fromLatin1(notifications::kWindowEndResizing), this,
+                       [this](const Notification&) { windowDidEndLiveResize(); });
+}
+
+void MainScreenViewController::attachNumberFormatters() {
+    // One decimal-number formatter for every value field except glow and the two check-box amounts.
+    if (numberFormatter_ == nullptr) {
+        numberFormatter_ = new OnlyDecimalNumberValidator(this);
+    }
+    for (const PanelSliderRow& row : panelSliderRows()) {
+        QLineEdit* field = fieldFor(row.slider);
+        if (field != nullptr && row.valueFieldName != "txtGlow") {
+            field->setValidator(numberFormatter_);
+        }
+    }
+}
+
+void MainScreenViewController::layoutMainContainer() {
+    // The progress bar runs along the top edge of the main container.
+    ui_->progressBar->setGeometry(0, 0, ui_->vwMainContainer->width(), 3);
+    ui_->txtAddPhoto->setGeometry(0, 0, ui_->vwMainContainer->width(),
+                                  ui_->vwMainContainer->height());
+    setupPreviewContainerFrame();
+}
+
+void MainScreenViewController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutMainContainer();
+}
+
+void MainScreenViewController::initialSetupView() {
+    Ui::MainScreenViewController& u = *ui_;
+    setStyleSheet(QString::fromLatin1(kEditorStyleSheet));
+
+    // Window buttons: their looks by state.
+    u.btnCloseWindow->setProperty("imageNormal", "close-normal");
+    u.btnCloseWindow->setProperty("imagePressed", "close-press");
+    u.btnCloseWindow->setProperty("imageHover", "close-hover");
+    u.btnMinimizeWindow->setProperty("imageNormal", "min-normal");
+    u.btnMinimizeWindow->setProperty("imagePressed", "min-press");
+    u.btnMinimizeWindow->setProperty("imageHover", "min-hover");
+    u.btnZoomWindow->setProperty("imageNormal", "max-normal");
+    u.btnZoomWindow->setProperty("imagePressed", "max-press");
+    u.btnZoomWindow->setProperty("imageHover", "max-hover");
+    u.vwTopContainer->setCursor(Qt::ArrowCursor);
+
+    isRunningAlgorithm_ = false;
+    flag_current_Preview_Style_ = 0;
+    currentZooomFactor_ = 1.0F;
+    u.txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), 1.0F));
+    u.btnZoomIn->setChecked(false);
+    u.btnZoomOut->setChecked(false);
+
+    isResizingWindow_ = false;
+    u.progressBar->hide();
+    u.progressBar->setMinimum(0);
+    u.progressBar->setTextVisible(false);
+
+    configureMainVerticalSplitView();
+    attachNumberFormatters();
+
+    defaultHdrSetting_ = std::make_unique<SettingObject>(makeDefaultHdrSetting());
+    u.vwDragging->setDelegate(this);
+    u.vwMainContainer->setDelegate(this);
+
+    u.sliderHDRAmount->setFloatRange(10.0F, 100.0F);
+    applySliderRanges();
+    flag_color_filter_Mode_ = 1;
+    selectColorFilterTab(1, false);
+    u.vwHeaderFileInfo->hide();
+    u.txtAddPhoto->show();
+    u.imgColorFilterMode->setProperty("imageName", "tab_right_sel");
+
+    setupLabels();
+    updateUIForMinimizeAndMaximizeSettingControls();
+    setLocalizedStrings();
+    setWindowButtonsActive(true);
+}
+
+void MainScreenViewController::setupLabels() {
+    // Colours come from the style sheet: titles white, item labels white at 0.7.
+    uiSaveSheet_->lblSaveChangeHeader->setStyleSheet(
+        QStringLiteral("color: rgba(255,255,255,178);"));
+    uiLoadSheet_->lblNewImgProgressbar->setStyleSheet(
+        QStringLiteral("color: rgba(255,255,255,178);"));
+}
+
+void MainScreenViewController::setLocalizedStrings() {
+    Ui::MainScreenViewController& u = *ui_;
+    u.btnAddPhoto->setToolTip(localized("ADD_IMAGE"));
+    u.btnExport->setToolTip(localized("SAVE"));
+    u.btnShareService->setToolTip(localized("SHARE"));
+    uiSaveSheet_->btnDontSaveOnAlert->setText(localized("DONT_SAVE"));
+    uiSaveSheet_->btnCancelOnAlert->setText(localized("CANCEL"));
+    uiSaveSheet_->btnSaveOnAlert->setText(localized("SAVE"));
+    uiSaveSheet_->lblSaveChangeMsg->setText(localized("YOUR_CHANGES_WILL_LOST"));
+    u.txtAddPhoto->setText(localized("DRAG_DROP_IMAGE"));
+    u.lblSmartEnhancement->setText(localized("SMART_ENHANCEMENT"));
+    u.lblColorEnhancement->setText(localized("COLOR_ENHANCEMENT"));
+    u.lblContrastEnhancement->setText(localized("CONTRAST_ENHANCEMENT"));
+    u.lblToneAdjust->setText(localized("TONE_ADJUST"));
+    u.lblHighlights->setText(localized("HIGHLIGHTS"));
+    u.lblShadows->setText(localized("SHADOWS"));
+    u.lblContrast->setText(localized("CONTRAST"));
+    u.lblRadialAdjust->setText(localized("RADIANCE_ADJUST"));
+    u.lblExposure->setText(localized("EXPOSURE"));
+    u.lblBrightness->setText(localized("BRIGHTNESS"));
+    u.lblSharpness->setText(localized("SHARPEN"));
+    u.lblSoftness->setText(localized("SOFTNESS"));
+    u.lblColorAdjust->setText(localized("COLOR_ADJUST"));
+    u.lblTemperature->setText(localized("TEMPERATURE"));
+    u.lblTint->setText(localized("TINT"));
+    u.lblGamma->setText(localized("GAMMA"));
+    u.lblHue->setText(localized("HUE"));
+    u.lblVibrance->setText(localized("VIBRANCE"));
+    u.lblSaturation->setText(localized("SATURATION"));
+    u.btnPreviousStep->setToolTip(localized("UNDO"));
+    u.btnNextStep->setToolTip(localized("REDO"));
+    u.btnResetSteps->setToolTip(localized("RESET"));
+    u.btnZoomIn->setToolTip(localized("ZOOM_IN"));
+    u.btnZoomOut->setToolTip(localized("ZOOM_OUT"));
+    u.btnSingleMode->setToolTip(localized("SINGLE_MODE"));
+    u.btnSplitMode->setToolTip(localized("SPLIT_MODE"));
+    // Labels the string table has no text for keep the layout's own words.
+    u.lblColorFilter->setText(QStringLiteral("Colour filter"));
+    u.lblAmount->setText(QString());
+    u.lblGlow->setText(QStringLiteral("Glow"));
+}
+
+void MainScreenViewController::setupTitleBarViewForWindow(QWidget* window) {
+    windowMain_ = window;
+    if (window == nullptr) {
+        return;
+    }
+    // The editor's own 40-point title bar: moving and resizing go through the window system.
+    ui_->vwTopContainer->setFixedHeight(40);
+    ui_->vwTopContainer->setCursor(Qt::ArrowCursor);
+    window->setAttribute(Qt::WA_TranslucentBackground);
+    ui_->mainBG->show();
+    ui_->headerBG->show();
+}
+
+void MainScreenViewController::setWindowButtonsActive(bool active) {
+    // While a run is under way the title bar's buttons send no action.
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui_->btnCloseWindow),
+                               static_cast<QAbstractButton*>(ui_->btnMinimizeWindow),
+                               static_cast<QAbstractButton*>(ui_->btnZoomWindow)}) {
+        b->setProperty("inert", !active);
+    }
+}
+
+bool MainScreenViewController::windowButtonsInert() const {
+    return ui_->btnCloseWindow->property("inert").toBool();
+}
+
+void MainScreenViewController::setSubviewsEnabled(QWidget* view, bool enabled) {
+    for (QWidget* child : view->findChildren<QWidget*>()) {
+        child->setEnabled(enabled);
+    }
+}
+
+void MainScreenViewController::setWindowResizable(bool resizable) {
+    // The window around the editor reads this property before it starts a system resize.
+    if (QWidget* w = window()) {
+        w->setProperty("lumivoResizable", resizable);
+    }
+}
+
+void MainScreenViewController::disableActionsInRunningMode() {
+    Ui::MainScreenViewController& u = *ui_;
+    isPreviewSizeChangingBeforeCallingAlgo_ = false;
+    setWindowButtonsActive(false);
+    u.vwDragging->hide();
+    setWindowResizable(false);
+    if (isExportingPhoto_) {
+        for (QWidget* w :
+             {static_cast<QWidget*>(u.btnAddPhoto), static_cast<QWidget*>(u.btnExport),
+              static_cast<QWidget*>(u.btnShareService), static_cast<QWidget*>(u.btnSingleMode),
+              static_cast<QWidget*>(u.btnSplitMode), static_cast<QWidget*>(u.btnPreviousStep),
+              static_cast<QWidget*>(u.btnNextStep), static_cast<QWidget*>(u.btnResetSteps),
+              static_cast<QWidget*>(u.btnRateUs)}) {
+            w->setEnabled(false);
+        }
+        setSubviewsEnabled(u.vwSettings, false);
+    }
+}
+
+void MainScreenViewController::enableActionsInDeafultMode() {
+    isRunningAlgorithm_ = false;
+    setUpPreviewForEnhancedImage();
+}
+
+void MainScreenViewController::enableActionsOnMainThread() {
+    Ui::MainScreenViewController& u = *ui_;
+    showProgressBarCompleted();
+    updateProgress();
+    setWindowButtonsActive(true);
+    for (QWidget* w :
+         {static_cast<QWidget*>(u.btnAddPhoto), static_cast<QWidget*>(u.btnExport),
+          static_cast<QWidget*>(u.btnShareService), static_cast<QWidget*>(u.btnSingleMode),
+          static_cast<QWidget*>(u.btnSplitMode), static_cast<QWidget*>(u.btnRateUs)}) {
+        w->setEnabled(true);
+    }
+    setWindowResizable(true);
+    u.vwDragging->show();
+    u.vwDragging->raise();
+    setSubviewsEnabled(u.vwSettings, true);
+    history_->updateButtonsAfterRun();
+    updateHistoryButtons();
+    setupSettingsSlidersUIForRadioActions();
+    emit runFinished();
+    startPendingOpenIfIdle();
+}
+
+void MainScreenViewController::showAlertWithTitle(const QString& title, const QString& message) {
+    if (hooks_.alert) {
+        hooks_.alert(title, message);
+    }
+}
+
+void MainScreenViewController::showAlertForRateApp() {
+    progressTimer_->stop();
+    ui_->progressBar->hide();
+    uiRateSheet_->lblRateusTitle->setText(localized("RATEUS_TITLE"));
+    uiRateSheet_->lblRateusMsg->setText(localized("RATEUS_MSG"));
+    uiRateSheet_->btnYesOnRateus->setText(localized("YES"));
+    uiRateSheet_->btnNoOnRateus->setText(localized("NO"));
+    winRateUs_->open();
+}
+
+void MainScreenViewController::btnNoOnRateUsTapped() {
+    winRateUs_->hide();
+}
+
+void MainScreenViewController::btnYesOnRateUsTapped() {
+    winRateUs_->hide();
+    btnRateMeTapped();
+}
+
+void MainScreenViewController::btnRateMeTapped() {
+    if (hooks_.openUrl && hooks_.openUrl(QStringLiteral(LUMIVO_STORE_URL))) {
+        UserDefaults::standard().setString(QString::fromLatin1(UserDefaults::kAppVersion),
+                                           bundleVersion());
+    }
+}
+
+} // namespace lumivo

@@ -1,0 +1,217 @@
+// Zoom and pan: the preview area's size, the fit of the photo at the zoom
+// factor, panning an overflowing photo within its edges, window resizing, and
+// the re-cut half a second after the last step.
+#include "editor/EditorText.h"
+#include "editor/MainScreenViewController.h"
+#include "editor/PreviewGeometry.h"
+#include "imagefiles/PictureHelpers.h"
+#include "ui_MainScreenViewController.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QWheelEvent>
+
+namespace lumivo {
+
+void MainScreenViewController::setupPreviewContainerFrame() {
+    const RectF frame = previewContainerFrame(sizeOf(ui_->vwMainContainer));
+    setFrame(ui_->vwPreviewContainer, frame);
+    // The drop overlay covers the preview area.
+    setFrame(ui_->vwDragging, {0, 0, frame.width, frame.height});
+}
+
+void MainScreenViewController::zoomPreviewsWithCurrentZoomFactor() {
+    setupPreviewContainerFrame();
+    isPreviewSizeChangingBeforeCallingAlgo_ = true;
+    if (!imageLoaded() || isRunningAlgorithm_ || !inputOriginalImage_) {
+        return;
+    }
+    ui_->vwDenoisedPreview->hide();
+    ui_->splitView->hide();
+    imgToBeFilter_ = inputOriginalImage_;
+    zoomedImage_ = imgToBeFilter_;
+    const SizeF container = sizeOf(ui_->vwPreviewContainer);
+    setFrame(ui_->vwImageContainer, {0, 0, container.width, container.height});
+    scaledImageSize_ = fittedImageSize(imgToBeFilter_->size(), container, currentZooomFactor_);
+    setFrame(ui_->imgPreviewPhoto, centredFrame(container, scaledImageSize_));
+    showPicture(ui_->imgPreviewPhoto, imgPreviewSizeScaled_);
+}
+
+void MainScreenViewController::scalePreviewToUpdatedSize() {
+    if (inputOriginalImage_ && scaledImageSize_.width > 0 && scaledImageSize_.height > 0) {
+        imgPreviewSizeScaled_ =
+            scaleImage(inputOriginalImage_,
+                       {std::round(scaledImageSize_.width), std::round(scaledImageSize_.height)});
+        // The preview shows the photo at preview size, not the full photo.
+        showPicture(ui_->imgPreviewPhoto, imgPreviewSizeScaled_);
+    }
+    const ZoomButtonStates states = zoomButtonStates(currentZooomFactor_);
+    if (states.zoomIn) {
+        ui_->btnZoomIn->setEnabled(*states.zoomIn);
+    }
+    if (states.zoomOut) {
+        ui_->btnZoomOut->setEnabled(*states.zoomOut);
+    }
+}
+
+void MainScreenViewController::applyZoomStep() {
+    ui_->txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), currentZooomFactor_));
+    zoomPreviewsWithCurrentZoomFactor();
+    scalePreviewToUpdatedSize();
+    startTimerEvent();
+}
+
+void MainScreenViewController::btnZoomInTapped() {
+    if (owner().arraySelectedImagesToProcess().empty() || isRunningAlgorithm_) {
+        return;
+    }
+    if (currentZooomFactor_ < kMaximumZoom) {
+        currentZooomFactor_ = zoomButtonStep(currentZooomFactor_, 0.1);
+        applyZoomStep();
+    }
+}
+
+void MainScreenViewController::btnZoomOutTapped() {
+    if (owner().arraySelectedImagesToProcess().empty() || isRunningAlgorithm_) {
+        return;
+    }
+    if (currentZooomFactor_ > kMinimumZoom) {
+        currentZooomFactor_ = zoomButtonStep(currentZooomFactor_, -0.1);
+        applyZoomStep();
+    }
+}
+
+void MainScreenViewController::scrollWheelView(QWheelEvent* event, QWidget* view) {
+    if (view != ui_->vwDragging || event == nullptr) {
+        return;
+    }
+    // Without a photo there is nothing to zoom.
+    if (!imageLoaded()) {
+        return;
+    }
+    const int delta = event->angleDelta().y();
+    if (delta == 0) {
+        return;
+    }
+    if (delta < 0 && currentZooomFactor_ > kMinimumZoom) {
+        currentZooomFactor_ = zoomWheelStep(currentZooomFactor_, -0.1);
+        applyZoomStep();
+    } else if (delta > 0 && currentZooomFactor_ < kMaximumZoom) {
+        currentZooomFactor_ = zoomWheelStep(currentZooomFactor_, 0.1);
+        applyZoomStep();
+    }
+    ui_->vwDragging->setCursor(Qt::OpenHandCursor);
+}
+
+PointF MainScreenViewController::previewPoint(QMouseEvent* event) const {
+    // The event's position in the preview container, origin at the lower left.
+    const QPoint p = ui_->vwPreviewContainer->mapFromGlobal(event->globalPosition().toPoint());
+    return {double(p.x()), double(ui_->vwPreviewContainer->height() - p.y())};
+}
+
+void MainScreenViewController::previewMouseDown(QMouseEvent* event) {
+    if (isRunningAlgorithm_ || timer_->isActive() || !imageLoaded()) {
+        return;
+    }
+    const RectF frame = frameOf(ui_->imgPreviewPhoto);
+    if (!overflows(frame, sizeOf(ui_->vwImageContainer))) {
+        return;
+    }
+    lastDragLocation_ = previewPoint(event);
+    const SizeF c = sizeOf(ui_->vwPreviewContainer);
+    if (lastDragLocation_.x >= 0 && lastDragLocation_.y >= 0 && lastDragLocation_.x <= c.width &&
+        lastDragLocation_.y <= c.height) {
+        isClickedImagePreview_ = true;
+        imgFilteredOriginal_.reset();
+        ui_->vwDenoisedPreview->hide();
+        ui_->vwDragging->setCursor(Qt::OpenHandCursor);
+    }
+}
+
+void MainScreenViewController::previewMouseDragged(QMouseEvent* event) {
+    const PointF point = previewPoint(event);
+    const SizeF c = sizeOf(ui_->vwPreviewContainer);
+    if (point.x < 0 || point.y < 0 || point.x > c.width || point.y > c.height ||
+        isRunningAlgorithm_ || !isClickedImagePreview_) {
+        return;
+    }
+    const SizeF container = sizeOf(ui_->vwImageContainer);
+    RectF frame = frameOf(ui_->imgPreviewPhoto);
+    const float wR = float(frame.width / container.width);
+    const float hR = float(frame.height / container.height);
+    if (!(wR > 1) && !(hR > 1)) {
+        return;
+    }
+    auto attempt = [&](bool moveX, bool moveY) {
+        const double dx = moveX ? double(float(point.x - lastDragLocation_.x)) : 0.0;
+        const double dy = moveY ? double(float(point.y - lastDragLocation_.y)) : 0.0;
+        if (moveX && !(frame.x + dx <= 0 && container.width <= frame.x + dx + frame.width)) {
+            return;
+        }
+        if (moveY && !(frame.y + dy <= 0 && container.height <= frame.y + dy + frame.height)) {
+            return;
+        }
+        lastDragLocation_ = point;
+        isDraggedImagePreview_ = true;
+        isClickedImagePreview_ = true;
+        imgFilteredOriginal_.reset();
+        ui_->vwDenoisedPreview->hide();
+        frame.x += dx;
+        frame.y += dy;
+        setFrame(ui_->imgPreviewPhoto, frame);
+        ui_->vwDragging->setCursor(Qt::ClosedHandCursor);
+    };
+    if (wR > 1 && hR > 1) {
+        attempt(true, true);
+    }
+    if (wR > 1) {
+        attempt(true, false);
+    }
+    if (hR > 1) {
+        attempt(false, true);
+    }
+    startTimerEvent();
+}
+
+void MainScreenViewController::previewMouseUp(QMouseEvent* /*event*/) {
+    if (isRunningAlgorithm_) {
+        return;
+    }
+    if (isDraggedImagePreview_) {
+        stopTimerEvent();
+        isDraggedImagePreview_ = false;
+        isClickedImagePreview_ = false;
+        if (overflows(frameOf(ui_->imgPreviewPhoto), sizeOf(ui_->vwImageContainer))) {
+            imgToBeFilter_ = zoomedImage_;
+            queueVisiblePartCut();
+        }
+    } else if (isClickedImagePreview_) {
+        imgFilteredOriginal_ = imgFilteredBeforeClickedPrvw_;
+        isClickedImagePreview_ = false;
+        stopTimerEvent();
+        enableActionsInDeafultMode();
+    }
+    ui_->vwDragging->setCursor(Qt::ArrowCursor);
+}
+
+void MainScreenViewController::windowDidResize() {
+    if (!imageLoaded() || isRunningAlgorithm_) {
+        return;
+    }
+    isResizingWindow_ = true;
+    isPreviewSizeChangingBeforeCallingAlgo_ = true;
+    zoomPreviewsWithCurrentZoomFactor();
+}
+
+void MainScreenViewController::windowDidEndLiveResize() {
+    if (!imageLoaded() || isRunningAlgorithm_) {
+        return;
+    }
+    isResizingWindow_ = false;
+    isPreviewSizeChangingBeforeCallingAlgo_ = true;
+    scalePreviewToUpdatedSize();
+    queueVisiblePartCut();
+}
+
+} // namespace lumivo
