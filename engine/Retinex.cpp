@@ -1,5 +1,6 @@
 #include "engine/Retinex.h"
 
+#include "engine/BlendWeights.h"
 #include "engine/CartesianTree.h"
 #include "engine/SprayWalk.h"
 #include "engine/StreamingBoxFilter.h"
@@ -262,53 +263,11 @@ void combineRow(const T* a, const double* b, const double* w, int cols, T* out) 
     }
 }
 
-// The blend weights (grey / upper) ^ exponent. cv::pow gives the elements at
-// the very end of an array (past its last full vector) slightly different
-// last bits from the others, so the weights of the picture's last pixels are
-// computed by cv::pow on an array that ends the same way; all others come
-// from a table of every grey level.
-template <typename T> class WeightTable {
-public:
-    WeightTable(const cv::Mat& source, double exponent, double upper) {
-        constexpr int kLevels = sizeof(T) == 1 ? 256 : 65536;
-        cv::Mat levels(1, kLevels, CV_64F);
-        for (int g = 0; g < kLevels; ++g)
-            levels.at<double>(0, g) = g / upper;
-        cv::pow(levels, exponent, table_);
-
-        const long long total = static_cast<long long>(source.rows) * source.cols;
-        const long long tail = total < 128 ? total : 64 + total % 64;
-        tailStart_ = total - tail;
-        const int firstRow = static_cast<int>(tailStart_ / source.cols);
-        cv::Mat greyTail;
-        cv::cvtColor(source.rowRange(firstRow, source.rows), greyTail, cv::COLOR_BGR2GRAY);
-        cv::Mat values(1, static_cast<int>(tail), CV_64F);
-        const T* g =
-            greyTail.ptr<T>() + (tailStart_ - static_cast<long long>(firstRow) * source.cols);
-        for (int i = 0; i < tail; ++i)
-            values.at<double>(0, i) = g[i] / upper;
-        cv::pow(values, exponent, tailWeights_);
-    }
-
-    void row(long long firstPixel, const T* grey, int cols, double* out) const {
-        const double* table = table_.ptr<double>();
-        for (int x = 0; x < cols; ++x) {
-            const long long p = firstPixel + x;
-            out[x] = p >= tailStart_ ? tailWeights_.at<double>(0, static_cast<int>(p - tailStart_))
-                                     : table[grey[x]];
-        }
-    }
-
-private:
-    cv::Mat table_, tailWeights_;
-    long long tailStart_ = 0;
-};
-
 // The smoothed luminance gain's input for row y: the ratio of the grey value
 // of the blend to the grey value of the source.
 template <typename T>
 void gainRow(const cv::Mat& source, int y, const double* illumination,
-             const WeightTable<T>& weights, double upper, double* gain) {
+             const BlendWeights<T>& weights, double upper, double* gain) {
     const int cols = source.cols;
     const int width = 3 * cols;
     const T* s = source.ptr<T>(y);
@@ -345,7 +304,7 @@ void adjust(const cv::Mat& source, cv::Mat& result, int n, double exponent, int 
         throw std::invalid_argument("Adjust: gain kernel size must be positive");
     IlluminationStream<T> illumination(source, 1, n, illuminationKernel, illuminationKernel, upper,
                                        1.0);
-    const WeightTable<T> weights(source, exponent, upper);
+    const BlendWeights<T> weights(source, exponent, upper);
     StreamingBoxFilter gain(rows, cols, 1, gainKernel, kBand + 4 * std::max(illuminationKernel, 1));
     RowRing gains(ringRows(rows, 2 * illuminationKernel + gainKernel), cols);
     result.create(rows, cols, colourType<Out>());
