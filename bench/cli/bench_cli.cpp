@@ -1,0 +1,178 @@
+// lumivo-cli on a 24-megapixel JPEG: the whole run of one photo, and its parts
+// measured alone (decode, engine, adjustments, encode), plus the glue between
+// them (the engine's temporary PNG written and read back).
+//
+//   bench_cli                       run the benchmarks (makes the photo first)
+//   bench_cli --make-photo PATH     only write the test photo to PATH
+#include "cli/PhotoJob.h"
+#include "cli/RunSettings.h"
+#include "engine/enhance.h"
+#include "imagefiles/ImageDecoder.h"
+#include "imagefiles/ImageWriter.h"
+#include "imagefiles/PhotoFile.h"
+#include "imagefiles/TemporaryImageFile.h"
+#include "pipeline/CustomEnhance.h"
+#include "platform/TempDirectory.h"
+#include "tests/imagefiles/PhotoFixtures.h"
+
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+using namespace lumivo;
+
+constexpr int kWidth = 6000;
+constexpr int kHeight = 4000;
+
+// A photo-like 6000 x 4000 JPEG (gradients, shapes, grain) with camera metadata.
+void makePhoto(const std::string& path) {
+    cv::Mat rgb(kHeight, kWidth, CV_8UC3);
+    for (int y = 0; y < kHeight; ++y) {
+        auto* row = rgb.ptr<cv::Vec3b>(y);
+        for (int x = 0; x < kWidth; ++x) {
+            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(x * 200 / kWidth + (y / 50 % 2) * 20),
+                               cv::saturate_cast<uchar>(y * 180 / kHeight + 40),
+                               cv::saturate_cast<uchar>(((x / 97) ^ (y / 61)) % 2 * 60 + 80));
+        }
+    }
+    cv::RNG rng(7);
+    for (int i = 0; i < 200; ++i) {
+        cv::circle(rgb, {rng.uniform(0, kWidth), rng.uniform(0, kHeight)}, rng.uniform(20, 400),
+                   cv::Scalar(rng.uniform(0, 255), rng.uniform(0, 255), rng.uniform(0, 255)), -1);
+    }
+    cv::GaussianBlur(rgb, rgb, {0, 0}, 1.5);
+    cv::Mat grain(kHeight, kWidth, CV_8UC3);
+    rng.fill(grain, cv::RNG::NORMAL, 0, 6);
+    cv::add(rgb, grain, rgb);
+    fixtures::writePixels(path, rgb, 300.0f);
+    fixtures::addCameraMetadata(path, {.orientation = 1, .thumbnail = true});
+}
+
+struct Files {
+    std::string dir;
+    std::string photo;
+    std::string enginePng; // the decoded photo as the engine's input PNG
+    std::string output;
+
+    Files() {
+        dir = temporaryDirectory() + "bench-cli";
+        std::filesystem::create_directories(dir);
+        photo = dir + "/photo24mp.jpg";
+        enginePng = dir + "/InputForHDRAlgo_photo24mp.jpg";
+        output = dir + "/out.jpg";
+        if (!std::filesystem::exists(photo)) {
+            makePhoto(photo);
+        }
+        if (!std::filesystem::exists(enginePng)) {
+            saveImageInSelectedFormat(kPNG_TYPE, enginePng, decodeUprightPicture(photo).picture);
+        }
+    }
+};
+
+const Files& files() {
+    static const Files f;
+    return f;
+}
+
+void BM_Decode(benchmark::State& state) {
+    for (auto _ : state) {
+        DecodeResult r = decodeUprightPicture(files().photo);
+        benchmark::DoNotOptimize(r.picture);
+    }
+}
+
+void BM_EngineHdr(benchmark::State& state) {
+    const std::string out = files().dir + "/OutputtForHDRAlgo_photo24mp.png";
+    for (auto _ : state) {
+        applyHDRalgoUsingOpenCv(files().enginePng.c_str(), out.c_str(), 1, 1);
+    }
+}
+
+void BM_EngineHdrContrast(benchmark::State& state) {
+    const std::string out = files().dir + "/OutputtForHDRAlgo_photo24mp.png";
+    for (auto _ : state) {
+        applyHDRalgoUsingOpenCv(files().enginePng.c_str(), out.c_str(), 1, 1);
+        applySlrmsr(out.c_str(), out.c_str(), 0);
+    }
+}
+
+void BM_TempPngWrite(benchmark::State& state) {
+    const PictureRef picture = decodeUprightPicture(files().photo).picture;
+    const std::string path = files().dir + "/glue.png";
+    for (auto _ : state) {
+        saveImageInSelectedFormat(kPNG_TYPE, path, picture);
+    }
+}
+
+void BM_TempPngRead(benchmark::State& state) {
+    for (auto _ : state) {
+        DecodeResult r = decodePicture(files().enginePng, 1);
+        benchmark::DoNotOptimize(r.picture);
+    }
+}
+
+void BM_Pipeline(benchmark::State& state) {
+    const PictureRef picture = decodeUprightPicture(files().photo).picture;
+    const SettingObject record = cli::loadValuesRecord();
+    for (auto _ : state) {
+        PictureRef out = customEnhanceImageWithPresetObject(picture, record);
+        benchmark::DoNotOptimize(out);
+    }
+}
+
+void BM_Encode(benchmark::State& state) {
+    const PictureRef picture = decodeUprightPicture(files().photo).picture;
+    const PhotoFile source(files().photo);
+    for (auto _ : state) {
+        WriteResult r = saveEnhancedImage(picture, files().output, "jpeg", source, {});
+        if (!r.ok) {
+            state.SkipWithError(r.error.c_str());
+        }
+    }
+}
+
+void wholeRun(benchmark::State& state, bool contrast) {
+    cli::CliOptions options;
+    options.contrast = contrast;
+    const cli::RunSettings settings = cli::buildRunSettings(options);
+    for (auto _ : state) {
+        const cli::JobOutcome r =
+            cli::enhancePhoto(files().photo, files().output, "jpeg", settings, {.overwrite = true});
+        if (!r.ok) {
+            state.SkipWithError(r.error.c_str());
+        }
+    }
+}
+
+void BM_WholeRun(benchmark::State& state) {
+    wholeRun(state, false);
+}
+void BM_WholeRunContrast(benchmark::State& state) {
+    wholeRun(state, true);
+}
+
+#define LUMIVO_SLOW(bm) BENCHMARK(bm)->Unit(benchmark::kMillisecond)->Iterations(1)
+LUMIVO_SLOW(BM_Decode);
+LUMIVO_SLOW(BM_TempPngWrite);
+LUMIVO_SLOW(BM_EngineHdr);
+LUMIVO_SLOW(BM_TempPngRead);
+LUMIVO_SLOW(BM_Pipeline);
+LUMIVO_SLOW(BM_Encode);
+LUMIVO_SLOW(BM_WholeRun);
+LUMIVO_SLOW(BM_EngineHdrContrast);
+LUMIVO_SLOW(BM_WholeRunContrast);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--make-photo") == 0) {
+        makePhoto(argv[2]);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
