@@ -1,6 +1,7 @@
 #include "pipeline/ColorBands.h"
 
 #include "imagefiles/PictureHelpers.h"
+#include "pipeline/BufferPool.h"
 #include "pipeline/Filter.h"
 #include "pipeline/FilterGraph.h"
 #include "pipeline/PixelOps.h"
@@ -8,42 +9,72 @@
 #include <algorithm>
 #include <cmath>
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <vector>
 
 namespace lumivo {
 
 namespace {
 
+// Membership test of one band with its limits looked up once.
+struct BandTest {
+    explicit BandTest(ColorBand band)
+        : none(band == ColorBand::NoBand), wraps(band == ColorBand::Red),
+          lo(getMinHueLimitForColor(band)), hi(getMaxHueLimitForColor(band)),
+          wrapFrom(getMaxHueLimitForColor(ColorBand::Violet)) {}
+    bool operator()(float h) const {
+        return !none && (wraps ? (h < hi || h >= wrapFrom) : (h >= lo && h < hi));
+    }
+    bool none, wraps;
+    float lo, hi, wrapFrom;
+};
+
 double stripesFor(int rows) {
     return std::min(rows, std::max(1, cv::getNumThreads()) * 4);
 }
 
-// The receiver's bytes with the band's pixels replaced by what `ops` make of them: one pass,
-// each row rendered through the steps exactly as a filter render would.
+// The receiver's bytes with the band's pixels replaced by what `ops` make of them: one pass;
+// the members of each row are gathered and rendered through the steps exactly as a filter
+// render would render them.
 PictureRef replaceBand(const PictureRef& receiver, ColorBand band,
                        const std::vector<PixelOp>& ops) {
     if (!receiver || !receiver->isValid()) {
         return receiver;
     }
     const cv::Mat& src = receiver->pixels();
-    cv::Mat dst(src.size(), CV_8UC4);
+    cv::Mat dst = BufferPool::shared().take(src.size(), CV_8UC4);
+    const int w = src.cols;
+    const BandTest inBand(band);
     cv::parallel_for_(
         cv::Range(0, src.rows),
         [&](const cv::Range& r) {
             std::vector<float> scratch;
-            std::vector<std::uint8_t> turned(static_cast<std::size_t>(src.cols) * 4);
+            std::vector<float> hue(w);
+            std::vector<int> members;
+            std::vector<std::uint8_t> gathered;
+            members.reserve(w);
             for (int y = r.start; y < r.end; ++y) {
                 const std::uint8_t* in = src.ptr<std::uint8_t>(y);
                 std::uint8_t* out = dst.ptr<std::uint8_t>(y);
-                renderBytesRow(in, turned.data(), src.cols, ops, y, scratch);
-                for (int x = 0; x < src.cols; ++x) {
-                    const std::uint8_t* px = in + 4 * x;
-                    const bool member = isHueInBand(rgbToHsl(px[0], px[1], px[2]).hue, band);
-                    const std::uint8_t* from = member ? turned.data() + 4 * x : px;
-                    out[4 * x] = from[0];
-                    out[4 * x + 1] = from[1];
-                    out[4 * x + 2] = from[2];
-                    out[4 * x + 3] = px[3];
+                std::copy_n(in, 4 * w, out);
+                hueRow(in, w, hue.data());
+                members.clear();
+                for (int x = 0; x < w; ++x) {
+                    if (inBand(hue[x])) {
+                        members.push_back(x);
+                    }
+                }
+                if (members.empty()) {
+                    continue;
+                }
+                const int n = static_cast<int>(members.size());
+                gathered.resize(static_cast<std::size_t>(n) * 4);
+                for (int i = 0; i < n; ++i) {
+                    std::copy_n(in + 4 * members[i], 4, gathered.data() + 4 * i);
+                }
+                renderBytesRow(gathered.data(), gathered.data(), n, ops, y, scratch);
+                for (int i = 0; i < n; ++i) {
+                    std::copy_n(gathered.data() + 4 * i, 3, out + 4 * members[i]);
                 }
             }
         },
@@ -178,6 +209,90 @@ Hsl rgbToHsl(std::uint8_t r8, std::uint8_t g8, std::uint8_t b8) {
     return out;
 }
 
+namespace {
+
+// One pixel's hue by the same float operations as rgbToHsl.
+inline float hueOf(const std::uint8_t* p) {
+    const float r = static_cast<float>(p[0]) / 255.0f;
+    const float g = static_cast<float>(p[1]) / 255.0f;
+    const float b = static_cast<float>(p[2]) / 255.0f;
+    const float M = std::max(r, std::max(g, b));
+    const float m = std::min(r, std::min(g, b));
+    const float l = 0.5f * (m + M);
+    const float d = M - m;
+    if (!(l > 0.0f) || !(d > 0.0f)) {
+        return 0.0f;
+    }
+    float h6;
+    if (r == M) {
+        h6 = g == m ? 5.0f + (M - b) / d : 1.0f - (M - g) / d;
+    } else if (g == M) {
+        h6 = b == m ? 1.0f + (M - r) / d : 3.0f - (M - b) / d;
+    } else {
+        h6 = r == m ? 3.0f + (M - g) / d : 5.0f - (M - r) / d;
+    }
+    return h6 / 6.0f;
+}
+
+#if CV_SIMD128
+// Four hues at once; every lane follows hueOf's operations exactly.
+inline cv::v_float32x4 hueOf4(const cv::v_float32x4& r, const cv::v_float32x4& g,
+                              const cv::v_float32x4& b) {
+    const cv::v_float32x4 zero = cv::v_setzero_f32();
+    const cv::v_float32x4 one = cv::v_setall_f32(1.0f);
+    const cv::v_float32x4 M = cv::v_max(r, cv::v_max(g, b));
+    const cv::v_float32x4 m = cv::v_min(r, cv::v_min(g, b));
+    const cv::v_float32x4 l = cv::v_setall_f32(0.5f) * (m + M);
+    const cv::v_float32x4 d = M - m;
+    const cv::v_float32x4 valid = (l > zero) & (d > zero);
+    const cv::v_float32x4 dd = cv::v_select(valid, d, one);
+    const cv::v_float32x4 r2 = (M - r) / dd;
+    const cv::v_float32x4 g2 = (M - g) / dd;
+    const cv::v_float32x4 b2 = (M - b) / dd;
+    const cv::v_float32x4 c1 = cv::v_setall_f32(1.0f), c3 = cv::v_setall_f32(3.0f),
+                          c5 = cv::v_setall_f32(5.0f);
+    const cv::v_float32x4 redTop = cv::v_select(g == m, c5 + b2, c1 - g2);
+    const cv::v_float32x4 greenTop = cv::v_select(b == m, c1 + r2, c3 - b2);
+    const cv::v_float32x4 blueTop = cv::v_select(r == m, c3 + g2, c5 - r2);
+    const cv::v_float32x4 h6 =
+        cv::v_select(r == M, redTop, cv::v_select(g == M, greenTop, blueTop));
+    return cv::v_select(valid, h6 / cv::v_setall_f32(6.0f), zero);
+}
+#endif
+
+} // namespace
+
+void hueRow(const std::uint8_t* rgba, int count, float* hue) {
+    int i = 0;
+#if CV_SIMD128
+    const cv::v_float32x4 scale = cv::v_setall_f32(255.0f);
+    for (; i + 16 <= count; i += 16) {
+        cv::v_uint8x16 r8, g8, b8, a8;
+        cv::v_load_deinterleave(rgba + 4 * i, r8, g8, b8, a8);
+        cv::v_uint16x8 rLo, rHi, gLo, gHi, bLo, bHi;
+        cv::v_expand(r8, rLo, rHi);
+        cv::v_expand(g8, gLo, gHi);
+        cv::v_expand(b8, bLo, bHi);
+        const cv::v_uint16x8 rs[2] = {rLo, rHi}, gs[2] = {gLo, gHi}, bs[2] = {bLo, bHi};
+        for (int half = 0; half < 2; ++half) {
+            cv::v_uint32x4 r32[2], g32[2], b32[2];
+            cv::v_expand(rs[half], r32[0], r32[1]);
+            cv::v_expand(gs[half], g32[0], g32[1]);
+            cv::v_expand(bs[half], b32[0], b32[1]);
+            for (int q = 0; q < 2; ++q) {
+                const cv::v_float32x4 r = cv::v_cvt_f32(cv::v_reinterpret_as_s32(r32[q])) / scale;
+                const cv::v_float32x4 g = cv::v_cvt_f32(cv::v_reinterpret_as_s32(g32[q])) / scale;
+                const cv::v_float32x4 b = cv::v_cvt_f32(cv::v_reinterpret_as_s32(b32[q])) / scale;
+                cv::v_store(hue + i + half * 8 + q * 4, hueOf4(r, g, b));
+            }
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        hue[i] = hueOf(rgba + 4 * i);
+    }
+}
+
 PictureRef hueAdjustWithColor(const PictureRef& receiver, ColorBand band, float amount) {
     const float angle = static_cast<float>(static_cast<double>(amount) * 3.14 / 600.0);
     return replaceBand(receiver, band, {colourMatrixOp(hueRotationMatrix(angle))});
@@ -193,17 +308,21 @@ PictureRef LuminanceAdjustWithColor(const PictureRef& receiver, ColorBand band, 
         return receiver;
     }
     const cv::Mat& src = receiver->pixels();
-    cv::Mat dst = src.clone();
+    cv::Mat dst = BufferPool::shared().take(src.size(), CV_8UC4);
+    src.copyTo(dst);
+    const BandTest inBand(band);
     cv::parallel_for_(
         cv::Range(0, dst.rows),
         [&](const cv::Range& r) {
+            std::vector<float> hue(dst.cols);
             for (int y = r.start; y < r.end; ++y) {
                 std::uint8_t* px = dst.ptr<std::uint8_t>(y);
+                hueRow(px, dst.cols, hue.data());
                 for (int x = 0; x < dst.cols; ++x, px += 4) {
-                    const Hsl hsl = rgbToHsl(px[0], px[1], px[2]);
-                    if (!isHueInBand(hsl.hue, band)) {
+                    if (!inBand(hue[x])) {
                         continue;
                     }
+                    const Hsl hsl = rgbToHsl(px[0], px[1], px[2]);
                     float l = hsl.lightness * amount / 800.0f + hsl.lightness;
                     if (l > 0.9f) {
                         l = 0.9f;

@@ -34,6 +34,9 @@ struct Hsl {
 // HSL of 8-bit red, green, blue (computed in 32-bit floats as the bands need it).
 Hsl rgbToHsl(std::uint8_t r, std::uint8_t g, std::uint8_t b);
 
+// The HSL hue of `count` RGBA pixels (alpha ignored), exactly as rgbToHsl computes it.
+void hueRow(const std::uint8_t* rgba, int count, float* hue);
+
 // The band's pixels turned around the hue circle by amount * 3.14 / 600 radians.
 PictureRef hueAdjustWithColor(const PictureRef& receiver, ColorBand band, float amount);
 // The band's pixels saturated by the factor amount / 100 + 1.

@@ -1,5 +1,6 @@
 #include "pipeline/FilterGraph.h"
 
+#include "pipeline/BufferPool.h"
 #include "pipeline/SpatialFilters.h"
 #include "pipeline/SrgbCurves.h"
 
@@ -72,27 +73,34 @@ void runPass(const PassInput& in, const std::vector<PixelOp>& ops, cv::Mat* byte
     cv::parallel_for_(
         cv::Range(0, size.height),
         [&](const cv::Range& r) {
-            std::vector<float> row(static_cast<std::size_t>(size.width) * 4);
+            std::vector<float> scratch(static_cast<std::size_t>(size.width) * 4);
+            // Float rows that are written back to the same buffer are worked on in place.
+            const bool inPlace = in.bytes.empty() && floatsOut && floatsOut->data == in.floats.data;
             for (int y = r.start; y < r.end; ++y) {
+                float* row = inPlace ? floatsOut->ptr<float>(y) : scratch.data();
                 ColourDomain domain;
                 if (!in.bytes.empty()) {
-                    loadBytes(in.bytes.ptr<std::uint8_t>(y), row.data(), size.width, first);
+                    loadBytes(in.bytes.ptr<std::uint8_t>(y), row, size.width, first);
                     domain = first;
                 } else {
-                    std::copy_n(in.floats.ptr<float>(y), row.size(), row.data());
+                    if (!inPlace) {
+                        std::copy_n(in.floats.ptr<float>(y), scratch.size(), row);
+                    }
                     domain = in.domain;
                 }
                 for (const PixelOp& op : ops) {
-                    convertRow(row.data(), size.width, domain, op.input);
-                    op.apply(row.data(), size.width, y);
+                    convertRow(row, size.width, domain, op.input);
+                    op.apply(row, size.width, y);
                     domain = op.output;
                 }
                 if (bytesOut) {
-                    convertRow(row.data(), size.width, domain, ColourDomain::Encoded);
-                    storeBytes(row.data(), bytesOut->ptr<std::uint8_t>(y), size.width);
+                    convertRow(row, size.width, domain, ColourDomain::Encoded);
+                    storeBytes(row, bytesOut->ptr<std::uint8_t>(y), size.width);
                 } else {
-                    convertRow(row.data(), size.width, domain, floatDomain);
-                    std::copy_n(row.data(), row.size(), floatsOut->ptr<float>(y));
+                    convertRow(row, size.width, domain, floatDomain);
+                    if (!inPlace) {
+                        std::copy_n(row, scratch.size(), floatsOut->ptr<float>(y));
+                    }
                 }
             }
         },
@@ -101,11 +109,15 @@ void runPass(const PassInput& in, const std::vector<PixelOp>& ops, cv::Mat* byte
 
 // True when some pixel is not fully opaque.
 bool hasTransparency(const cv::Mat& rgba) {
-    std::vector<cv::Mat> planes;
-    cv::split(rgba, planes);
-    double lowest = 1.0;
-    cv::minMaxLoc(planes[3], &lowest);
-    return lowest < 1.0;
+    for (int y = 0; y < rgba.rows; ++y) {
+        const float* px = rgba.ptr<float>(y);
+        for (int x = 0; x < rgba.cols; ++x) {
+            if (px[4 * x + 3] < 1.0f) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void premultiply(cv::Mat& rgba, bool undo) {
@@ -165,7 +177,8 @@ struct GraphImage::Private {
         if (chain.ops.empty() && !in.floats.empty() && in.domain == want) {
             return in.floats;
         }
-        cv::Mat out = in.floats.empty() ? cv::Mat(in.bytes.size(), CV_32FC4) : in.floats;
+        cv::Mat out =
+            in.floats.empty() ? BufferPool::shared().take(in.bytes.size(), CV_32FC4) : in.floats;
         runPass(in, chain.ops, nullptr, &out, want);
         return out;
     }
@@ -174,10 +187,16 @@ struct GraphImage::Private {
         Chain chain = collect(node);
         PassInput in = produce(*chain.producer, chain.ops);
         if (chain.ops.empty() && !in.bytes.empty()) {
-            return in.bytes.clone(); // nothing applies: a copy
+            cv::Mat copy = BufferPool::shared().take(in.bytes.size(), CV_8UC4);
+            in.bytes.copyTo(copy); // nothing applies: a copy
+            return copy;
         }
-        cv::Mat out(node.grid_, CV_8UC4);
+        cv::Mat out = BufferPool::shared().take(node.grid_, CV_8UC4);
         runPass(in, chain.ops, &out, nullptr, ColourDomain::Encoded);
+        chain.ops.clear(); // lets go of planes the steps held
+        if (!in.floats.empty()) {
+            in.floats.release(); // back to the pool
+        }
         return out;
     }
 
@@ -195,29 +214,33 @@ struct GraphImage::Private {
             if (transparent) {
                 premultiply(src, false);
             }
-            cv::Mat out;
+            cv::Mat out = BufferPool::shared().take(src.size(), CV_32FC4);
             gaussianBlurParallel(src, out, producer.radius_);
+            src.release();
             if (transparent) {
                 premultiply(out, true);
             }
-            in.floats = out;
+            in.floats = std::move(out);
             in.domain = ColourDomain::Linear;
             break;
         }
         case Kind::Sharpen: {
             in.floats = evalFloats(*producer.input_, ColourDomain::Encoded);
             in.domain = ColourDomain::Encoded;
-            auto detail = std::make_shared<cv::Mat>(
-                sharpenDetail(lumaPlane(in.floats), producer.amount_, producer.radius_));
-            ops.insert(ops.begin(), addPlaneOp(detail));
+            auto detail = BufferPool::shared().takeShared(in.floats.size(), CV_32F);
+            lumaPlane(in.floats, *detail);
+            sharpenDetail(*detail, producer.amount_, producer.radius_);
+            ops.insert(ops.begin(), addPlaneOp(std::move(detail)));
             break;
         }
         case Kind::NoiseReduction: {
             in.floats = evalFloats(*producer.input_, ColourDomain::Encoded);
             in.domain = ColourDomain::Encoded;
-            auto delta = std::make_shared<cv::Mat>(
-                noiseReductionDelta(lumaPlane(in.floats), producer.amount_, producer.radius_));
-            ops.insert(ops.begin(), addPlaneOp(delta));
+            PooledMat luma(in.floats.size(), CV_32F);
+            lumaPlane(in.floats, *luma);
+            auto delta = BufferPool::shared().takeShared(in.floats.size(), CV_32F);
+            noiseReductionDelta(*luma, producer.amount_, producer.radius_, *delta);
+            ops.insert(ops.begin(), addPlaneOp(std::move(delta)));
             break;
         }
         case Kind::SourceOver:
@@ -273,6 +296,7 @@ struct GraphImage::Private {
                 }
             },
             stripesFor(bg.rows));
+        fg.release();
         return bg;
     }
 
@@ -390,7 +414,7 @@ cv::Mat GraphImage::render(const cv::Rect& rect) const {
         return grid;
     }
     // rect counts rows from the bottom; the grid's rows run from the top.
-    cv::Mat out(rect.size(), CV_8UC4, cv::Scalar::all(0));
+    cv::Mat out = BufferPool::shared().takeZeroed(rect.size(), CV_8UC4);
     const cv::Rect wanted(rect.x, grid.rows - rect.y - rect.height, rect.width, rect.height);
     const cv::Rect inside = wanted & cv::Rect(0, 0, grid.cols, grid.rows);
     if (!inside.empty()) {

@@ -1,6 +1,7 @@
 #include "pipeline/GlowVignette.h"
 
 #include "imagefiles/PictureHelpers.h"
+#include "pipeline/BufferPool.h"
 #include "pipeline/ColorBands.h"
 #include "pipeline/Filter.h"
 #include "pipeline/FilterGraph.h"
@@ -82,7 +83,7 @@ PictureRef glowLayer(const PictureRef& receiver, float amount, bool* anyGlow) {
     const cv::Mat& src = receiver->pixels();
     const std::vector<PixelOp> exposure{exposureOp(x / 10.0f)};
     const float boost[3] = {x / 20.0f, x / 40.0f, x / 60.0f};
-    cv::Mat layer(src.size(), CV_8UC4, cv::Scalar::all(0));
+    cv::Mat layer = BufferPool::shared().takeZeroed(src.size(), CV_8UC4);
     std::atomic<bool> glowing{false};
     cv::parallel_for_(
         cv::Range(0, src.rows),
@@ -96,7 +97,10 @@ PictureRef glowLayer(const PictureRef& receiver, float amount, bool* anyGlow) {
                 bool rowRaised = false; // the exposure copy of a row, made on first need
                 for (int px = 0; px < src.cols; ++px) {
                     const std::uint8_t* p = in + 4 * px;
-                    const double l = rgbToHsl(p[0], p[1], p[2]).lightness;
+                    // HSL lightness: the mean of the largest and smallest channel.
+                    const float hi = static_cast<float>(std::max({p[0], p[1], p[2]})) / 255.0f;
+                    const float lo = static_cast<float>(std::min({p[0], p[1], p[2]})) / 255.0f;
+                    const double l = 0.5f * (lo + hi);
                     const float m = l >= 0.9   ? boost[0]
                                     : l >= 0.8 ? boost[1]
                                     : l >= 0.7 ? boost[2]

@@ -1,8 +1,11 @@
 #include "pipeline/SpatialFilters.h"
 
+#include "pipeline/BufferPool.h"
+
 #include <algorithm>
 #include <cmath>
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -42,8 +45,8 @@ void gaussianBlurParallel(const cv::Mat& src, cv::Mat& dst, double sigma) {
         stripesFor(src.rows));
 }
 
-cv::Mat lumaPlane(const cv::Mat& rgba) {
-    cv::Mat y(rgba.size(), CV_32F);
+void lumaPlane(const cv::Mat& rgba, cv::Mat& y) {
+    y.create(rgba.size(), CV_32F);
     cv::parallel_for_(
         cv::Range(0, rgba.rows),
         [&](const cv::Range& r) {
@@ -56,24 +59,34 @@ cv::Mat lumaPlane(const cv::Mat& rgba) {
             }
         },
         stripesFor(rgba.rows));
-    return y;
 }
 
-cv::Mat sharpenDetail(const cv::Mat& luma, float sharpness, float radius) {
-    cv::Mat blurred;
-    gaussianBlurParallel(luma, blurred, radius);
-    cv::Mat detail;
-    cv::subtract(luma, blurred, detail);
-    detail *= sharpness;
-    return detail;
+void sharpenDetail(cv::Mat& luma, float sharpness, float radius) {
+    PooledMat blurred(luma.size(), CV_32F);
+    gaussianBlurParallel(luma, *blurred, radius);
+    cv::parallel_for_(
+        cv::Range(0, luma.rows),
+        [&](const cv::Range& r) {
+            for (int row = r.start; row < r.end; ++row) {
+                float* y = luma.ptr<float>(row);
+                const float* b = blurred->ptr<float>(row);
+                for (int x = 0; x < luma.cols; ++x) {
+                    y[x] = sharpness * (y[x] - b[x]);
+                }
+            }
+        },
+        stripesFor(luma.rows));
 }
 
-cv::Mat noiseReductionDelta(const cv::Mat& luma, float level, float sharpness) {
+void noiseReductionDelta(const cv::Mat& luma, float level, float sharpness, cv::Mat& delta) {
     constexpr int kReach = 2; // 5 x 5 neighbourhood
-    cv::Mat padded;
+    PooledMat paddedBuffer(cv::Size(luma.cols + 2 * kReach, luma.rows + 2 * kReach), CV_32F);
+    cv::Mat& padded = *paddedBuffer;
     cv::copyMakeBorder(luma, padded, kReach, kReach, kReach, kReach, cv::BORDER_REPLICATE);
-    cv::Mat averaged(luma.size(), CV_32F);
-    cv::Mat edge(luma.size(), CV_32F);
+    PooledMat averagedBuffer(luma.size(), CV_32F);
+    PooledMat edgeBuffer(luma.size(), CV_32F);
+    cv::Mat& averaged = *averagedBuffer;
+    cv::Mat& edge = *edgeBuffer;
     const int w = luma.cols;
     cv::parallel_for_(
         cv::Range(0, luma.rows),
@@ -91,7 +104,24 @@ cv::Mat noiseReductionDelta(const cv::Mat& luma, float level, float sharpness) {
                             continue;
                         }
                         const float* n = line + dx;
-                        for (int x = 0; x < w; ++x) {
+                        int x = 0;
+#if CV_SIMD128
+                        const cv::v_float32x4 lv = cv::v_setall_f32(level);
+                        const cv::v_float32x4 zero = cv::v_setzero_f32();
+                        const cv::v_float32x4 one = cv::v_setall_f32(1.0f);
+                        for (; x + 4 <= w; x += 4) {
+                            const cv::v_float32x4 nv = cv::v_load(n + x);
+                            const cv::v_float32x4 close =
+                                cv::v_abs(nv - cv::v_load(centre + x)) < lv;
+                            cv::v_store(sum.data() + x,
+                                        cv::v_load(sum.data() + x) + cv::v_select(close, nv, zero));
+                            cv::v_store(count.data() + x, cv::v_load(count.data() + x) +
+                                                              cv::v_select(close, one, zero));
+                            cv::v_store(differs.data() + x,
+                                        cv::v_select(close, cv::v_load(differs.data() + x), one));
+                        }
+#endif
+                        for (; x < w; ++x) {
                             const bool close = std::abs(n[x] - centre[x]) < level;
                             sum[x] += close ? n[x] : 0.0f;
                             count[x] += close ? 1.0f : 0.0f;
@@ -109,9 +139,10 @@ cv::Mat noiseReductionDelta(const cv::Mat& luma, float level, float sharpness) {
         },
         stripesFor(luma.rows));
 
-    cv::Mat soft;
+    PooledMat softBuffer(luma.size(), CV_32F);
+    cv::Mat& soft = *softBuffer;
     gaussianBlurParallel(averaged, soft, 1.0);
-    cv::Mat delta(luma.size(), CV_32F);
+    delta.create(luma.size(), CV_32F);
     cv::parallel_for_(
         cv::Range(0, luma.rows),
         [&](const cv::Range& r) {
@@ -128,7 +159,6 @@ cv::Mat noiseReductionDelta(const cv::Mat& luma, float level, float sharpness) {
             }
         },
         stripesFor(luma.rows));
-    return delta;
 }
 
 } // namespace lumivo

@@ -2,6 +2,7 @@
 #include "pipeline/ColorBands.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace lumivo {
 namespace {
@@ -55,6 +56,25 @@ TEST(Hsl, HuesAndBandsOfTheReferenceColours) {
     const float M = 1.0f, m = 128 / 255.0f;
     EXPECT_DOUBLE_EQ(rgbToHsl(255, 128, 128).saturation,
                      double(M - m) / (2.0 - double(M) - double(m)));
+}
+
+TEST(Hsl, RowHueEqualsThePixelConversionBitForBit) {
+    std::vector<std::uint8_t> rgba;
+    for (int r = 0; r < 256; r += 3) {
+        for (int g = 0; g < 256; g += 5) {
+            for (int b = 0; b < 256; b += 7) {
+                rgba.insert(rgba.end(), {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b), 255});
+            }
+        }
+    }
+    const int n = static_cast<int>(rgba.size() / 4);
+    std::vector<float> hue(n);
+    hueRow(rgba.data(), n, hue.data());
+    for (int i = 0; i < n; ++i) {
+        const std::uint8_t* p = &rgba[4 * i];
+        ASSERT_EQ(hue[i], rgbToHsl(p[0], p[1], p[2]).hue)
+            << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+    }
 }
 
 TEST(Hsl, BandLimitsAreHalfOpen) {

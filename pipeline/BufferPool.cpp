@@ -1,0 +1,151 @@
+#include "pipeline/BufferPool.h"
+
+#include <deque>
+#include <mutex>
+#include <new>
+#include <opencv2/core.hpp>
+
+namespace lumivo {
+
+namespace {
+// OpenCV's "step not given" marker for user-supplied data.
+constexpr std::size_t kAutoStep = 0x7fffffff;
+} // namespace
+
+// Keeps freed blocks by size and hands them out again; blocks that do not fit under the
+// capacity are freed as usual.
+class BufferPool::Allocator : public cv::MatAllocator {
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step,
+                           cv::AccessFlag, cv::UMatUsageFlags) const override {
+        size_t total = CV_ELEM_SIZE(type);
+        for (int i = dims - 1; i >= 0; --i) {
+            if (step) {
+                if (data0 && step[i] != kAutoStep) {
+                    CV_Assert(total <= step[i]);
+                    total = step[i];
+                } else {
+                    step[i] = total;
+                }
+            }
+            total *= sizes[i];
+        }
+        auto* u = new cv::UMatData(this);
+        if (data0) {
+            u->data = u->origdata = static_cast<uchar*>(data0);
+            u->flags |= cv::UMatData::USER_ALLOCATED;
+        } else {
+            u->data = u->origdata = takeBlock(total);
+        }
+        u->size = total;
+        return u;
+    }
+
+    bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override {
+        return u != nullptr;
+    }
+
+    void deallocate(cv::UMatData* u) const override {
+        if (!u) {
+            return;
+        }
+        if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
+            giveBlock(u->origdata, u->size);
+            u->origdata = nullptr;
+        }
+        delete u;
+    }
+
+    void setCapacity(std::size_t bytes) {
+        std::lock_guard lock(mutex_);
+        capacity_ = bytes;
+        trim();
+    }
+
+    std::size_t retained() const {
+        std::lock_guard lock(mutex_);
+        return retained_;
+    }
+
+private:
+    struct Block {
+        uchar* data;
+        std::size_t size;
+    };
+
+    uchar* takeBlock(std::size_t size) const {
+        {
+            std::lock_guard lock(mutex_);
+            for (auto it = free_.begin(); it != free_.end(); ++it) {
+                if (it->size == size) {
+                    uchar* data = it->data;
+                    retained_ -= size;
+                    free_.erase(it);
+                    return data;
+                }
+            }
+        }
+        return static_cast<uchar*>(cv::fastMalloc(size));
+    }
+
+    void giveBlock(uchar* data, std::size_t size) const {
+        std::lock_guard lock(mutex_);
+        if (size > capacity_) {
+            cv::fastFree(data);
+            return;
+        }
+        free_.push_back({data, size});
+        retained_ += size;
+        trim();
+    }
+
+    void trim() const {
+        while (retained_ > capacity_ && !free_.empty()) {
+            retained_ -= free_.front().size;
+            cv::fastFree(free_.front().data);
+            free_.pop_front();
+        }
+    }
+
+    mutable std::mutex mutex_;
+    mutable std::deque<Block> free_;
+    mutable std::size_t retained_ = 0;
+    std::size_t capacity_ = std::size_t{1} << 30;
+};
+
+BufferPool& BufferPool::shared() {
+    // Matrices made through the pool may outlive every other static object (a picture held
+    // by a static, say), so the allocator is never destroyed.
+    alignas(Allocator) static unsigned char storage[sizeof(Allocator)];
+    static Allocator* allocator = ::new (storage) Allocator();
+    static BufferPool pool(*allocator);
+    return pool;
+}
+
+cv::Mat BufferPool::take(cv::Size size, int type) {
+    cv::Mat m;
+    m.allocator = &allocator_;
+    m.create(size, type);
+    m.allocator = nullptr; // later re-creations of this matrix use the usual allocator
+    return m;
+}
+
+cv::Mat BufferPool::takeZeroed(cv::Size size, int type) {
+    cv::Mat m = take(size, type);
+    m.setTo(cv::Scalar::all(0));
+    return m;
+}
+
+std::shared_ptr<cv::Mat> BufferPool::takeShared(cv::Size size, int type) {
+    return std::make_shared<cv::Mat>(take(size, type));
+}
+
+void BufferPool::setCapacity(std::size_t bytes) {
+    allocator_.setCapacity(bytes);
+}
+
+std::size_t BufferPool::retainedBytes() const {
+    return allocator_.retained();
+}
+
+} // namespace lumivo
