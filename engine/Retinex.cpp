@@ -63,16 +63,21 @@ public:
     WhiteBalancer(const cv::Mat& source, int sprays, int spraySize, double upper,
                   double radiusFactor)
         : source_(source), sprays_(sprays), n_(spraySize), upper_(upper),
-          walk_(source.rows, source.cols, sprays, spraySize, radiusFactor,
-                static_cast<long long>(kBand) * source.cols) {}
+          walk_(source.rows, source.cols, sprays, spraySize, radiusFactor, kBand) {}
 
-    // Writes the white balance of rows [y0, y1) (at most kBand rows, in
-    // order) to `out`, rows back to back.
+    // Writes the white balance of the band of rows [y0, y1) to `out`, rows
+    // back to back. Bands are taken in order: y0 is a multiple of kBand and
+    // y1 = min(rows, y0 + kBand).
     void rows(int y0, int y1, T* out) {
+        if (y0 % kBand != 0 || y1 != std::min(source_.rows, y0 + kBand))
+            throw std::logic_error("WhiteBalancer: bands must be taken whole and in order");
+        const int band = y0 / kBand;
+        points_.assign(std::max(sprays_, 0), nullptr);
+        for (int k = 0; k < sprays_; ++k)
+            points_[k] = walk_.points(band, k);
         const long long cols = source_.cols;
         const long long first = y0 * cols;
         const long long last = y1 * cols;
-        walk_.walk(first, last);
         constexpr long long kChunk = 2048;
         const int chunks = static_cast<int>((last - first + kChunk - 1) / kChunk);
         cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range& range) {
@@ -80,6 +85,7 @@ public:
             const long long b = std::min(last, first + range.end * kChunk);
             pixels(first, a, b, out + (a - first) * 3);
         });
+        walk_.release(band);
     }
 
 private:
@@ -88,7 +94,7 @@ private:
         const long long count = b - a;
         std::vector<double> sums(static_cast<size_t>(count) * 3, 0.0);
         for (int k = 0; k < sprays_; ++k) {
-            const std::int32_t* points = n_ > 0 ? walk_.points(k) + (a - first) : nullptr;
+            const std::int32_t* points = n_ > 0 ? points_[k] + (a - first) : nullptr;
             if (n_ > 16) {
                 maximaWithQueues(points, a, count, sums.data());
                 continue;
@@ -157,7 +163,8 @@ private:
     const cv::Mat& source_;
     int sprays_, n_;
     double upper_;
-    SprayWalk walk_;
+    SprayWalkAhead walk_;
+    std::vector<const std::int32_t*> points_; // of the band being read
 };
 
 // The illumination estimate, row by row: box mean of the source over box

@@ -1,5 +1,6 @@
 #include "engine/SprayWalk.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -151,6 +152,78 @@ void SprayWalk::walk(long long first, long long last) {
         }
     }
     state_ = state;
+}
+
+SprayWalkAhead::SprayWalkAhead(int rows, int cols, int sprays, int spraySize, double radiusFactor,
+                               int bandRows)
+    : rows_(rows), cols_(cols), sprays_(sprays > 0 ? sprays : 0), n_(spraySize),
+      bandRows_(bandRows), bands_((rows + bandRows - 1) / bandRows),
+      walk_(rows, cols, sprays, spraySize, radiusFactor, static_cast<long long>(bandRows) * cols) {
+    if (n_ <= 0 || sprays_ == 0)
+        return; // no points to walk
+    slots_.resize(static_cast<size_t>(kSlots) * sprays_);
+    for (auto& slot : slots_)
+        slot.resize(static_cast<size_t>(bandRows) * cols + n_);
+    thread_ = std::thread([this] { run(); });
+}
+
+SprayWalkAhead::~SprayWalkAhead() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void SprayWalkAhead::run() {
+    try {
+        for (int band = 0; band < bands_; ++band) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || band - released_ < kSlots; });
+                if (stop_)
+                    return;
+            }
+            const long long first = static_cast<long long>(band) * bandRows_ * cols_;
+            const long long last =
+                static_cast<long long>(std::min(rows_, (band + 1) * bandRows_)) * cols_;
+            walk_.walk(first, last);
+            for (int k = 0; k < sprays_; ++k)
+                std::memcpy(slots_[static_cast<size_t>(band % kSlots) * sprays_ + k].data(),
+                            walk_.points(k), sizeof(std::int32_t) * (last - first + n_ - 1));
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                walked_ = band + 1;
+            }
+            changed_.notify_all();
+        }
+    } catch (...) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            failure_ = std::current_exception();
+        }
+        changed_.notify_all();
+    }
+}
+
+const std::int32_t* SprayWalkAhead::points(int band, int k) {
+    if (!thread_.joinable())
+        return nullptr;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [&] { return failure_ || walked_ > band; });
+    if (walked_ <= band)
+        std::rethrow_exception(failure_);
+    return slots_[static_cast<size_t>(band % kSlots) * sprays_ + k].data();
+}
+
+void SprayWalkAhead::release(int band) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = std::max(released_, band + 1);
+    }
+    changed_.notify_all();
 }
 
 } // namespace lumivo

@@ -2,7 +2,11 @@
 // points each spray holds at each pixel.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace lumivo {
@@ -41,6 +45,40 @@ private:
     long long base_ = 0;              // point held at the front of the buffers
     std::vector<long long> accepted_; // points accepted so far, per spray
     std::vector<std::vector<std::int32_t>> buffers_;
+};
+
+// Runs a SprayWalk on a thread of its own, a few bands of rows ahead of the
+// reader, so that the serial walk overlaps the parallel work on earlier
+// bands. Band b is rows [b * bandRows, (b + 1) * bandRows); bands are read in
+// order and each is released once its points are no longer needed.
+class SprayWalkAhead {
+public:
+    SprayWalkAhead(int rows, int cols, int sprays, int spraySize, double radiusFactor,
+                   int bandRows);
+    ~SprayWalkAhead();
+    SprayWalkAhead(const SprayWalkAhead&) = delete;
+    SprayWalkAhead& operator=(const SprayWalkAhead&) = delete;
+
+    // Waits for band b and returns the points of spray k from the band's
+    // first pixel on (nullptr when sprays hold no points). Rethrows a failure
+    // of the walk.
+    const std::int32_t* points(int band, int k);
+    void release(int band);
+
+private:
+    void run();
+
+    static constexpr int kSlots = 3;
+    int rows_, cols_, sprays_, n_, bandRows_, bands_;
+    SprayWalk walk_;
+    std::vector<std::vector<std::int32_t>> slots_; // kSlots * sprays
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int walked_ = 0;   // bands walked and copied into their slots
+    int released_ = 0; // bands released by the reader
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    std::thread thread_;
 };
 
 // The spray radius: the picture's diagonal (squares summed as 32-bit

@@ -5,6 +5,7 @@
 // The pictures are the bundled benchmark photo scaled up, written once into a
 // scratch folder (LUMIVO_BENCH_DIR, or the system's temporary folder).
 #include "engine/Retinex.h"
+#include "engine/SprayWalk.h"
 #include "engine/enhance.h"
 #include "tests/engine/reference/ReferenceEngine.h"
 
@@ -149,6 +150,20 @@ void BM_PixelsContrast(benchmark::State& state) {
     reportRate(state, mp);
 }
 
+// The serial part alone: the spray walk over the whole picture, in bands.
+void BM_SprayWalk(benchmark::State& state) {
+    const int mp = static_cast<int>(state.range(0));
+    const cv::Size size = sizeFor(mp);
+    for (auto _ : state) {
+        lumivo::SprayWalk walk(size.height, size.width, 1, 4, 1.0, 32LL * size.width);
+        for (int y = 0; y < size.height; y += 32)
+            walk.walk(static_cast<long long>(y) * size.width,
+                      static_cast<long long>(std::min(size.height, y + 32)) * size.width);
+        benchmark::DoNotOptimize(walk.points(0));
+    }
+    reportRate(state, mp);
+}
+
 void BM_Write(benchmark::State& state) {
     const int mp = static_cast<int>(state.range(0));
     const cv::Mat picture = cv::imread(inputPicture(mp), cv::IMREAD_COLOR);
@@ -181,6 +196,7 @@ BENCHMARK(BM_ReadForHdr)->Apply(sizes);
 BENCHMARK(BM_ReadForContrast)->Apply(sizes);
 BENCHMARK(BM_PixelsHdr)->Apply(sizes);
 BENCHMARK(BM_PixelsContrast)->Apply(heavySizes);
+BENCHMARK(BM_SprayWalk)->Apply(heavySizes);
 BENCHMARK(BM_Write)->Apply(sizes);
 
 BENCHMARK_MAIN();
