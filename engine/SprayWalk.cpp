@@ -36,24 +36,24 @@ inline void fastSinCos(double angle, double& s, double& c) {
                                  y2 * (1.0 / 40320 + y2 * (-1.0 / 3628800 +
                                                            y2 * (1.0 / 479001600.0 +
                                                                  y2 * (-1.0 / 87178291200.0)))))));
-    switch (quadrant & 3) {
-    case 0:
-        s = sy;
-        c = cy;
-        break;
-    case 1:
-        s = cy;
-        c = -sy;
-        break;
-    case 2:
-        s = -sy;
-        c = -cy;
-        break;
-    default:
-        s = -cy;
-        c = sy;
-        break;
-    }
+    // Quadrant without branches (it is random, so a branch would mostly be
+    // mispredicted): swap for odd quadrants, then the signs.
+    static constexpr double kSinSign[4] = {1.0, 1.0, -1.0, -1.0};
+    static constexpr double kCosSign[4] = {1.0, -1.0, -1.0, 1.0};
+    const double both[2] = {sy, cy};
+    const int q = quadrant & 3;
+    s = both[q & 1] * kSinSign[q];
+    c = both[(q & 1) ^ 1] * kCosSign[q];
+}
+
+// The uniform number (h * 2^32 + l) * 2^-64 of two generator outputs. The
+// 64-bit integer is converted to double as the sum of its exactly converted
+// halves: one correctly rounded addition, so the same value as a direct
+// conversion, but without the branch on the top bit that a direct unsigned
+// conversion costs here.
+inline double uniform(std::uint32_t h, std::uint32_t l) {
+    const double exact = static_cast<double>(h) * 4294967296.0 + static_cast<double>(l);
+    return exact * kTwoToMinus64;
 }
 
 // True when x is so close to an integer that an error below kTolerance could
@@ -104,40 +104,66 @@ void SprayWalk::walk(long long first, long long last) {
     }
     base_ = first;
 
-    std::uint64_t state = state_;
-    auto step = [&state]() {
-        state = static_cast<std::uint64_t>(static_cast<std::uint32_t>(state)) * 4164903690U +
-                (state >> 32);
-        return static_cast<std::uint32_t>(state);
-    };
-    const double radius = radius_;
     const int rows = rows_;
     const int cols = cols_;
     const int n = n_;
     int row0 = static_cast<int>(first / cols);
     int col0 = static_cast<int>(first % cols);
+
+    if (sprays_ == 1) {
+        // One spray: every draw either fills the queue or not, and a full
+        // queue moves the walk on by one pixel. Written without branches on
+        // the random outcome, which the processor could not predict.
+        long long accepted = accepted_[0];
+        std::int32_t* out = buffers_[0].data();
+        long long p = first;
+        while (p < last) {
+            if (used_ == kBatch)
+                drawBatch();
+            const int end = kBatch;
+            int i = used_;
+            for (; i < end && p < last; ++i) {
+                double y = sinLength_[i] + row0;
+                double x = cosLength_[i] + col0;
+                if (nearInteger(y) || nearInteger(x)) {
+                    y = std::sin(angle_[i]) * length_[i] + row0;
+                    x = std::cos(angle_[i]) * length_[i] + col0;
+                }
+                const int r = static_cast<int>(y);
+                const int c = static_cast<int>(x);
+                const bool inside = static_cast<unsigned>(r) < static_cast<unsigned>(rows) &&
+                                    static_cast<unsigned>(c) < static_cast<unsigned>(cols);
+                out[accepted - first] = static_cast<std::int32_t>(
+                    static_cast<std::uint32_t>(r) * static_cast<std::uint32_t>(cols) +
+                    static_cast<std::uint32_t>(c));
+                accepted += inside;
+                const int full = accepted - p >= n;
+                p += full;
+                col0 += full;
+                if (col0 == cols) {
+                    col0 = 0;
+                    ++row0;
+                }
+            }
+            used_ = i;
+        }
+        accepted_[0] = accepted;
+        return;
+    }
+
     for (long long p = first; p < last; ++p) {
         for (int k = 0; k < sprays_; ++k) {
             long long accepted = accepted_[k];
             std::int32_t* out = buffers_[k].data();
             while (accepted - p < n) {
-                const std::uint32_t h1 = step();
-                const std::uint32_t l1 = step();
-                const double u1 = static_cast<double>((static_cast<std::uint64_t>(h1) << 32) | l1) *
-                                  kTwoToMinus64;
-                const std::uint32_t h2 = step();
-                const std::uint32_t l2 = step();
-                const double u2 = static_cast<double>((static_cast<std::uint64_t>(h2) << 32) | l2) *
-                                  kTwoToMinus64;
-                const double angle = u1 * kTwoPi;
-                const double length = u2 * radius;
-                double s, c;
-                fastSinCos(angle, s, c);
-                double y = s * length + row0;
-                double x = c * length + col0;
+                if (used_ == kBatch)
+                    drawBatch();
+                const int i = used_++;
+                double y = sinLength_[i] + row0;
+                double x = cosLength_[i] + col0;
                 if (nearInteger(y) || nearInteger(x)) {
-                    y = std::sin(angle) * length + row0;
-                    x = std::cos(angle) * length + col0;
+                    y = std::sin(angle_[i]) * length_[i] + row0;
+                    x = std::cos(angle_[i]) * length_[i] + col0;
                 }
                 const int r = static_cast<int>(y);
                 const int col = static_cast<int>(x);
@@ -151,7 +177,32 @@ void SprayWalk::walk(long long first, long long last) {
             ++row0;
         }
     }
+}
+
+void SprayWalk::drawBatch() {
+    std::uint64_t state = state_;
+    auto step = [&state]() {
+        state = static_cast<std::uint64_t>(static_cast<std::uint32_t>(state)) * 4164903690U +
+                (state >> 32);
+        return static_cast<std::uint32_t>(state);
+    };
+    const double radius = radius_;
+    for (int i = 0; i < kBatch; ++i) {
+        const std::uint32_t h1 = step();
+        const std::uint32_t l1 = step();
+        const std::uint32_t h2 = step();
+        const std::uint32_t l2 = step();
+        angle_[i] = uniform(h1, l1) * kTwoPi;
+        length_[i] = uniform(h2, l2) * radius;
+    }
+    for (int i = 0; i < kBatch; ++i) {
+        double s, c;
+        fastSinCos(angle_[i], s, c);
+        sinLength_[i] = s * length_[i];
+        cosLength_[i] = c * length_[i];
+    }
     state_ = state;
+    used_ = 0;
 }
 
 SprayWalkAhead::SprayWalkAhead(int rows, int cols, int sprays, int spraySize, double radiusFactor,

@@ -39,6 +39,14 @@ public:
     int radius() const { return radius_; }
 
 private:
+    void drawBatch();
+
+    // Draws are made in batches (the same sequence, only computed ahead):
+    // angle, length, and the two offsets from the pixel.
+    static constexpr int kBatch = 256;
+    double angle_[kBatch], length_[kBatch], sinLength_[kBatch], cosLength_[kBatch];
+    int used_ = kBatch;
+
     int rows_, cols_, sprays_, n_, radius_;
     std::uint64_t state_ = 0xffffffffULL;
     long long next_ = 0;              // first pixel of the next walk
