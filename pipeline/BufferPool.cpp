@@ -110,7 +110,7 @@ private:
     mutable std::mutex mutex_;
     mutable std::deque<Block> free_;
     mutable std::size_t retained_ = 0;
-    std::size_t capacity_ = std::size_t{1} << 30;
+    std::size_t capacity_ = std::size_t{2} << 30;
 };
 
 BufferPool& BufferPool::shared() {

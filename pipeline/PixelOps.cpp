@@ -133,14 +133,16 @@ PixelOp vibranceOp(float amount) {
                         residual[k] = px[k] - c[k];
                     }
                     const float m = (c[0] + c[1] + c[2]) / 3.0f;
+                    const float overM = 1.0f / m; // m lies in (0, 1): both are finite
+                    const float overRest = 1.0f / (1.0f - m);
                     float sigma[3];
                     float s = 0.0f;
                     for (int k = 0; k < 3; ++k) {
-                        sigma[k] = std::max((c[k] - m) / (1.0f - m), (m - c[k]) / m);
+                        sigma[k] = std::max((c[k] - m) * overRest, (m - c[k]) * overM);
                         s = std::max(s, sigma[k]);
                     }
                     const float skin = std::clamp(4.0f * std::min(c[0] - c[1], 2.0f * c[1] - c[2]) *
-                                                      (1.0f - sigma[0]) / m,
+                                                      (1.0f - sigma[0]) * overM,
                                                   0.0f, 1.0f);
                     const float w = 0.15f + 0.7f * skin;
                     const float p = p0 + s * (p1 + s * (p2 + s * p3));

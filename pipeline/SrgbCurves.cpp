@@ -1,5 +1,6 @@
 #include "pipeline/SrgbCurves.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -74,6 +75,18 @@ namespace {
 template <bool Encode> void convertRow(float* px, int count) {
     const float* table = Encode ? tables().encode.data() : tables().decode.data();
     for (int i = 0; i < count; ++i, px += 4) {
+        const float lo = std::min(px[0], std::min(px[1], px[2]));
+        const float hi = std::max(px[0], std::max(px[1], px[2]));
+        if (lo >= 0.0f && hi <= 1.0f) {
+            // The common case: all three channels on the table.
+            const float p0 = px[0] * kSteps, p1 = px[1] * kSteps, p2 = px[2] * kSteps;
+            const int i0 = static_cast<int>(p0), i1 = static_cast<int>(p1),
+                      i2 = static_cast<int>(p2);
+            px[0] = table[i0] + (table[i0 + 1] - table[i0]) * (p0 - static_cast<float>(i0));
+            px[1] = table[i1] + (table[i1 + 1] - table[i1]) * (p1 - static_cast<float>(i1));
+            px[2] = table[i2] + (table[i2 + 1] - table[i2]) * (p2 - static_cast<float>(i2));
+            continue;
+        }
         for (int c = 0; c < 3; ++c) {
             const float v = px[c];
             if (v >= 0.0f && v <= 1.0f) {
