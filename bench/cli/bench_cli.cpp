@@ -62,11 +62,18 @@ struct Files {
         photo = dir + "/photo24mp.jpg";
         enginePng = dir + "/InputForHDRAlgo_photo24mp.jpg";
         output = dir + "/out.jpg";
+        // Made under another name and renamed, so an interrupted run leaves no half photo.
         if (!std::filesystem::exists(photo)) {
-            makePhoto(photo);
+            makePhoto(photo + ".making.jpg");
+            std::filesystem::rename(photo + ".making.jpg", photo);
         }
         if (!std::filesystem::exists(enginePng)) {
-            saveImageInSelectedFormat(kPNG_TYPE, enginePng, decodeUprightPicture(photo).picture);
+            const DecodeResult decoded = decodeUprightPicture(photo);
+            if (!decoded.ok() ||
+                !saveImageInSelectedFormat(kPNG_TYPE, enginePng + ".making", decoded.picture)) {
+                throw std::runtime_error("cannot prepare the benchmark photo: " + decoded.error);
+            }
+            std::filesystem::rename(enginePng + ".making", enginePng);
         }
     }
 };
@@ -172,6 +179,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     benchmark::Initialize(&argc, argv);
+    files(); // make the photo and the engine's input before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
