@@ -1,0 +1,213 @@
+#include "app/AppDelegate.h"
+
+#include "app/AppLinks.h"
+#include "app/MainWinController.h"
+#include "app/MainWindow.h"
+#include "app/MenuTitles.h"
+#include "editor/MainScreenViewController.h"
+#include "platform/qt/BundleResources.h"
+#include "platform/qt/Dispatch.h"
+#include "platform/qt/NotificationCenter.h"
+#include "platform/qt/NotificationNames.h"
+#include "platform/qt/UrlOpener.h"
+#include "platform/qt/UserDefaults.h"
+#include "ui_MainScreenViewController.h"
+#include "ui_MainWindow.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace lumivo {
+
+namespace {
+
+std::filesystem::path stringsDirectory() {
+    const QString resources = resourcesDirectory();
+    return resources.isEmpty() ? std::filesystem::path()
+                               : std::filesystem::path(resources.toStdString()) / "strings";
+}
+
+void post(const char* name) {
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(name));
+}
+
+// Presses an editor button the way the user would: only when it is enabled.
+void press(QAbstractButton* button) {
+    if (button != nullptr && button->isEnabled() && button->isVisible()) {
+        button->click();
+    }
+}
+
+} // namespace
+
+AppDelegate::AppDelegate(QObject* parent)
+    : QObject(parent), dictLanguageTokens_(LocalizedStrings::fromEnvironment(stringsDirectory())),
+      terminate_([] { QCoreApplication::exit(0); }) {
+    StateOwner::setShared(this);
+}
+
+AppDelegate::~AppDelegate() {
+    myWindowController_.reset();
+    if (StateOwner::shared() == this) {
+        StateOwner::setShared(nullptr);
+    }
+}
+
+std::string AppDelegate::getLocalizedStringForKey(const std::string& key) const {
+    return dictLanguageTokens_.getLocalizedStringForKey(key);
+}
+
+QString AppDelegate::text(const char* key) const {
+    return QString::fromStdString(getLocalizedStringForKey(key));
+}
+
+void AppDelegate::applicationDidFinishLaunching(const QStringList& photoPaths) {
+    openMainWindow();
+    setLocalizedStrings();
+    if (!photoPaths.isEmpty()) {
+        const QString path = QFileInfo(photoPaths.first()).absoluteFilePath();
+        // Once the window is up: the same open request as a drop on the editor.
+        dispatchAsyncToMain(this, [this, path] {
+            if (myWindowController_ && myWindowController_->mainScreenViewController()) {
+                myWindowController_->mainScreenViewController()->photoDraggedWithPath(path);
+            }
+        });
+    }
+}
+
+void AppDelegate::openMainWindow() {
+    if (!myWindowController_) {
+        myWindowController_ = std::make_unique<MainWinController>();
+        connect(myWindowController_.get(), &MainWinController::windowWillClose, this,
+                &AppDelegate::handleWindowClose);
+        connectMenuActions();
+        fillRecommendedAppsMenu();
+    }
+    myWindowController_->showWindow();
+}
+
+void AppDelegate::connectMenuActions() {
+    Ui::MainWindow* ui = myWindowController_->ui();
+    const auto bind = [this](QAction* action, void (AppDelegate::*method)()) {
+        connect(action, &QAction::triggered, this, [this, method] { (this->*method)(); });
+    };
+    bind(ui->btnOpenOnMenu, &AppDelegate::openTapped);
+    bind(ui->btnCloseApp, &AppDelegate::closeTapped);
+    bind(ui->btnDeleteOnMenu, &AppDelegate::closeTapped); // Delete closes the photo, like Close
+    bind(ui->btnSaveOnMenu, &AppDelegate::saveTapped);
+    bind(ui->btnSaveAsApp, &AppDelegate::saveAsTapped);
+    bind(ui->btnQuitApp, &AppDelegate::quitTapped);
+    bind(ui->btnUndoOnMenu, &AppDelegate::undoTapped);
+    bind(ui->btnRedoOnMenu, &AppDelegate::redoTapped);
+    bind(ui->btnHelpApp, &AppDelegate::showHelp);
+    bind(ui->btnRateMeApp, &AppDelegate::rateUsTapped);
+    connect(ui->btnAboutApp, &QAction::triggered, this, [this] {
+        QMessageBox::about(myWindowController_->windowMain(), text("ABOUT") + ' ' + bundleName(),
+                           QStringLiteral("<b>%1</b> %2<br><br>%3")
+                               .arg(bundleName(), bundleVersion(), text("APP_DESC_LUMIVO")));
+    });
+}
+
+void AppDelegate::fillRecommendedAppsMenu() {
+    QMenu* menu = myWindowController_->ui()->btnRecommendedApps;
+    const std::vector<RecommendedApp> apps = recommendedApps();
+    for (size_t i = 0; i < apps.size(); ++i) {
+        const int tag = kRecommendedAppTags[i];
+        connect(menu->addAction(apps[i].name), &QAction::triggered, this,
+                [this, tag] { helpMenuItemTapped(tag); });
+    }
+    menu->menuAction()->setVisible(!apps.empty());
+}
+
+void AppDelegate::openTapped() {
+    post(notifications::kOpenPhotoFromMenuTapped);
+}
+
+void AppDelegate::closeTapped() {
+    post(notifications::kClosePhotoFromMenuTapped);
+}
+
+void AppDelegate::saveTapped() {
+    post(notifications::kSavePhotoFromMenuTapped);
+}
+
+void AppDelegate::saveAsTapped() {
+    post(notifications::kSavePhotoFromMenuTapped);
+}
+
+void AppDelegate::undoTapped() {
+    if (MainScreenViewController* editor = myWindowController_->mainScreenViewController()) {
+        press(editor->ui()->btnPreviousStep);
+    }
+}
+
+void AppDelegate::redoTapped() {
+    if (MainScreenViewController* editor = myWindowController_->mainScreenViewController()) {
+        press(editor->ui()->btnNextStep);
+    }
+}
+
+void AppDelegate::quitTapped() {
+    // Through the window's close, so that unsaved changes are asked about first;
+    // the program ends when the window has closed.
+    myWindowController_->requestClose();
+}
+
+void AppDelegate::showHelp() {
+    openURL(makerWebPage());
+}
+
+void AppDelegate::rateUsTapped() {
+    if (openURL(appStorePage())) {
+        UserDefaults& defaults = UserDefaults::standard();
+        defaults.setString(UserDefaults::kAppVersion, bundleVersion());
+        defaults.synchronize();
+    }
+}
+
+void AppDelegate::helpMenuItemTapped(int tag) {
+    if (const auto url = helpMenuTarget(tag, makerWebPage(), appStorePage(), recommendedApps())) {
+        openURL(*url);
+    }
+}
+
+void AppDelegate::setLocalizedStrings() {
+    if (!myWindowController_) {
+        return;
+    }
+    const MenuTitles t = menuTitles([this](const char* key) { return text(key); }, bundleName());
+    Ui::MainWindow* ui = myWindowController_->ui();
+    ui->btnOpenOnMenu->setText(t.open);
+    ui->btnDeleteOnMenu->setText(t.deleteItem);
+    ui->btnSaveOnMenu->setText(t.save);
+    ui->btnSaveAsApp->setText(t.saveAs);
+    ui->btnRateMeApp->setText(t.rateUs);
+    ui->btnCloseApp->setText(t.close);
+    ui->menuFile->setTitle(t.file);
+    ui->menuHelp->setTitle(t.help);
+    ui->btnAboutApp->setText(t.about);
+    ui->btnQuitApp->setText(t.quit);
+    ui->btnHelpApp->setText(t.helpItem);
+    ui->btnRecommendedApps->setTitle(t.recommendedApps);
+    ui->btnUndoOnMenu->setText(t.undo);
+    ui->btnRedoOnMenu->setText(t.redo);
+}
+
+void AppDelegate::handleWindowClose() {
+    // Decide once the close has completed.
+    dispatchAsyncToMain(this, [this] { handleWindowClose_Main(); });
+}
+
+void AppDelegate::handleWindowClose_Main() {
+    // Until the recommended-products window exists, closing the main window ends
+    // the program, as it does when "notShowPromotionWindow" is set or there is
+    // nothing to recommend.
+    if (terminate_) {
+        terminate_();
+    }
+}
+
+} // namespace lumivo

@@ -1,0 +1,92 @@
+// AppDelegate: the application's delegate and the process's state owner.
+//
+// It keeps the editor's state (the loaded photo's record, the processing file's
+// record, the measured engine rate and the list of loaded photos) and the string
+// table for the life of the process, opens the main window, gives the main menu
+// its titles and actions, and ends the program when the main window closes.
+#pragma once
+
+#include "editor/StateOwner.h"
+#include "platform/LocalizedStrings.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QAction;
+
+namespace lumivo {
+
+class MainWinController;
+
+class AppDelegate : public QObject, public StateOwner {
+    Q_OBJECT
+public:
+    // Registers itself as the process's state owner.
+    explicit AppDelegate(QObject* parent = nullptr);
+    ~AppDelegate() override;
+
+    // Start-up: opens the main window, titles the menus, then opens the photo of
+    // `photoPaths` (the first; the editor works on one photo) as a drop would.
+    void applicationDidFinishLaunching(const QStringList& photoPaths = {});
+    void openMainWindow();
+    MainWinController* windowController() const { return myWindowController_.get(); }
+
+    // Menu actions.
+    void openTapped();
+    void closeTapped();
+    void saveTapped();
+    void saveAsTapped();
+    void showHelp();
+    void rateUsTapped();
+    void helpMenuItemTapped(int tag);
+    void undoTapped();
+    void redoTapped();
+    void quitTapped();
+    void setLocalizedStrings();
+
+    // The main window is closing (deferred by one turn of the event loop).
+    void handleWindowClose();
+    void handleWindowClose_Main();
+
+    // How the program ends; tests replace it.
+    void setTerminateHandler(std::function<void()> terminate) { terminate_ = std::move(terminate); }
+
+    // StateOwner
+    PhotoFileRef selectedImageFile() const override { return selectedImageFile_; }
+    void setSelectedImageFile(PhotoFileRef file) override { selectedImageFile_ = std::move(file); }
+    PhotoFileRef selectedImageFileToProccessing() const override {
+        return selectedImageFileToProccessing_;
+    }
+    void setSelectedImageFileToProccessing(PhotoFileRef file) override {
+        selectedImageFileToProccessing_ = std::move(file);
+    }
+    std::int64_t pixelsProcessRate() const override { return pixelsProcessRate_; }
+    void setPixelsProcessRate(std::int64_t rate) override { pixelsProcessRate_ = rate; }
+    std::vector<PhotoFileRef> arraySelectedImagesToProcess() const override {
+        return arraySelectedImagesToProcess_;
+    }
+    void setArraySelectedImagesToProcess(std::vector<PhotoFileRef> files) override {
+        arraySelectedImagesToProcess_ = std::move(files);
+    }
+    std::string getLocalizedStringForKey(const std::string& key) const override;
+
+private:
+    void connectMenuActions();
+    void fillRecommendedAppsMenu();
+    QString text(const char* key) const;
+
+    LocalizedStrings dictLanguageTokens_;
+    std::function<void()> terminate_;
+
+    PhotoFileRef selectedImageFile_;
+    PhotoFileRef selectedImageFileToProccessing_;
+    std::int64_t pixelsProcessRate_ = 0;
+    std::vector<PhotoFileRef> arraySelectedImagesToProcess_;
+
+    // Last, so that the window and the editor go before the state they reach.
+    std::unique_ptr<MainWinController> myWindowController_;
+};
+
+} // namespace lumivo

@@ -1,0 +1,10 @@
+// The application's dark look: a dark palette for dialogs and menus.
+#pragma once
+
+class QApplication;
+
+namespace lumivo {
+
+void applyDarkLook(QApplication& app);
+
+} // namespace lumivo

@@ -1,0 +1,32 @@
+// Lumivo: one-photo enhancement for the Linux desktop.
+#include "app/AppDelegate.h"
+#include "app/AppLook.h"
+#include "platform/qt/BundleResources.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(lumivo::bundleName());
+    QCoreApplication::setApplicationName(lumivo::bundleName());
+    QCoreApplication::setApplicationVersion(lumivo::bundleVersion());
+    QGuiApplication::setApplicationDisplayName(lumivo::bundleName());
+    QGuiApplication::setDesktopFileName(QStringLiteral(LUMIVO_APP_ID));
+    // The program ends when its main window has closed, not on the platform's
+    // last-window rule.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Enhance one photo."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("photo"), QStringLiteral("The photo to open."),
+                                 QStringLiteral("[photo]"));
+    parser.process(app);
+
+    lumivo::applyDarkLook(app);
+    lumivo::AppDelegate delegate;
+    delegate.applicationDidFinishLaunching(parser.positionalArguments());
+    return QApplication::exec();
+}

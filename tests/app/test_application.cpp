@@ -1,0 +1,232 @@
+// The application delegate and the main window, driven as the user would.
+#include "app/AppDelegate.h"
+#include "app/MainWinController.h"
+#include "app/MainWindow.h"
+#include "editor/MainScreenViewController.h"
+#include "platform/qt/BundleResources.h"
+#include "platform/qt/NotificationCenter.h"
+#include "platform/qt/NotificationNames.h"
+#include "platform/qt/UrlOpener.h"
+#include "platform/qt/UserDefaults.h"
+#include "tests/platform_qt/QtAppEnvironment.h"
+#include "ui_MainScreenViewController.h"
+#include "ui_MainWindow.h"
+
+#include <QApplication>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+LUMIVO_QT_TEST_APPLICATION(QApplication);
+
+namespace lumivo {
+namespace {
+
+// Counts the notifications of the shell while it lives.
+class NotificationLog {
+public:
+    NotificationLog() {
+        for (const char* name :
+             {notifications::kOpenPhotoFromMenuTapped, notifications::kClosePhotoFromMenuTapped,
+              notifications::kSavePhotoFromMenuTapped, notifications::kSetupHeader,
+              notifications::kWindowResized, notifications::kWindowEndResizing}) {
+            NotificationCenter::defaultCenter().addObserver(name, &context_,
+                                                            [this](const Notification& n) {
+                                                                ++counts_[n.name];
+                                                                last_[n.name] = n;
+                                                            });
+        }
+    }
+    int count(const char* name) const {
+        const auto it = counts_.find(name);
+        return it == counts_.end() ? 0 : it->second;
+    }
+    Notification last(const char* name) const {
+        const auto it = last_.find(name);
+        return it == last_.end() ? Notification{} : it->second;
+    }
+
+private:
+    QObject context_;
+    std::map<QString, int> counts_;
+    std::map<QString, Notification> last_;
+};
+
+class Application : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserDefaults::setStandard(std::make_unique<UserDefaults>(dir.filePath("defaults.ini")));
+        setURLOpener([this](const QUrl& url) {
+            opened << url;
+            return openerAnswer;
+        });
+        delegate = std::make_unique<AppDelegate>();
+        delegate->setTerminateHandler([this] { ++terminations; });
+    }
+    void TearDown() override {
+        delegate.reset();
+        setURLOpener({});
+        UserDefaults::setStandard(nullptr);
+    }
+    void launch() {
+        delegate->applicationDidFinishLaunching();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    }
+    MainWindow* window() const { return delegate->windowController()->windowMain(); }
+    Ui::MainWindow* ui() const { return delegate->windowController()->ui(); }
+    MainScreenViewController* editor() const {
+        return delegate->windowController()->mainScreenViewController();
+    }
+
+    QTemporaryDir dir;
+    QList<QUrl> opened;
+    bool openerAnswer = true;
+    int terminations = 0;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(Application, TheDelegateIsTheProcesssStateOwner) {
+    EXPECT_EQ(StateOwner::shared(), delegate.get());
+    EXPECT_EQ(delegate->pixelsProcessRate(), 0);
+    EXPECT_TRUE(delegate->arraySelectedImagesToProcess().empty());
+    EXPECT_EQ(delegate->selectedImageFile(), nullptr);
+    delegate->setPixelsProcessRate(1234);
+    EXPECT_EQ(delegate->pixelsProcessRate(), 1234);
+    EXPECT_EQ(delegate->getLocalizedStringForKey("NO_SUCH_KEY_ANYWHERE"), "(null)");
+    EXPECT_NE(delegate->getLocalizedStringForKey("OPEN"), "(null)");
+    delegate.reset();
+    EXPECT_EQ(StateOwner::shared(), nullptr);
+}
+
+TEST_F(Application, LaunchShowsTheEditorInAFramelessWindow) {
+    NotificationLog log;
+    launch();
+    EXPECT_TRUE(window()->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(window()->minimumSize(), QSize(1000, 700));
+    EXPECT_GE(window()->width(), 1000);
+    EXPECT_GE(window()->height(), 700);
+    ASSERT_NE(editor(), nullptr);
+    EXPECT_EQ(delegate->windowController()->viewController(), editor());
+    EXPECT_EQ(editor()->parentWidget(), delegate->windowController()->mainScreenView());
+    EXPECT_TRUE(editor()->isVisible());
+    EXPECT_EQ(editor()->windowTitle(), "MainScreenViewController");
+    // Placing the editor announced the window to it.
+    EXPECT_EQ(log.count(notifications::kSetupHeader), 1);
+    EXPECT_EQ(windowFromUserInfo(log.last(notifications::kSetupHeader).userInfo), window());
+}
+
+TEST_F(Application, MenusAreTitledFromTheStringTable) {
+    launch();
+    const auto text = [this](const char* key) {
+        return QString::fromStdString(delegate->getLocalizedStringForKey(key));
+    };
+    EXPECT_EQ(ui()->btnOpenOnMenu->text(), text("OPEN"));
+    EXPECT_EQ(ui()->btnSaveOnMenu->text(), text("SAVE") + "...");
+    EXPECT_EQ(ui()->btnAboutApp->text(), text("ABOUT") + " Lumivo");
+    EXPECT_EQ(ui()->btnHelpApp->text(), "Lumivo " + text("HELP"));
+    EXPECT_EQ(ui()->btnQuitApp->text(), text("QUIT"));
+    EXPECT_EQ(ui()->menuFile->title(), text("FILE"));
+    // The menu is reachable in the window.
+    QMenuBar* bar = delegate->windowController()->visibleMenuBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->actions().contains(ui()->menuFile->menuAction()));
+}
+
+TEST_F(Application, TheUsualShortcuts) {
+    launch();
+    const struct {
+        QAction* action;
+        const char* keys;
+    } cases[] = {
+        {ui()->btnOpenOnMenu, "Ctrl+O"},       {ui()->btnCloseApp, "Ctrl+W"},
+        {ui()->btnSaveOnMenu, "Ctrl+S"},       {ui()->btnSaveAsApp, "Ctrl+Shift+S"},
+        {ui()->btnQuitApp, "Ctrl+Q"},          {ui()->btnUndoOnMenu, "Ctrl+Z"},
+        {ui()->btnRedoOnMenu, "Ctrl+Shift+Z"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.action->shortcut(), QKeySequence(c.keys)) << c.keys;
+        EXPECT_TRUE(window()->actions().contains(c.action)) << c.keys << " works in the window";
+    }
+}
+
+TEST_F(Application, MenuCommandsReachTheEditorAsNotifications) {
+    launch();
+    NotificationLog log;
+    ui()->btnSaveOnMenu->trigger();
+    ui()->btnSaveAsApp->trigger(); // the same as Save
+    ui()->btnCloseApp->trigger();
+    ui()->btnDeleteOnMenu->trigger(); // closes like Close
+    // Nothing is loaded: closing the photo closes the window, and the program ends.
+    EXPECT_EQ(log.count(notifications::kSavePhotoFromMenuTapped), 2);
+    EXPECT_EQ(log.count(notifications::kClosePhotoFromMenuTapped), 2);
+}
+
+TEST_F(Application, ClosingTheMainWindowEndsTheProgramOneTurnLater) {
+    launch();
+    window()->close();
+    EXPECT_FALSE(window()->isVisible());
+    EXPECT_EQ(terminations, 0); // decided after the close has completed
+    EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
+}
+
+TEST_F(Application, QuitGoesThroughTheWindowsClose) {
+    launch();
+    ui()->btnQuitApp->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
+    EXPECT_FALSE(window()->isVisible());
+}
+
+TEST_F(Application, WindowSizeChangesAreAnnounced) {
+    launch();
+    window()->setLiveResizeSettleInterval(20);
+    NotificationLog log;
+    window()->resize(window()->width() + 40, window()->height() + 30);
+    EXPECT_GE(log.count(notifications::kWindowResized), 1);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return log.count(notifications::kWindowEndResizing) == 1; }, 2000));
+}
+
+TEST_F(Application, RateUsRecordsTheVersionOnlyWhenTheStorePageOpened) {
+    launch();
+    openerAnswer = false;
+    ui()->btnRateMeApp->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_FALSE(UserDefaults::standard().hasKey(UserDefaults::kAppVersion));
+    openerAnswer = true;
+    ui()->btnRateMeApp->trigger();
+    EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], opened[1]);
+    EXPECT_EQ(UserDefaults::standard().stringForKey(UserDefaults::kAppVersion), bundleVersion());
+}
+
+TEST_F(Application, HelpOpensTheMakersPageAndUnknownTagsNothing) {
+    launch();
+    ui()->btnHelpApp->trigger();
+    delegate->helpMenuItemTapped(0);
+    delegate->helpMenuItemTapped(10);
+    delegate->helpMenuItemTapped(-1);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], opened[1]);
+    delegate->helpMenuItemTapped(5);
+    ASSERT_EQ(opened.size(), 3);
+    EXPECT_NE(opened[2], opened[0]);
+}
+
+TEST_F(Application, UndoAndRedoPressOnlyEnabledHistoryButtons) {
+    launch();
+    int undos = 0;
+    QObject::connect(editor()->ui()->btnPreviousStep, &QAbstractButton::clicked, [&] { ++undos; });
+    editor()->ui()->btnPreviousStep->setEnabled(false);
+    ui()->btnUndoOnMenu->trigger();
+    EXPECT_EQ(undos, 0);
+    editor()->ui()->btnPreviousStep->setEnabled(true);
+    ui()->btnUndoOnMenu->trigger();
+    EXPECT_EQ(undos, 1);
+}
+
+} // namespace
+} // namespace lumivo
