@@ -5,6 +5,7 @@
 #include "pipeline/SrgbCurves.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -23,11 +24,30 @@ struct PassInput {
     cv::Mat bytes;  // CV_8UC4 premultiplied, or empty
     cv::Mat floats; // CV_32FC4 straight, or empty
     ColourDomain domain = ColourDomain::Encoded;
+    bool opaque = true; // of the floats: every alpha is 1
 };
 
-// Straight float colour of one row of premultiplied bytes, in `domain`.
-void loadBytes(const std::uint8_t* src, float* dst, int count, ColourDomain domain) {
+// Floats an evaluation hands on, with what is known about them.
+struct FloatImage {
+    cv::Mat px;
+    ColourDomain domain = ColourDomain::Encoded;
+    bool opaque = true;
+    cv::Mat luma; // the luma plane of px, when asked for
+};
+
+// Where a pass stores its rows.
+struct PassOutput {
+    cv::Mat* bytes = nullptr;  // premultiplied bytes, or
+    cv::Mat* floats = nullptr; // straight floats in `domain` (may be the input's floats)
+    ColourDomain domain = ColourDomain::Encoded;
+    cv::Mat* luma = nullptr; // also the luma of the stored floats, when given
+};
+
+// Straight float colour of one row of premultiplied bytes, in `domain`; false when some
+// pixel is not opaque.
+bool loadBytes(const std::uint8_t* src, float* dst, int count, ColourDomain domain) {
     const float* decodeByte = srgbDecodeByteTable();
+    bool opaque = true;
     for (int x = 0; x < count; ++x, src += 4, dst += 4) {
         const std::uint8_t a = src[3];
         if (a == 255) {
@@ -36,14 +56,17 @@ void loadBytes(const std::uint8_t* src, float* dst, int count, ColourDomain doma
             }
         } else if (a == 0) {
             dst[0] = dst[1] = dst[2] = 0.0f;
+            opaque = false;
         } else {
             for (int c = 0; c < 3; ++c) {
                 const float e = static_cast<float>(src[c]) / static_cast<float>(a);
                 dst[c] = domain == ColourDomain::Linear ? srgbDecode(e) : e;
             }
+            opaque = false;
         }
         dst[3] = a / 255.0f;
     }
+    return opaque;
 }
 
 inline float unit(float v) {
@@ -62,25 +85,33 @@ void storeBytes(const float* src, std::uint8_t* dst, int count) {
     }
 }
 
-// One pass over the rows: load, run the steps, store as bytes (when `bytesOut`) or as
-// floats in `floatDomain` (into `floatsOut`, which may be the input's floats).
-void runPass(const PassInput& in, const std::vector<PixelOp>& ops, cv::Mat* bytesOut,
-             cv::Mat* floatsOut, ColourDomain floatDomain) {
+void lumaRow(const float* px, float* luma, int count) {
+    for (int x = 0; x < count; ++x, px += 4) {
+        luma[x] = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
+    }
+}
+
+// One pass over the rows: load, run the steps, store. Returns whether the result is opaque
+// (the steps never change alpha).
+bool runPass(const PassInput& in, const std::vector<PixelOp>& ops, const PassOutput& out) {
     const cv::Size size = in.bytes.empty() ? in.floats.size() : in.bytes.size();
     const ColourDomain first = !ops.empty() ? ops.front().input
-                               : bytesOut   ? ColourDomain::Encoded
-                                            : floatDomain;
+                               : out.bytes  ? ColourDomain::Encoded
+                                            : out.domain;
+    std::atomic<bool> transparent{false};
     cv::parallel_for_(
         cv::Range(0, size.height),
         [&](const cv::Range& r) {
             std::vector<float> scratch(static_cast<std::size_t>(size.width) * 4);
             // Float rows that are written back to the same buffer are worked on in place.
-            const bool inPlace = in.bytes.empty() && floatsOut && floatsOut->data == in.floats.data;
+            const bool inPlace =
+                in.bytes.empty() && out.floats && out.floats->data == in.floats.data;
+            bool opaque = true;
             for (int y = r.start; y < r.end; ++y) {
-                float* row = inPlace ? floatsOut->ptr<float>(y) : scratch.data();
+                float* row = inPlace ? out.floats->ptr<float>(y) : scratch.data();
                 ColourDomain domain;
                 if (!in.bytes.empty()) {
-                    loadBytes(in.bytes.ptr<std::uint8_t>(y), row, size.width, first);
+                    opaque &= loadBytes(in.bytes.ptr<std::uint8_t>(y), row, size.width, first);
                     domain = first;
                 } else {
                     if (!inPlace) {
@@ -93,31 +124,25 @@ void runPass(const PassInput& in, const std::vector<PixelOp>& ops, cv::Mat* byte
                     op.apply(row, size.width, y);
                     domain = op.output;
                 }
-                if (bytesOut) {
+                if (out.bytes) {
                     convertRow(row, size.width, domain, ColourDomain::Encoded);
-                    storeBytes(row, bytesOut->ptr<std::uint8_t>(y), size.width);
+                    storeBytes(row, out.bytes->ptr<std::uint8_t>(y), size.width);
                 } else {
-                    convertRow(row, size.width, domain, floatDomain);
+                    convertRow(row, size.width, domain, out.domain);
                     if (!inPlace) {
-                        std::copy_n(row, scratch.size(), floatsOut->ptr<float>(y));
+                        std::copy_n(row, scratch.size(), out.floats->ptr<float>(y));
+                    }
+                    if (out.luma) {
+                        lumaRow(row, out.luma->ptr<float>(y), size.width);
                     }
                 }
             }
+            if (!opaque) {
+                transparent = true;
+            }
         },
         stripesFor(size.height));
-}
-
-// True when some pixel is not fully opaque.
-bool hasTransparency(const cv::Mat& rgba) {
-    for (int y = 0; y < rgba.rows; ++y) {
-        const float* px = rgba.ptr<float>(y);
-        for (int x = 0; x < rgba.cols; ++x) {
-            if (px[4 * x + 3] < 1.0f) {
-                return true;
-            }
-        }
-    }
-    return false;
+    return in.bytes.empty() ? in.opaque : !transparent;
 }
 
 void premultiply(cv::Mat& rgba, bool undo) {
@@ -170,17 +195,31 @@ struct GraphImage::Private {
         return stretched;
     }
 
-    // Floats of `node` over its grid, in `want` (converted when the pass can do it for free).
-    static cv::Mat evalFloats(const GraphImage& node, ColourDomain want) {
+    // Floats of `node` over its grid in `want`, with their luma plane when `withLuma`.
+    static FloatImage evalFloats(const GraphImage& node, ColourDomain want, bool withLuma) {
         Chain chain = collect(node);
         PassInput in = produce(*chain.producer, chain.ops);
-        if (chain.ops.empty() && !in.floats.empty() && in.domain == want) {
-            return in.floats;
+        FloatImage result;
+        result.domain = want;
+        if (withLuma) {
+            result.luma = BufferPool::shared().take(node.grid_, CV_32F);
         }
-        cv::Mat out =
+        if (chain.ops.empty() && !in.floats.empty() && in.domain == want) {
+            result.px = in.floats;
+            result.opaque = in.opaque;
+            if (withLuma) {
+                lumaPlane(result.px, result.luma);
+            }
+            return result;
+        }
+        result.px =
             in.floats.empty() ? BufferPool::shared().take(in.bytes.size(), CV_32FC4) : in.floats;
-        runPass(in, chain.ops, nullptr, &out, want);
-        return out;
+        PassOutput out;
+        out.floats = &result.px;
+        out.domain = want;
+        out.luma = withLuma ? &result.luma : nullptr;
+        result.opaque = runPass(in, chain.ops, out);
+        return result;
     }
 
     static cv::Mat evalBytes(const GraphImage& node) {
@@ -191,13 +230,11 @@ struct GraphImage::Private {
             in.bytes.copyTo(copy); // nothing applies: a copy
             return copy;
         }
-        cv::Mat out = BufferPool::shared().take(node.grid_, CV_8UC4);
-        runPass(in, chain.ops, &out, nullptr, ColourDomain::Encoded);
-        chain.ops.clear(); // lets go of planes the steps held
-        if (!in.floats.empty()) {
-            in.floats.release(); // back to the pool
-        }
-        return out;
+        cv::Mat bytes = BufferPool::shared().take(node.grid_, CV_8UC4);
+        PassOutput out;
+        out.bytes = &bytes;
+        runPass(in, chain.ops, out);
+        return bytes;
     }
 
     // The input of the pass that follows `producer`; a neighbourhood filter may put its
@@ -209,44 +246,51 @@ struct GraphImage::Private {
             in.bytes = sourceBytes(producer);
             break;
         case Kind::Blur: {
-            cv::Mat src = evalFloats(*producer.input_, ColourDomain::Linear);
-            const bool transparent = hasTransparency(src);
-            if (transparent) {
-                premultiply(src, false);
+            FloatImage src = evalFloats(*producer.input_, ColourDomain::Linear, false);
+            if (!src.opaque) {
+                premultiply(src.px, false);
             }
-            cv::Mat out = BufferPool::shared().take(src.size(), CV_32FC4);
-            gaussianBlurParallel(src, out, producer.radius_);
-            src.release();
-            if (transparent) {
+            cv::Mat out = BufferPool::shared().take(src.px.size(), CV_32FC4);
+            gaussianBlurParallel(src.px, out, producer.radius_);
+            src.px.release();
+            if (!src.opaque) {
                 premultiply(out, true);
             }
             in.floats = std::move(out);
             in.domain = ColourDomain::Linear;
+            in.opaque = src.opaque;
             break;
         }
         case Kind::Sharpen: {
-            in.floats = evalFloats(*producer.input_, ColourDomain::Encoded);
+            FloatImage src = evalFloats(*producer.input_, ColourDomain::Encoded, true);
+            auto luma = std::make_shared<cv::Mat>(std::move(src.luma));
+            auto blurred =
+                std::make_shared<cv::Mat>(BufferPool::shared().take(luma->size(), CV_32F));
+            gaussianBlurParallel(*luma, *blurred, producer.radius_);
+            ops.insert(ops.begin(), sharpenOp(luma, blurred, producer.amount_));
+            in.floats = std::move(src.px);
             in.domain = ColourDomain::Encoded;
-            auto detail = BufferPool::shared().takeShared(in.floats.size(), CV_32F);
-            lumaPlane(in.floats, *detail);
-            sharpenDetail(*detail, producer.amount_, producer.radius_);
-            ops.insert(ops.begin(), addPlaneOp(std::move(detail)));
+            in.opaque = src.opaque;
             break;
         }
         case Kind::NoiseReduction: {
-            in.floats = evalFloats(*producer.input_, ColourDomain::Encoded);
-            in.domain = ColourDomain::Encoded;
-            PooledMat luma(in.floats.size(), CV_32F);
-            lumaPlane(in.floats, *luma);
-            auto delta = BufferPool::shared().takeShared(in.floats.size(), CV_32F);
-            noiseReductionDelta(*luma, producer.amount_, producer.radius_, *delta);
+            FloatImage src = evalFloats(*producer.input_, ColourDomain::Encoded, true);
+            auto delta = BufferPool::shared().takeShared(src.px.size(), CV_32F);
+            noiseReductionDelta(src.luma, producer.amount_, producer.radius_, *delta);
+            src.luma.release();
             ops.insert(ops.begin(), addPlaneOp(std::move(delta)));
+            in.floats = std::move(src.px);
+            in.domain = ColourDomain::Encoded;
+            in.opaque = src.opaque;
             break;
         }
-        case Kind::SourceOver:
-            in.floats = sourceOver(*producer.input_, *producer.second_);
+        case Kind::SourceOver: {
+            bool opaque = true;
+            in.floats = sourceOver(*producer.input_, *producer.second_, opaque);
             in.domain = ColourDomain::Linear;
+            in.opaque = opaque;
             break;
+        }
         case Kind::Pointwise:
             break; // collect() never stops at a per-pixel step
         }
@@ -266,9 +310,29 @@ struct GraphImage::Private {
                 }};
     }
 
-    static cv::Mat sourceOver(const GraphImage& foreground, const GraphImage& background) {
-        cv::Mat bg = evalFloats(background, ColourDomain::Linear);
-        cv::Mat fg = evalFloats(foreground, ColourDomain::Linear);
+    // Luminance sharpening: adds sharpness * (Y - blurred Y) to encoded red, green and blue.
+    static PixelOp sharpenOp(std::shared_ptr<cv::Mat> luma, std::shared_ptr<cv::Mat> blurred,
+                             float sharpness) {
+        return {ColourDomain::Encoded, ColourDomain::Encoded,
+                [luma, blurred, sharpness](float* px, int count, int row) {
+                    const float* y = luma->ptr<float>(row);
+                    const float* b = blurred->ptr<float>(row);
+                    for (int x = 0; x < count; ++x, px += 4) {
+                        const float detail = sharpness * (y[x] - b[x]);
+                        px[0] += detail;
+                        px[1] += detail;
+                        px[2] += detail;
+                    }
+                }};
+    }
+
+    static cv::Mat sourceOver(const GraphImage& foreground, const GraphImage& background,
+                              bool& opaque) {
+        FloatImage bgImage = evalFloats(background, ColourDomain::Linear, false);
+        FloatImage fgImage = evalFloats(foreground, ColourDomain::Linear, false);
+        cv::Mat& bg = bgImage.px;
+        const cv::Mat& fg = fgImage.px;
+        opaque = bgImage.opaque; // anything over an opaque background stays opaque
         // Lower left corners together: foreground row y lies on background row y + shift.
         const int shift = bg.rows - fg.rows;
         cv::parallel_for_(
@@ -296,7 +360,6 @@ struct GraphImage::Private {
                 }
             },
             stripesFor(bg.rows));
-        fg.release();
         return bg;
     }
 

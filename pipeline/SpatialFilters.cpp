@@ -61,23 +61,6 @@ void lumaPlane(const cv::Mat& rgba, cv::Mat& y) {
         stripesFor(rgba.rows));
 }
 
-void sharpenDetail(cv::Mat& luma, float sharpness, float radius) {
-    PooledMat blurred(luma.size(), CV_32F);
-    gaussianBlurParallel(luma, *blurred, radius);
-    cv::parallel_for_(
-        cv::Range(0, luma.rows),
-        [&](const cv::Range& r) {
-            for (int row = r.start; row < r.end; ++row) {
-                float* y = luma.ptr<float>(row);
-                const float* b = blurred->ptr<float>(row);
-                for (int x = 0; x < luma.cols; ++x) {
-                    y[x] = sharpness * (y[x] - b[x]);
-                }
-            }
-        },
-        stripesFor(luma.rows));
-}
-
 void noiseReductionDelta(const cv::Mat& luma, float level, float sharpness, cv::Mat& delta) {
     constexpr int kReach = 2; // 5 x 5 neighbourhood
     PooledMat paddedBuffer(cv::Size(luma.cols + 2 * kReach, luma.rows + 2 * kReach), CV_32F);

@@ -16,9 +16,6 @@ void gaussianBlurParallel(const cv::Mat& src, cv::Mat& dst, double sigma);
 // The luma plane (CV_32F, into `luma`) of a CV_32FC4 image, whatever values it holds.
 void lumaPlane(const cv::Mat& rgba, cv::Mat& luma);
 
-// Luminance sharpening detail, in place: Y becomes sharpness * (Y - Gaussian(Y, radius)).
-void sharpenDetail(cv::Mat& luma, float sharpness, float radius);
-
 // Noise reduction on a luma plane: the change (Yout - Y) per pixel, into `delta`. Each pixel
 // averages the 5 x 5 neighbours closer than `level` to it (itself always counts); where some
 // neighbour is not that close, the averaged luma is sharpened by `sharpness` against a Gaussian of
