@@ -145,24 +145,6 @@ bool runPass(const PassInput& in, const std::vector<PixelOp>& ops, const PassOut
     return in.bytes.empty() ? in.opaque : !transparent;
 }
 
-void premultiply(cv::Mat& rgba, bool undo) {
-    cv::parallel_for_(
-        cv::Range(0, rgba.rows),
-        [&](const cv::Range& r) {
-            for (int y = r.start; y < r.end; ++y) {
-                float* px = rgba.ptr<float>(y);
-                for (int x = 0; x < rgba.cols; ++x, px += 4) {
-                    const float a = px[3];
-                    const float f = undo ? (a > 0.0f ? 1.0f / a : 0.0f) : a;
-                    px[0] *= f;
-                    px[1] *= f;
-                    px[2] *= f;
-                }
-            }
-        },
-        stripesFor(rgba.rows));
-}
-
 } // namespace
 
 struct GraphImage::Private {
@@ -196,9 +178,13 @@ struct GraphImage::Private {
     }
 
     // Floats of `node` over its grid in `want`, with their luma plane when `withLuma`.
-    static FloatImage evalFloats(const GraphImage& node, ColourDomain want, bool withLuma) {
+    static FloatImage evalFloats(const GraphImage& node, ColourDomain want, bool withLuma,
+                                 const PixelOp* trailing = nullptr) {
         Chain chain = collect(node);
         PassInput in = produce(*chain.producer, chain.ops);
+        if (trailing) {
+            chain.ops.push_back(*trailing);
+        }
         FloatImage result;
         result.domain = want;
         if (withLuma) {
@@ -223,6 +209,10 @@ struct GraphImage::Private {
     }
 
     static cv::Mat evalBytes(const GraphImage& node) {
+        if (node.kind_ == Kind::SourceOver && node.input_->kind_ == Kind::Source &&
+            node.second_->kind_ == Kind::Source) {
+            return pictureOverPicture(*node.input_, *node.second_);
+        }
         Chain chain = collect(node);
         PassInput in = produce(*chain.producer, chain.ops);
         if (chain.ops.empty() && !in.bytes.empty()) {
@@ -246,15 +236,15 @@ struct GraphImage::Private {
             in.bytes = sourceBytes(producer);
             break;
         case Kind::Blur: {
-            FloatImage src = evalFloats(*producer.input_, ColourDomain::Linear, false);
-            if (!src.opaque) {
-                premultiply(src.px, false);
-            }
+            // Blurred premultiplied: the pass before multiplies by alpha, the pass after
+            // divides by it again (both steps of those passes, not passes of their own).
+            const PixelOp multiply = premultiplyOp(false);
+            FloatImage src = evalFloats(*producer.input_, ColourDomain::Linear, false, &multiply);
             cv::Mat out = BufferPool::shared().take(src.px.size(), CV_32FC4);
             gaussianBlurParallel(src.px, out, producer.radius_);
             src.px.release();
             if (!src.opaque) {
-                premultiply(out, true);
+                ops.insert(ops.begin(), premultiplyOp(true));
             }
             in.floats = std::move(out);
             in.domain = ColourDomain::Linear;
@@ -295,6 +285,19 @@ struct GraphImage::Private {
             break; // collect() never stops at a per-pixel step
         }
         return in;
+    }
+
+    // Multiplies linear colour by alpha, or divides it (where alpha is not 0).
+    static PixelOp premultiplyOp(bool undo) {
+        return {ColourDomain::Linear, ColourDomain::Linear, [undo](float* px, int count, int) {
+                    for (int x = 0; x < count; ++x, px += 4) {
+                        const float a = px[3];
+                        const float f = undo ? (a > 0.0f ? 1.0f / a : 0.0f) : a;
+                        px[0] *= f;
+                        px[1] *= f;
+                        px[2] *= f;
+                    }
+                }};
     }
 
     // Adds a plane's value to the encoded red, green and blue of each pixel.
@@ -343,24 +346,55 @@ struct GraphImage::Private {
                     if (fy < 0 || fy >= fg.rows) {
                         continue;
                     }
-                    float* b = bg.ptr<float>(y);
-                    const float* f = fg.ptr<float>(fy);
-                    const int w = std::min(bg.cols, fg.cols);
-                    for (int x = 0; x < w; ++x, b += 4, f += 4) {
-                        const float af = f[3];
-                        const float ab = b[3];
-                        const float keep = ab * (1.0f - af);
-                        const float a = af + keep;
-                        const float inv = a > 0.0f ? 1.0f / a : 0.0f;
-                        for (int c = 0; c < 3; ++c) {
-                            b[c] = (f[c] * af + b[c] * keep) * inv;
-                        }
-                        b[3] = a;
-                    }
+                    compositeRow(fg.ptr<float>(fy), bg.ptr<float>(y), std::min(bg.cols, fg.cols));
                 }
             },
             stripesFor(bg.rows));
         return bg;
+    }
+
+    // Source-over of two pictures in one pass: each row of both is loaded, composited in
+    // linear light and stored, exactly as the general evaluation computes it.
+    static cv::Mat pictureOverPicture(const GraphImage& foreground, const GraphImage& background) {
+        const cv::Mat fg = sourceBytes(foreground);
+        const cv::Mat bg = sourceBytes(background);
+        cv::Mat out = BufferPool::shared().take(bg.size(), CV_8UC4);
+        const int shift = bg.rows - fg.rows;
+        const int w = std::min(bg.cols, fg.cols);
+        cv::parallel_for_(
+            cv::Range(0, bg.rows),
+            [&](const cv::Range& r) {
+                std::vector<float> b(static_cast<std::size_t>(bg.cols) * 4);
+                std::vector<float> f(static_cast<std::size_t>(fg.cols) * 4);
+                for (int y = r.start; y < r.end; ++y) {
+                    loadBytes(bg.ptr<std::uint8_t>(y), b.data(), bg.cols, ColourDomain::Linear);
+                    const int fy = y - shift;
+                    if (fy >= 0 && fy < fg.rows) {
+                        loadBytes(fg.ptr<std::uint8_t>(fy), f.data(), fg.cols,
+                                  ColourDomain::Linear);
+                        compositeRow(f.data(), b.data(), w);
+                    }
+                    convertRow(b.data(), bg.cols, ColourDomain::Linear, ColourDomain::Encoded);
+                    storeBytes(b.data(), out.ptr<std::uint8_t>(y), bg.cols);
+                }
+            },
+            stripesFor(bg.rows));
+        return out;
+    }
+
+    // Straight foreground pixels over straight background pixels, in place in `b`.
+    static void compositeRow(const float* f, float* b, int count) {
+        for (int x = 0; x < count; ++x, b += 4, f += 4) {
+            const float af = f[3];
+            const float ab = b[3];
+            const float keep = ab * (1.0f - af);
+            const float a = af + keep;
+            const float inv = a > 0.0f ? 1.0f / a : 0.0f;
+            for (int c = 0; c < 3; ++c) {
+                b[c] = (f[c] * af + b[c] * keep) * inv;
+            }
+            b[3] = a;
+        }
     }
 
     static GraphImageRef derived(const GraphImageRef& input, Kind kind) {
