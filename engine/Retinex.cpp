@@ -6,9 +6,12 @@
 #include "engine/StreamingBoxFilter.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+#include <sys/mman.h>
 #include <vector>
 
 namespace lumivo {
@@ -56,13 +59,44 @@ cv::Mat continuous(const cv::Mat& m) {
     return m.isContinuous() ? m : m.clone();
 }
 
+// The spray points are spread over the whole picture, so reading them costs
+// a cache miss and, with small pages, a page-table walk each. A large picture
+// is therefore read from a copy in huge pages where the system offers them;
+// a small one (or one the system cannot copy) is read in place.
+class RandomAccessCopy {
+public:
+    explicit RandomAccessCopy(const cv::Mat& source) : source_(source) {
+        const size_t bytes = source.total() * source.elemSize();
+        constexpr size_t kHuge = 2u << 20;
+        if (bytes < 4 * kHuge)
+            return;
+        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
+        void* memory = nullptr;
+        if (::posix_memalign(&memory, kHuge, rounded) != 0)
+            return;
+        copy_.reset(static_cast<uchar*>(memory));
+        ::madvise(memory, rounded, MADV_HUGEPAGE);
+        std::memcpy(memory, source.data, bytes);
+    }
+    template <typename T> const T* samples() const {
+        return copy_ ? reinterpret_cast<const T*>(copy_.get()) : source_.ptr<T>();
+    }
+
+private:
+    struct Free {
+        void operator()(uchar* p) const { std::free(p); }
+    };
+    const cv::Mat& source_;
+    std::unique_ptr<uchar, Free> copy_;
+};
+
 // White balance of whole rows: the walk decides the spray points, the
 // pixels are then read in parallel.
 template <typename T> class WhiteBalancer {
 public:
     WhiteBalancer(const cv::Mat& source, int sprays, int spraySize, double upper,
                   double radiusFactor)
-        : source_(source), sprays_(sprays), n_(spraySize), upper_(upper),
+        : source_(source), pixels_(source), sprays_(sprays), n_(spraySize), upper_(upper),
           walk_(source.rows, source.cols, sprays, spraySize, radiusFactor, kBand) {}
 
     // Writes the white balance of the band of rows [y0, y1) to `out`, rows
@@ -90,7 +124,7 @@ public:
 
 private:
     void pixels(long long first, long long a, long long b, T* out) const {
-        const T* in = source_.ptr<T>();
+        const T* in = pixels_.samples<T>();
         const long long count = b - a;
         std::vector<double> sums(static_cast<size_t>(count) * 3, 0.0);
         for (int k = 0; k < sprays_; ++k) {
@@ -118,7 +152,7 @@ private:
     // Large sprays: a sliding maximum through one queue per channel.
     void maximaWithQueues(const std::int32_t* points, long long a, long long count,
                           double* sums) const {
-        const T* in = source_.ptr<T>();
+        const T* in = pixels_.samples<T>();
         std::vector<CartesianTree<double>> queues(3, CartesianTree<double>(n_ + 1));
         for (int j = 0; j < n_ - 1; ++j)
             for (int ch = 0; ch < 3; ++ch)
@@ -161,6 +195,7 @@ private:
     }
 
     const cv::Mat& source_;
+    RandomAccessCopy pixels_;
     int sprays_, n_;
     double upper_;
     SprayWalkAhead walk_;
