@@ -3,6 +3,7 @@
 #include "app/MainWinController.h"
 #include "app/MainWindow.h"
 #include "editor/MainScreenViewController.h"
+#include "imagefiles/PhotoFile.h"
 #include "platform/qt/BundleResources.h"
 #include "platform/qt/NotificationCenter.h"
 #include "platform/qt/NotificationNames.h"
@@ -13,6 +14,9 @@
 #include "ui_MainWindow.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -226,6 +230,62 @@ TEST_F(Application, UndoAndRedoPressOnlyEnabledHistoryButtons) {
     editor()->ui()->btnPreviousStep->setEnabled(true);
     ui()->btnUndoOnMenu->trigger();
     EXPECT_EQ(undos, 1);
+}
+
+// ---- With a photo ---------------------------------------------------------------------
+
+class ApplicationWithPhoto : public Application {
+protected:
+    void SetUp() override {
+        Application::SetUp();
+        // A measured rate already held: no benchmark run before the first enhancement.
+        delegate->setPixelsProcessRate(5'000'000);
+        QImage photo(48, 32, QImage::Format_RGB32);
+        photo.fill(QColor(120, 90, 60));
+        ASSERT_TRUE(photo.save(dir.filePath("photo.png")));
+    }
+    // Waits until the photo is loaded and its first run has delivered.
+    bool loaded() {
+        return QTest::qWaitFor(
+            [this] {
+                return delegate->arraySelectedImagesToProcess().size() == 1 &&
+                       !editor()->isRunningAlgorithm() && editor()->imgFilteredOriginal() &&
+                       !editor()->loadProgressSheet()->isVisible();
+            },
+            20000);
+    }
+};
+
+TEST_F(ApplicationWithPhoto, ThePhotoOnTheCommandLineOpensAsADropWould) {
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    delegate->applicationDidFinishLaunching({"photo.png", "ignored.png"}); // relative, as typed
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    ASSERT_TRUE(loaded());
+    ASSERT_NE(delegate->selectedImageFile(), nullptr);
+    EXPECT_EQ(QString::fromStdString(delegate->selectedImageFile()->filePath),
+              dir.filePath("photo.png"));
+}
+
+TEST_F(ApplicationWithPhoto, ClosingTheWindowAsksAboutThePhotoFirst) {
+    delegate->applicationDidFinishLaunching({dir.filePath("photo.png")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    ASSERT_TRUE(loaded());
+
+    window()->close(); // as the window manager's close button does
+    EXPECT_TRUE(window()->isVisible());
+    EXPECT_TRUE(editor()->saveChangesSheet()->isVisible());
+    QTest::qWait(50);
+    EXPECT_EQ(terminations, 0);
+
+    editor()->btnCancelChangesTapped();
+    EXPECT_TRUE(window()->isVisible());
+    ui()->btnQuitApp->trigger(); // Quit asks the same question
+    EXPECT_TRUE(editor()->saveChangesSheet()->isVisible());
+    editor()->btnDontSaveChangesTapped();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
+    EXPECT_FALSE(window()->isVisible());
 }
 
 } // namespace
