@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QWindow>
+#include <algorithm>
 
 namespace lumivo {
 
@@ -18,6 +19,23 @@ Qt::Edges resizeEdgesAt(QPoint pos, QSize size, int border) {
         edges |= Qt::BottomEdge;
     }
     return edges;
+}
+
+QRect resizedGeometry(const QRect& start, Qt::Edges edges, QPoint delta, QSize minimum) {
+    QRect r = start;
+    if (edges & Qt::LeftEdge) {
+        r.setLeft(std::min(start.left() + delta.x(), start.right() + 1 - minimum.width()));
+    }
+    if (edges & Qt::RightEdge) {
+        r.setRight(std::max(start.right() + delta.x(), start.left() + minimum.width() - 1));
+    }
+    if (edges & Qt::TopEdge) {
+        r.setTop(std::min(start.top() + delta.y(), start.bottom() + 1 - minimum.height()));
+    }
+    if (edges & Qt::BottomEdge) {
+        r.setBottom(std::max(start.bottom() + delta.y(), start.top() + minimum.height() - 1));
+    }
+    return r;
 }
 
 TitleBarWindow::TitleBarWindow(QWidget* parent) : QMainWindow(parent) {
@@ -72,7 +90,11 @@ void TitleBarWindow::mousePressEvent(QMouseEvent* event) {
     }
     const Qt::Edges edges = resizeEdgesAt(event->position().toPoint(), size(), borderWidth_);
     if (resizable_ && !isMaximized() && edges) {
-        windowHandle()->startSystemResize(edges);
+        if (!windowHandle()->startSystemResize(edges)) {
+            manualResizeEdges_ = edges;
+            manualResizeStart_ = geometry();
+            manualResizePress_ = event->globalPosition().toPoint();
+        }
         event->accept();
     } else if (inTitleBar(event->position())) {
         if (!windowHandle()->startSystemMove()) {
@@ -91,12 +113,20 @@ void TitleBarWindow::mouseMoveEvent(QMouseEvent* event) {
         event->accept();
         return;
     }
+    if (manualResizeEdges_ && (event->buttons() & Qt::LeftButton)) {
+        const QPoint delta = event->globalPosition().toPoint() - manualResizePress_;
+        setGeometry(resizedGeometry(manualResizeStart_, manualResizeEdges_, delta,
+                                    minimumSize().expandedTo(QSize(1, 1))));
+        event->accept();
+        return;
+    }
     updateCursor(event->position());
     QMainWindow::mouseMoveEvent(event);
 }
 
 void TitleBarWindow::mouseReleaseEvent(QMouseEvent* event) {
     manualMove_ = false;
+    manualResizeEdges_ = {};
     QMainWindow::mouseReleaseEvent(event);
 }
 

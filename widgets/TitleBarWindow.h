@@ -18,6 +18,10 @@ namespace lumivo {
 // `border` pixels; no edges inside.
 Qt::Edges resizeEdgesAt(QPoint pos, QSize size, int border);
 
+// The geometry after dragging the given edges of `start` by `delta`, kept at least
+// `minimum` in size (the opposite edges stay where they are).
+QRect resizedGeometry(const QRect& start, Qt::Edges edges, QPoint delta, QSize minimum);
+
 class TitleBarWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -60,9 +64,13 @@ private:
     int borderWidth_ = kDefaultBorderWidth;
     bool resizable_ = true;
     QTimer settle_;
-    // When the window system cannot move the window itself, it follows the mouse.
+    // When the window system cannot move or resize the window itself, the window
+    // follows the mouse.
     bool manualMove_ = false;
     QPoint manualMoveOffset_;
+    Qt::Edges manualResizeEdges_;
+    QRect manualResizeStart_;
+    QPoint manualResizePress_;
 };
 
 } // namespace lumivo

@@ -32,6 +32,28 @@ TEST(TitleBarWindow, ResizeEdgesByPosition) {
     }
 }
 
+TEST(TitleBarWindow, DraggedEdgesMoveOnlyThemselvesAndStopAtTheMinimum) {
+    const QRect start(100, 50, 400, 300);
+    const QSize minimum(200, 150);
+    const struct {
+        Qt::Edges edges;
+        QPoint delta;
+        QRect want;
+    } cases[] = {
+        {Qt::RightEdge, {30, 99}, {100, 50, 430, 300}},
+        {Qt::LeftEdge, {-20, 5}, {80, 50, 420, 300}},
+        {Qt::BottomEdge, {7, 40}, {100, 50, 400, 340}},
+        {Qt::TopEdge | Qt::LeftEdge, {10, 20}, {110, 70, 390, 280}},
+        {Qt::LeftEdge, {350, 0}, {300, 50, 200, 300}},    // stops at the minimum width
+        {Qt::BottomEdge, {0, -500}, {100, 50, 400, 150}}, // and height
+        {{}, {40, 40}, start},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(resizedGeometry(start, c.edges, c.delta, minimum), c.want)
+            << int(c.edges) << " by " << c.delta.x() << "," << c.delta.y();
+    }
+}
+
 TEST(TitleBarWindow, IsFramelessAndSignalsTheEndOfAResize) {
     TitleBarWindow window;
     EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
