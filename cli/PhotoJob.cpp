@@ -75,10 +75,8 @@ PictureRef getHDROfImage(PictureRef image, const std::string& fileName,
         } else {
             applySlrmsr(input.c_str(), output.c_str(), 0);
         }
-        DecodeResult decoded = decodePicture(output, 1);
-        if (decoded.ok()) {
-            result = std::move(decoded.picture);
-        } else {
+        result = readTemporaryImageFile(output);
+        if (!result) {
             error = "the enhancement engine gave no picture";
         }
     }

@@ -256,7 +256,10 @@ WriteResult encode(const Picture& bitmap, const std::string& file, ImageFileForm
             spec.attribute("YResolution", static_cast<float>(*dpiY->toReal()));
             spec.attribute("ResolutionUnit", "in");
         }
-        if (const MetadataValue* icc = metadata->find("ICCProfile"); icc && !icc->bytes.empty()) {
+        // The profile describes the source's colours; written pixels are always RGB, so a
+        // grey or CMYK profile would misdescribe them.
+        const MetadataValue* icc = metadata->find("ICCProfile");
+        if (icc && !icc->bytes.empty() && metadata->text("ColorModel") == "RGB") {
             spec.attribute(
                 "ICCProfile",
                 OIIO::TypeDesc(OIIO::TypeDesc::UINT8, static_cast<int>(icc->bytes.size())),

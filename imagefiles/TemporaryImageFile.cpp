@@ -1,10 +1,17 @@
 #include "imagefiles/TemporaryImageFile.h"
 
+#include <OpenImageIO/imageio.h>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 namespace lumivo {
+
+namespace {
+
+constexpr int kPngFilterNone = 0x08; // libpng's PNG_FILTER_NONE
+
+} // namespace
 
 bool isOpaque(const cv::Mat& rgba) {
     for (int y = 0; y < rgba.rows; ++y) {
@@ -24,30 +31,70 @@ bool saveImageInSelectedFormat(int /*formatIndex*/, const std::string& filePath,
         return false;
     }
     const cv::Mat& rgba = image->pixels();
-    cv::Mat encoded;
-    if (isOpaque(rgba)) {
-        cv::cvtColor(rgba, encoded, cv::COLOR_RGBA2BGR);
-    } else {
-        cv::cvtColor(rgba, encoded, cv::COLOR_mRGBA2RGBA);
-        cv::cvtColor(encoded, encoded, cv::COLOR_RGBA2BGRA);
+    const bool opaque = isOpaque(rgba);
+    cv::Mat straight;
+    if (!opaque) {
+        cv::cvtColor(rgba, straight, cv::COLOR_mRGBA2RGBA);
     }
-    // The file lives only until the engine has read it: favour speed over size.
-    const std::vector<int> params = {cv::IMWRITE_PNG_COMPRESSION, 1};
-    bool written = false;
-    try {
-        written = cv::imwrite(filePath + ".png", encoded, params);
-    } catch (const cv::Exception&) {
-        written = false;
+    const cv::Mat& pixels = opaque ? rgba : straight;
+    // An opaque picture is written as RGB straight from its RGBA rows (the stride skips alpha).
+    OIIO::ImageSpec spec(pixels.cols, pixels.rows, opaque ? 3 : 4, OIIO::TypeDesc::UINT8);
+    if (!opaque) {
+        spec.alpha_channel = 3;
+        spec.attribute("oiio:UnassociatedAlpha", 1);
     }
-    std::error_code ec;
-    if (written) {
-        std::filesystem::rename(filePath + ".png", filePath, ec);
-    }
-    if (!written || ec) {
-        std::filesystem::remove(filePath + ".png", ec);
+    // The file lives only until the engine has read it: stored, unfiltered rows cost the
+    // least time to write and to read back.
+    spec.attribute("png:compressionLevel", 0);
+    spec.attribute("png:filter", kPngFilterNone);
+    auto output = OIIO::ImageOutput::create("png");
+    const bool written = output && output->open(filePath, spec) &&
+                         output->write_image(OIIO::TypeDesc::UINT8, pixels.data, 4,
+                                             static_cast<OIIO::stride_t>(pixels.step)) &&
+                         output->close();
+    if (!written) {
+        if (output) {
+            output->geterror();
+        }
+        OIIO::geterror();
+        std::error_code ec;
+        std::filesystem::remove(filePath, ec);
         return false;
     }
     return true;
+}
+
+PictureRef readTemporaryImageFile(const std::string& filePath) {
+    cv::Mat read;
+    try {
+        read = cv::imread(filePath, cv::IMREAD_UNCHANGED);
+    } catch (const cv::Exception&) {
+        return nullptr;
+    }
+    if (read.empty()) {
+        return nullptr;
+    }
+    if (read.depth() != CV_8U) {
+        // Deeper samples are scaled to 8 bits.
+        const double scale = read.depth() == CV_16U ? 1.0 / 257.0 : 1.0;
+        read.convertTo(read, CV_8U, scale);
+    }
+    cv::Mat rgba;
+    switch (read.channels()) {
+    case 1:
+        cv::cvtColor(read, rgba, cv::COLOR_GRAY2RGBA);
+        break;
+    case 3:
+        cv::cvtColor(read, rgba, cv::COLOR_BGR2RGBA);
+        break;
+    case 4:
+        cv::cvtColor(read, rgba, cv::COLOR_BGRA2RGBA);
+        cv::cvtColor(rgba, rgba, cv::COLOR_RGBA2mRGBA);
+        break;
+    default:
+        return nullptr;
+    }
+    return makePicture(std::move(rgba));
 }
 
 void deleteFileAtPath(const std::string& path) {

@@ -11,12 +11,18 @@ namespace lumivo {
 inline constexpr int kPNG_TYPE = 4;
 
 // Writes `image` to `filePath` as a PNG file (8 bits a sample; with an alpha
-// channel only when the picture is not opaque), replacing any file there,
-// whatever the path's extension says. Only PNG is written here; the index is
-// kept for the callers' sake. Returns false, leaving no file, when the picture
-// is missing or the file cannot be written.
+// channel only when the picture is not opaque; uncompressed, as the file is
+// read back at once), replacing any file there, whatever the path's extension
+// says. Only PNG is written here; the index is kept for the callers' sake.
+// Returns false, leaving no file, when the picture is missing or the file
+// cannot be written.
 bool saveImageInSelectedFormat(int formatIndex, const std::string& filePath,
                                const PictureRef& image);
+
+// Reads a PNG written by the engine (or by the function above) into a
+// picture; none when the file is missing or unreadable. No orientation is
+// applied: these files have none.
+PictureRef readTemporaryImageFile(const std::string& filePath);
 
 // Removes the file or directory at `path`; silent when there is none.
 void deleteFileAtPath(const std::string& path);

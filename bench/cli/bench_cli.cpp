@@ -115,8 +115,8 @@ void BM_TempPngWrite(benchmark::State& state) {
 
 void BM_TempPngRead(benchmark::State& state) {
     for (auto _ : state) {
-        DecodeResult r = decodePicture(files().enginePng, 1);
-        benchmark::DoNotOptimize(r.picture);
+        PictureRef r = readTemporaryImageFile(files().enginePng);
+        benchmark::DoNotOptimize(r);
     }
 }
 

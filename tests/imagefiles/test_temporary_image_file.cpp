@@ -22,6 +22,9 @@ TEST(TemporaryImageFile, WritesLosslessPngWhateverTheExtensionAndReplaces) {
     DecodeResult back = decodePicture(path, 1);
     ASSERT_TRUE(back.ok()) << back.error;
     EXPECT_EQ(fixtures::maxDifference(back.picture->pixels(), first), 0.0);
+    const PictureRef readBack = readTemporaryImageFile(path);
+    ASSERT_NE(readBack, nullptr);
+    EXPECT_EQ(fixtures::maxDifference(readBack->pixels(), first), 0.0);
 
     const cv::Mat second(7, 9, CV_8UC4, cv::Scalar(5, 6, 7, 255));
     ASSERT_TRUE(saveImageInSelectedFormat(kPNG_TYPE, path, makePicture(second.clone())));
@@ -40,6 +43,9 @@ TEST(TemporaryImageFile, KeepsTransparency) {
     const DecodeResult back = decodePicture(path, 1);
     ASSERT_TRUE(back.ok()) << back.error;
     EXPECT_LE(fixtures::maxDifference(back.picture->pixels(), premultiplied), 1.0);
+    const PictureRef readBack = readTemporaryImageFile(path);
+    ASSERT_NE(readBack, nullptr);
+    EXPECT_LE(fixtures::maxDifference(readBack->pixels(), premultiplied), 1.0);
 }
 
 TEST(TemporaryImageFile, FailuresLeaveNothingAndDeletingIsQuiet) {
@@ -54,6 +60,10 @@ TEST(TemporaryImageFile, FailuresLeaveNothingAndDeletingIsQuiet) {
     const std::string path = folder.file("x.png");
     ASSERT_TRUE(saveImageInSelectedFormat(kPNG_TYPE, path, picture));
     deleteFileAtPath(path);
+    deleteFileAtPath(path);
+    EXPECT_EQ(readTemporaryImageFile(path), nullptr);
+    std::ofstream(path) << "not a picture";
+    EXPECT_EQ(readTemporaryImageFile(path), nullptr);
     deleteFileAtPath(path);
     EXPECT_TRUE(folder.names().empty());
 }
