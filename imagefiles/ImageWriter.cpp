@@ -223,14 +223,15 @@ WriteResult encode(const Picture& bitmap, const std::string& file, ImageFileForm
                    const ImageMetadata* metadata, const ImageWriteOptions& options) {
     const cv::Mat& rgba = bitmap.pixels();
     const bool withAlpha = format != ImageFileFormat::JPEG && !isOpaque(rgba);
-    cv::Mat pixels;
+    // Without alpha the encoder takes the colour channels straight from the RGBA rows (the
+    // stride skips alpha; for JPEG that is the picture composed over black).
+    cv::Mat straight;
     if (withAlpha) {
-        cv::cvtColor(rgba, pixels, cv::COLOR_mRGBA2RGBA);
-    } else {
-        cv::cvtColor(rgba, pixels, cv::COLOR_RGBA2RGB);
+        cv::cvtColor(rgba, straight, cv::COLOR_mRGBA2RGBA);
     }
+    const cv::Mat& pixels = withAlpha ? straight : rgba;
 
-    OIIO::ImageSpec spec(pixels.cols, pixels.rows, pixels.channels(), OIIO::TypeDesc::UINT8);
+    OIIO::ImageSpec spec(pixels.cols, pixels.rows, withAlpha ? 4 : 3, OIIO::TypeDesc::UINT8);
     if (withAlpha) {
         spec.alpha_channel = 3;
         spec.attribute("oiio:UnassociatedAlpha", 1);
@@ -273,14 +274,14 @@ WriteResult encode(const Picture& bitmap, const std::string& file, ImageFileForm
                            firstLine(OIIO::geterror(), "unknown error") + ")"};
     }
     const bool ok = output->open(file, spec) &&
-                    output->write_image(OIIO::TypeDesc::UINT8, pixels.data, OIIO::AutoStride,
+                    output->write_image(OIIO::TypeDesc::UINT8, pixels.data, 4,
                                         static_cast<OIIO::stride_t>(pixels.step)) &&
                     output->close();
     if (!ok) {
         return {false, "cannot encode the picture (" +
                            firstLine(output->geterror(), "unknown error") + ")"};
     }
-    pixels.release();
+    straight.release();
     if (metadata && formatCarriesMetadata(format)) {
         return copyMetadata(file, *metadata, bitmap.pixelWidth(), bitmap.pixelHeight());
     }
