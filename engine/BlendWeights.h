@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <type_traits>
 
 namespace lumivo {
 
@@ -14,12 +15,15 @@ namespace lumivo {
 // from a table of every grey level.
 template <typename T> class BlendWeights {
 public:
-    BlendWeights(const cv::Mat& source, double exponent, double upper) {
-        constexpr int kLevels = sizeof(T) == 1 ? 256 : 65536;
-        cv::Mat levels(1, kLevels, CV_64F);
-        for (int g = 0; g < kLevels; ++g)
-            levels.at<double>(0, g) = g / upper;
-        cv::pow(levels, exponent, table_);
+    BlendWeights(const cv::Mat& source, double exponent, double upper)
+        : exponent_(exponent), upper_(upper) {
+        if constexpr (!std::is_floating_point_v<T>) {
+            constexpr int kLevels = sizeof(T) == 1 ? 256 : 65536;
+            cv::Mat levels(1, kLevels, CV_64F);
+            for (int g = 0; g < kLevels; ++g)
+                levels.at<double>(0, g) = g / upper;
+            cv::pow(levels, exponent, table_);
+        }
 
         const long long total = static_cast<long long>(source.rows) * source.cols;
         const long long tail = total < 128 ? total : 64 + total % 64;
@@ -38,15 +42,29 @@ public:
     // Weights of `cols` pixels from linear index firstPixel on, whose grey
     // values are `grey`.
     void row(long long firstPixel, const T* grey, int cols, double* out) const {
-        const double* table = table_.ptr<double>();
+        if constexpr (std::is_floating_point_v<T>) {
+            // No table for continuous grey values: cv::pow on the row, padded
+            // to whole vectors so that every element takes the vector path.
+            cv::Mat values(1, (cols + 63) / 64 * 64, CV_64F, cv::Scalar(0)), weights;
+            for (int x = 0; x < cols; ++x)
+                values.at<double>(0, x) = grey[x] / upper_;
+            cv::pow(values, exponent_, weights);
+            for (int x = 0; x < cols; ++x)
+                out[x] = weights.at<double>(0, x);
+        } else {
+            const double* table = table_.ptr<double>();
+            for (int x = 0; x < cols; ++x)
+                out[x] = table[grey[x]];
+        }
         for (int x = 0; x < cols; ++x) {
             const long long p = firstPixel + x;
-            out[x] = p >= tailStart_ ? tailWeights_.at<double>(0, static_cast<int>(p - tailStart_))
-                                     : table[grey[x]];
+            if (p >= tailStart_)
+                out[x] = tailWeights_.at<double>(0, static_cast<int>(p - tailStart_));
         }
     }
 
 private:
+    double exponent_, upper_;
     cv::Mat table_, tailWeights_;
     long long tailStart_ = 0;
 };

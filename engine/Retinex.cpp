@@ -374,16 +374,18 @@ void adjust(const cv::Mat& source, cv::Mat& result, int n, double exponent, int 
 }
 
 void requireColour(const cv::Mat& m, const char* what) {
-    if (m.channels() != 3 || (m.depth() != CV_8U && m.depth() != CV_16U))
+    if (m.channels() != 3 || (m.depth() != CV_8U && m.depth() != CV_16U && m.depth() != CV_32F))
         throw std::invalid_argument(std::string(what) +
-                                    ": needs three channels of 8 or 16-bit samples");
+                                    ": needs three channels of 8 or 16-bit or float samples");
 }
 
 template <typename F> void byDepth(int depth, F&& f) {
     if (depth == CV_8U)
         f(uchar{});
-    else
+    else if (depth == CV_16U)
         f(ushort{});
+    else
+        f(float{});
 }
 
 } // namespace

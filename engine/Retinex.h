@@ -37,8 +37,9 @@ void ApplyIllumination(const cv::Mat& picture, const cv::Mat& illumination, cv::
 // grey value; in a's type. w is a continuous one-channel double matrix.
 void CombineImages(const cv::Mat& a, const cv::Mat& b, cv::Mat& result, const cv::Mat& w);
 
-// The retinex contrast enhancement of `source` (one or three channels, 8 or 16
-// bits); destination has three channels of the source's type.
+// The retinex contrast enhancement of `source` (one or three channels of 8 or
+// 16-bit or float samples; other depths throw std::invalid_argument);
+// destination has three channels of the source's type.
 void Adjust(cv::Mat source, cv::Mat& destination, int n, double exponent,
             int illuminationKernelSize, int gainKernelSize, double upperBound);
 

@@ -36,7 +36,8 @@ cv::Mat photoCrop(int width, int height) {
 
 void writePng(const fs::path& path, const cv::Mat& pixels) {
     std::vector<uchar> bytes;
-    if (!cv::imencode(".png", pixels, bytes))
+    // PNG holds 8 and 16-bit samples; floating-point samples go into a TIFF.
+    if (!cv::imencode(pixels.depth() == CV_32F ? ".tiff" : ".png", pixels, bytes))
         throw std::runtime_error("cannot encode a test picture");
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -87,6 +88,10 @@ std::vector<TestPicture> referencePictureSet() {
     cv::Mat grey16;
     cv::cvtColor(deep, grey16, cv::COLOR_BGR2GRAY);
     set.push_back({"sixteen-grey.png", grey16});
+
+    cv::Mat floats;
+    photoCrop(37, 29).convertTo(floats, CV_32FC3, 1.25, 0.3);
+    set.push_back({"float.tiff", floats});
 
     set.push_back({"black.png", cv::Mat::zeros(20, 30, CV_8UC3)});
 

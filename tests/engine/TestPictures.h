@@ -35,12 +35,13 @@ void PrintTo(const TestPicture& picture, std::ostream* out);
 cv::Mat photoCrop(int width, int height);
 
 // The whole set used to compare the engine with the line-by-line version:
-// colour, grey, alpha, 16-bit, black, a black patch, a dark-blue shadow, 1x1,
+// colour, grey, alpha, 16-bit, floating-point, black, a black patch, a dark-blue shadow, 1x1,
 // thin strips both ways, pictures taller and wider than one processing band,
 // and a PNG stored under a ".jpg" name.
 std::vector<TestPicture> referencePictureSet();
 
-// Writes the picture as PNG data to `path` (whatever its extension says).
+// Writes the picture as PNG data (TIFF for floating-point samples) to `path`,
+// whatever its extension says.
 void writePng(const std::filesystem::path& path, const cv::Mat& pixels);
 
 // The bytes of a file; empty when it does not exist.

@@ -171,18 +171,6 @@ TEST_F(EnhanceFiles, UnwritableOutputWritesNothingAndDoesNotThrow) {
     EXPECT_EQ(fileBytes(path("kept.unknownformat")), "kept");
 }
 
-// Floating-point samples (a 32-bit TIFF) are not enhanced: nothing is
-// written and nothing is thrown.
-TEST_F(EnhanceFiles, ContrastEnhancementOfFloatSamplesWritesNothing) {
-    cv::Mat floats;
-    testing::photoCrop(20, 16).convertTo(floats, CV_32FC3, 1.0 / 255);
-    ASSERT_TRUE(cv::imwrite(path("float.tiff"), floats));
-    ASSERT_EQ(cv::imread(path("float.tiff"), cv::IMREAD_ANYDEPTH | cv::IMREAD_ANYCOLOR).depth(),
-              CV_32F);
-    EXPECT_NO_THROW(applySlrmsr(path("float.tiff").c_str(), path("out.png").c_str(), 0));
-    EXPECT_FALSE(fs::exists(path("out.png")));
-}
-
 TEST_F(EnhanceFiles, InputIsRecognisedByContentNotByName) {
     writePng(path("photo.jpg"), testing::photoCrop(20, 16));
     writePng(path("photo.png"), testing::photoCrop(20, 16));

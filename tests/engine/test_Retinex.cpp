@@ -118,11 +118,13 @@ TEST(Retinex, BlendWeightsEqualPowOverTheWholePicture) {
         int rows, cols, depth;
     };
     cv::RNG rng(5);
-    for (Case c : {Case{37, 41, CV_8U}, Case{3, 5, CV_8U}, Case{1, 131, CV_16U},
-                   Case{29, 33, CV_16U}, Case{130, 1, CV_8U}}) {
+    for (Case c :
+         {Case{37, 41, CV_8U}, Case{3, 5, CV_8U}, Case{1, 131, CV_16U}, Case{29, 33, CV_16U},
+          Case{130, 1, CV_8U}, Case{23, 29, CV_32F}, Case{2, 70, CV_32F}}) {
         SCOPED_TRACE(::testing::Message() << c.rows << "x" << c.cols << " depth " << c.depth);
         cv::Mat picture(c.rows, c.cols, CV_MAKETYPE(c.depth, 3));
-        rng.fill(picture, cv::RNG::UNIFORM, 0, c.depth == CV_8U ? 256 : 65536);
+        rng.fill(picture, cv::RNG::UNIFORM, 0,
+                 c.depth == CV_8U ? 256 : (c.depth == CV_16U ? 65536 : 400));
         cv::Mat grey, w;
         cv::cvtColor(picture, grey, cv::COLOR_BGR2GRAY);
         grey.convertTo(w, CV_64F);
@@ -143,8 +145,10 @@ TEST(Retinex, BlendWeightsEqualPowOverTheWholePicture) {
         };
         if (c.depth == CV_8U)
             check(uchar{});
-        else
+        else if (c.depth == CV_16U)
             check(ushort{});
+        else
+            check(float{});
     }
 }
 
