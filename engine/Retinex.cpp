@@ -27,16 +27,16 @@ namespace {
 
 constexpr int kBand = 32; // rows per band
 
-// Element-wise division where a zero divisor gives 0.
+// Element-wise division where a zero divisor gives 0, as OpenCV 3's divide
+// did. OpenCV 4 gives inf or NaN there, and the box filters' running sums
+// would then carry one NaN along the rest of its row and down its columns,
+// ruining far more of the picture than the black area it came from.
 inline double divideOrZero(double a, double b) {
     return b != 0 ? a / b : 0.0;
 }
 
 template <typename T> int colourType() {
     return CV_MAKETYPE(cv::DataType<T>::depth, 3);
-}
-template <typename T> int greyType() {
-    return CV_MAKETYPE(cv::DataType<T>::depth, 1);
 }
 
 // Row buffers of width * channels doubles, addressed by picture row.
