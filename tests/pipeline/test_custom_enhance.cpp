@@ -74,6 +74,13 @@ TEST(Plan, DerivedInputsFollowTheirPrecisionRules) {
         {with({{F::softnessAmmount, 7}}), 1000, "CIGaussianBlur", "inputRadius",
          7.0f * float(1000.0 / 700.0) / 50.0f},
         {with({{F::vibranceAmmount, 30}}), 700, "CIVibrance", "inputAmount", 0.3f},
+        // Values where computing in double and rounding once differs from 32-bit arithmetic.
+        {with({{F::contrastAmmount, 50.74f}}), 700, "CIColorControls", "inputContrast",
+         1.0634249448776245},
+        {with({{F::gammaAmount, 1.59f}}), 700, "CIGammaAdjust", "inputPower", 1.063599944114685},
+        {with({{F::hueAmmount, 0.21f}}), 700, "CIHueAdjust", "inputAngle", 0.0018316615605726838},
+        {with({{F::sharpnessAmmount, 0.03f}}), 1000, "CISharpenLuminance", "inputSharpness",
+         0.0008571429061703384},
         {with({{F::denoiseAmmount, 20}}), 700, "CINoiseReduction", "inputNoiseLevel", 0.02f},
     };
     for (const Case& c : cases) {
@@ -88,6 +95,10 @@ TEST(Plan, DerivedInputsFollowTheirPrecisionRules) {
 }
 
 TEST(Plan, TemperatureAndTintTargets) {
+    // Computed in double and rounded once: 14692.5, where 32-bit steps give 14692.500977.
+    EXPECT_EQ(
+        onlyInput(planCustomEnhance(with({{F::tempAmount, 327.7f}}), 700, 1), "inputTargetNeutral"),
+        FilterValue(FilterVector{14692.5, 0}));
     EXPECT_EQ(
         onlyInput(planCustomEnhance(with({{F::tempAmount, 1}}), 700, 1), "inputTargetNeutral"),
         FilterValue(FilterVector{6525, 0}));
