@@ -9,9 +9,9 @@ namespace lumivo {
 
 namespace {
 
-// Table resolution: with linear interpolation the largest error is about 5e-6 (encode,
+// Table resolution: with linear interpolation the largest error is about 2e-5 (encode,
 // just above its linear segment), far below a byte step.
-constexpr int kSteps = 8192;
+constexpr int kSteps = 4096;
 
 struct Tables {
     std::vector<float> decode;

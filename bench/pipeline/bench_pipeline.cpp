@@ -1,7 +1,9 @@
 // customEnhanceImageWithPresetObject on a 1.5-megapixel preview and a 24-megapixel photo:
 // (a) a record at its defaults, (b) the twelve global adjustments set, (c) the eighteen
-// colour bands plus glow and vignette. "OneCopy" is the cost of copying the picture once,
-// the yardstick for (a).
+// colour bands plus glow and vignette. "OneCopy" is the cost of copying the picture once
+// into fresh memory, the yardstick for (a). Time is wall-clock; CPU is the whole process's
+// (both cores), so on an otherwise idle machine wall time is about CPU / 2 for the
+// parallel parts.
 #include "model/SettingObject.h"
 #include "pipeline/CustomEnhance.h"
 
@@ -147,10 +149,12 @@ BENCHMARK(OneGlobal)
                  static_cast<int>(SettingField::saturateAmmount))
     ->Arg(static_cast<int>(SettingField::denoiseAmmount))
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 // Argument: megapixels (1 stands for the 1.5-megapixel preview).
-#define LUMIVO_SIZES ->Arg(1)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime()
+#define LUMIVO_SIZES                                                                               \
+    ->Arg(1)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime()
 BENCHMARK(OneCopy) LUMIVO_SIZES;
 BENCHMARK(Defaults) LUMIVO_SIZES;
 BENCHMARK(TwelveGlobals) LUMIVO_SIZES;

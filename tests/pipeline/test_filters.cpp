@@ -38,7 +38,7 @@ TEST(SrgbCurves, TablesFollowTheExactCurvesAndBytesRoundTrip) {
     for (int i = 0; i <= 1000; ++i) {
         const double v = i / 1000.0;
         EXPECT_NEAR(srgbDecode(float(v)), decode(v), 2e-6) << v;
-        EXPECT_NEAR(srgbEncode(float(v)), encode(v), 1e-5) << v;
+        EXPECT_NEAR(srgbEncode(float(v)), encode(v), 2.5e-5) << v;
     }
     // Outside [0, 1] the curves continue.
     EXPECT_NEAR(srgbDecode(-0.5f), -0.5 / 12.92, 1e-7);
