@@ -30,16 +30,29 @@ void gaussianBlurParallel(const cv::Mat& src, cv::Mat& dst, double sigma) {
         src.copyTo(dst);
         return;
     }
-    // Kernels wider than the image add nothing but time: the edge pixels repeat.
-    const double held = std::min(sigma, std::max(src.cols, src.rows) * 1.0);
-    const int k = gaussianKernelSize(held);
+    if (sigma > kExactBlurSigma && std::max(src.cols, src.rows) > 16) {
+        // A wide Gaussian is smooth: blur a copy reduced by f with sigma s, so that the
+        // reduction (area average, variance f^2/12), the blur (s f)^2 and the bilinear
+        // enlargement (about f^2/6) add up to sigma^2, then enlarge it again.
+        const double f = sigma / (kExactBlurSigma / 2.0);
+        const cv::Size small(std::max(1, static_cast<int>(std::lround(src.cols / f))),
+                             std::max(1, static_cast<int>(std::lround(src.rows / f))));
+        PooledMat reduced(small, src.type());
+        cv::resize(src, *reduced, small, 0, 0, cv::INTER_AREA);
+        PooledMat blurred(small, src.type());
+        const double s = std::sqrt(std::max(sigma * sigma - f * f / 4.0, 0.0)) / f;
+        gaussianBlurParallel(*reduced, *blurred, s);
+        cv::resize(*blurred, dst, src.size(), 0, 0, cv::INTER_LINEAR);
+        return;
+    }
+    const int k = gaussianKernelSize(sigma);
     cv::parallel_for_(
         cv::Range(0, src.rows),
         [&](const cv::Range& r) {
             // A stripe of a larger matrix: the filter reads its real neighbour rows above and
             // below, and repeats edge pixels only at the image's own border.
             cv::Mat out = dst.rowRange(r.start, r.end);
-            cv::GaussianBlur(src.rowRange(r.start, r.end), out, cv::Size(k, k), held, held,
+            cv::GaussianBlur(src.rowRange(r.start, r.end), out, cv::Size(k, k), sigma, sigma,
                              cv::BORDER_REPLICATE);
         },
         stripesFor(src.rows));

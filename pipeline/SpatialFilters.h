@@ -9,8 +9,12 @@ namespace lumivo {
 // Kernel size for a Gaussian of sigma: 2 * ceil(3 sigma) + 1.
 int gaussianKernelSize(double sigma);
 
+// Sigmas up to this are blurred with the full kernel; wider ones on a reduced copy.
+inline constexpr double kExactBlurSigma = 24.0;
+
 // Gaussian blur of a float image (any channel count) with the kernel above; `dst` may not
-// be `src`. Sigma at or below 0 copies.
+// be `src`. Sigma at or below 0 copies. Beyond kExactBlurSigma the blur is computed on a
+// copy reduced so that the remaining sigma is half that, with the same total variance.
 void gaussianBlurParallel(const cv::Mat& src, cv::Mat& dst, double sigma);
 
 // The luma plane (CV_32F, into `luma`) of a CV_32FC4 image, whatever values it holds.

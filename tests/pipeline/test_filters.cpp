@@ -213,6 +213,19 @@ TEST(SpatialFilters, ParallelGaussianMatchesOneCall) {
         EXPECT_LT(maxDifference(mine, reference), 1e-5) << sigma;
     }
     EXPECT_EQ(gaussianKernelSize(2.0), 13);
+
+    // Wide blurs run on a reduced copy; they stay close to the full kernel.
+    // A step edge and a bright bar: the blurred profiles show any error in the width.
+    cv::Mat smooth(300, 260, CV_32FC4, cv::Scalar::all(0));
+    smooth(cv::Rect(130, 0, 130, 300)).setTo(cv::Scalar::all(1));
+    smooth(cv::Rect(0, 140, 260, 8)).setTo(cv::Scalar(1, 0.5, 0.25, 1));
+    const double wide = kExactBlurSigma * 1.7;
+    cv::Mat fast, exact;
+    gaussianBlurParallel(smooth, fast, wide);
+    const int k = gaussianKernelSize(wide);
+    cv::GaussianBlur(smooth, exact, cv::Size(k, k), wide, wide, cv::BORDER_REPLICATE);
+    EXPECT_EQ(fast.size(), smooth.size());
+    EXPECT_LT(maxDifference(fast, exact), 0.005) << "a sigma 10% off differs by about 0.024";
     EXPECT_EQ(gaussianKernelSize(1.69), 13);
 }
 
