@@ -309,7 +309,6 @@ PictureRef LuminanceAdjustWithColor(const PictureRef& receiver, ColorBand band, 
     }
     const cv::Mat& src = receiver->pixels();
     cv::Mat dst = BufferPool::shared().take(src.size(), CV_8UC4);
-    src.copyTo(dst);
     const BandTest inBand(band);
     cv::parallel_for_(
         cv::Range(0, dst.rows),
@@ -317,6 +316,7 @@ PictureRef LuminanceAdjustWithColor(const PictureRef& receiver, ColorBand band, 
             std::vector<float> hue(dst.cols);
             for (int y = r.start; y < r.end; ++y) {
                 std::uint8_t* px = dst.ptr<std::uint8_t>(y);
+                std::copy_n(src.ptr<std::uint8_t>(y), 4 * dst.cols, px);
                 hueRow(px, dst.cols, hue.data());
                 for (int x = 0; x < dst.cols; ++x, px += 4) {
                     if (!inBand(hue[x])) {

@@ -87,49 +87,55 @@ void noiseReductionDelta(const cv::Mat& luma, float level, float sharpness, cv::
     cv::parallel_for_(
         cv::Range(0, luma.rows),
         [&](const cv::Range& r) {
-            std::vector<float> sum(w), count(w), differs(w);
+            const float* lines[2 * kReach + 1];
             for (int row = r.start; row < r.end; ++row) {
                 const float* centre = luma.ptr<float>(row);
-                std::copy_n(centre, w, sum.begin());
-                std::fill(count.begin(), count.end(), 1.0f);
-                std::fill(differs.begin(), differs.end(), 0.0f);
                 for (int dy = -kReach; dy <= kReach; ++dy) {
-                    const float* line = padded.ptr<float>(row + kReach + dy) + kReach;
-                    for (int dx = -kReach; dx <= kReach; ++dx) {
-                        if (dx == 0 && dy == 0) {
-                            continue;
-                        }
-                        const float* n = line + dx;
-                        int x = 0;
-#if CV_SIMD128
-                        const cv::v_float32x4 lv = cv::v_setall_f32(level);
-                        const cv::v_float32x4 zero = cv::v_setzero_f32();
-                        const cv::v_float32x4 one = cv::v_setall_f32(1.0f);
-                        for (; x + 4 <= w; x += 4) {
-                            const cv::v_float32x4 nv = cv::v_load(n + x);
-                            const cv::v_float32x4 close =
-                                cv::v_abs(nv - cv::v_load(centre + x)) < lv;
-                            cv::v_store(sum.data() + x,
-                                        cv::v_load(sum.data() + x) + cv::v_select(close, nv, zero));
-                            cv::v_store(count.data() + x, cv::v_load(count.data() + x) +
-                                                              cv::v_select(close, one, zero));
-                            cv::v_store(differs.data() + x,
-                                        cv::v_select(close, cv::v_load(differs.data() + x), one));
-                        }
-#endif
-                        for (; x < w; ++x) {
-                            const bool close = std::abs(n[x] - centre[x]) < level;
-                            sum[x] += close ? n[x] : 0.0f;
-                            count[x] += close ? 1.0f : 0.0f;
-                            differs[x] = close ? differs[x] : 1.0f;
-                        }
-                    }
+                    lines[dy + kReach] = padded.ptr<float>(row + kReach + dy) + kReach;
                 }
                 float* avg = averaged.ptr<float>(row);
                 float* e = edge.ptr<float>(row);
-                for (int x = 0; x < w; ++x) {
-                    avg[x] = sum[x] / count[x];
-                    e[x] = differs[x];
+                int x = 0;
+#if CV_SIMD128
+                // Four pixels at a time, the neighbours in the same order as below.
+                const cv::v_float32x4 lv = cv::v_setall_f32(level);
+                const cv::v_float32x4 zero = cv::v_setzero_f32();
+                const cv::v_float32x4 one = cv::v_setall_f32(1.0f);
+                for (; x + 4 <= w; x += 4) {
+                    const cv::v_float32x4 c = cv::v_load(centre + x);
+                    cv::v_float32x4 sum = c, count = one, differs = zero;
+                    for (int dy = -kReach; dy <= kReach; ++dy) {
+                        for (int dx = -kReach; dx <= kReach; ++dx) {
+                            if (dx == 0 && dy == 0) {
+                                continue;
+                            }
+                            const cv::v_float32x4 n = cv::v_load(lines[dy + kReach] + x + dx);
+                            const cv::v_float32x4 close = cv::v_abs(n - c) < lv;
+                            sum = sum + cv::v_select(close, n, zero);
+                            count = count + cv::v_select(close, one, zero);
+                            differs = cv::v_select(close, differs, one);
+                        }
+                    }
+                    cv::v_store(avg + x, sum / count);
+                    cv::v_store(e + x, differs);
+                }
+#endif
+                for (; x < w; ++x) {
+                    float sum = centre[x], count = 1.0f, differs = 0.0f;
+                    for (int dy = -kReach; dy <= kReach; ++dy) {
+                        for (int dx = -kReach; dx <= kReach; ++dx) {
+                            if (dx == 0 && dy == 0) {
+                                continue;
+                            }
+                            const float n = lines[dy + kReach][x + dx];
+                            const bool close = std::abs(n - centre[x]) < level;
+                            sum += close ? n : 0.0f;
+                            count += close ? 1.0f : 0.0f;
+                            differs = close ? differs : 1.0f;
+                        }
+                    }
+                    avg[x] = sum / count;
+                    e[x] = differs;
                 }
             }
         },
