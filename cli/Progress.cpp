@@ -43,6 +43,7 @@ std::size_t ProgressReporter::failures() const {
 void ProgressReporter::clearBar() {
     if (bar_) {
         std::fputs("\r\033[K", err_);
+        std::fflush(err_);
     }
 }
 
