@@ -57,8 +57,9 @@ PixelOp highlightShadowOp(float highlight, float shadow) {
         return static_cast<float>(srgbDecodeExact(highlightShadowLuma(guarded, highlight, shadow)) /
                                   srgbDecodeExact(guarded));
     };
-    auto table = std::make_shared<std::vector<float>>(kSteps + 2);
-    for (int i = 0; i <= kSteps + 1; ++i) {
+    // Encoded luma runs past 1 after contrast or brightness: the table covers [0, 2].
+    auto table = std::make_shared<std::vector<float>>(2 * kSteps + 2);
+    for (int i = 0; i <= 2 * kSteps + 1; ++i) {
         (*table)[i] = gainAt(static_cast<float>(i) / kSteps);
     }
     return {ColourDomain::Encoded, ColourDomain::Linear,
@@ -67,7 +68,7 @@ PixelOp highlightShadowOp(float highlight, float shadow) {
                 std::vector<float> gains(count);
                 for (int i = 0; i < count; ++i) {
                     const float l = luma(px + 4 * i);
-                    if (l >= 0.0f && l <= 1.0f) {
+                    if (l >= 0.0f && l <= 2.0f) {
                         const float pos = l * kSteps;
                         const int j = static_cast<int>(pos);
                         gains[i] = t[j] + (t[j + 1] - t[j]) * (pos - static_cast<float>(j));

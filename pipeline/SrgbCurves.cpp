@@ -12,14 +12,17 @@ namespace {
 // Table resolution: with linear interpolation the largest error is about 2e-5 (encode,
 // just above its linear segment), far below a byte step.
 constexpr int kSteps = 4096;
+// The tables cover [0, kRange]: adjustments push light colours past 1 before the final clamp.
+constexpr int kRange = 2;
+constexpr float kTop = static_cast<float>(kRange);
 
 struct Tables {
     std::vector<float> decode;
     std::vector<float> encode;
     std::array<float, 256> decodeByte{};
 
-    Tables() : decode(kSteps + 2), encode(kSteps + 2) {
-        for (int i = 0; i <= kSteps + 1; ++i) {
+    Tables() : decode(kRange * kSteps + 2), encode(kRange * kSteps + 2) {
+        for (int i = 0; i <= kRange * kSteps + 1; ++i) {
             const double v = static_cast<double>(i) / kSteps;
             decode[i] = static_cast<float>(srgbDecodeExact(v));
             encode[i] = static_cast<float>(srgbEncodeExact(v));
@@ -53,14 +56,14 @@ double srgbEncodeExact(double l) {
 }
 
 float srgbDecode(float v) {
-    if (v >= 0.0f && v <= 1.0f) {
+    if (v >= 0.0f && v <= kTop) {
         return lookUp(tables().decode.data(), v);
     }
     return static_cast<float>(srgbDecodeExact(v));
 }
 
 float srgbEncode(float l) {
-    if (l >= 0.0f && l <= 1.0f) {
+    if (l >= 0.0f && l <= kTop) {
         return lookUp(tables().encode.data(), l);
     }
     return static_cast<float>(srgbEncodeExact(l));
@@ -77,7 +80,7 @@ template <bool Encode> void convertRow(float* px, int count) {
     for (int i = 0; i < count; ++i, px += 4) {
         const float lo = std::min(px[0], std::min(px[1], px[2]));
         const float hi = std::max(px[0], std::max(px[1], px[2]));
-        if (lo >= 0.0f && hi <= 1.0f) {
+        if (lo >= 0.0f && hi <= kTop) {
             // The common case: all three channels on the table.
             const float p0 = px[0] * kSteps, p1 = px[1] * kSteps, p2 = px[2] * kSteps;
             const int i0 = static_cast<int>(p0), i1 = static_cast<int>(p1),
@@ -89,7 +92,7 @@ template <bool Encode> void convertRow(float* px, int count) {
         }
         for (int c = 0; c < 3; ++c) {
             const float v = px[c];
-            if (v >= 0.0f && v <= 1.0f) {
+            if (v >= 0.0f && v <= kTop) {
                 px[c] = lookUp(table, v);
             } else {
                 px[c] = static_cast<float>(Encode ? srgbEncodeExact(v) : srgbDecodeExact(v));

@@ -12,7 +12,7 @@ namespace lumivo {
 double srgbDecodeExact(double encoded);
 double srgbEncodeExact(double linear);
 
-// Table-driven curves: interpolated tables on [0, 1], the exact curve outside.
+// Table-driven curves: interpolated tables on [0, 2], the exact curve outside.
 float srgbDecode(float encoded);
 float srgbEncode(float linear);
 

@@ -35,14 +35,15 @@ cv::Mat filtered(const PictureRef& p, const char* name, const Inputs& inputs) {
 }
 
 TEST(SrgbCurves, TablesFollowTheExactCurvesAndBytesRoundTrip) {
-    for (int i = 0; i <= 1000; ++i) {
+    for (int i = 0; i <= 2000; ++i) {
         const double v = i / 1000.0;
         EXPECT_NEAR(srgbDecode(float(v)), decode(v), 2e-6) << v;
         EXPECT_NEAR(srgbEncode(float(v)), encode(v), 2.5e-5) << v;
     }
     // Outside [0, 1] the curves continue.
     EXPECT_NEAR(srgbDecode(-0.5f), -0.5 / 12.92, 1e-7);
-    EXPECT_NEAR(srgbEncode(2.0f), encode(2.0), 1e-6);
+    EXPECT_NEAR(srgbEncode(3.0f), encode(3.0), 1e-6);
+    EXPECT_NEAR(srgbDecode(3.0f), decode(3.0), 1e-6);
     for (int b = 0; b < 256; ++b) {
         EXPECT_EQ(toByte(srgbEncode(srgbDecodeByteTable()[b])), b);
     }
