@@ -246,16 +246,29 @@ inline cv::v_float32x4 hueOf4(const cv::v_float32x4& r, const cv::v_float32x4& g
     const cv::v_float32x4 d = M - m;
     const cv::v_float32x4 valid = (l > zero) & (d > zero);
     const cv::v_float32x4 dd = cv::v_select(valid, d, one);
-    const cv::v_float32x4 r2 = (M - r) / dd;
-    const cv::v_float32x4 g2 = (M - g) / dd;
-    const cv::v_float32x4 b2 = (M - b) / dd;
+    // Each case adds or subtracts one of (M - r) / d, (M - g) / d, (M - b) / d to a base:
+    // pick the base, the sign and the numerator first, then divide once. Adding -q is
+    // subtracting q, so every lane computes exactly what the scalar code computes.
     const cv::v_float32x4 c1 = cv::v_setall_f32(1.0f), c3 = cv::v_setall_f32(3.0f),
-                          c5 = cv::v_setall_f32(5.0f);
-    const cv::v_float32x4 redTop = cv::v_select(g == m, c5 + b2, c1 - g2);
-    const cv::v_float32x4 greenTop = cv::v_select(b == m, c1 + r2, c3 - b2);
-    const cv::v_float32x4 blueTop = cv::v_select(r == m, c3 + g2, c5 - r2);
-    const cv::v_float32x4 h6 =
-        cv::v_select(r == M, redTop, cv::v_select(g == M, greenTop, blueTop));
+                          c5 = cv::v_setall_f32(5.0f), minus = cv::v_setall_f32(-1.0f);
+    const cv::v_float32x4 rTop = r == M, gTop = g == M;
+    const cv::v_float32x4 gLow = g == m, bLow = b == m, rLow = r == m;
+    // r is largest: g lowest -> 5 + b2, else 1 - g2
+    const cv::v_float32x4 baseR = cv::v_select(gLow, c5, c1);
+    const cv::v_float32x4 signR = cv::v_select(gLow, c1, minus);
+    const cv::v_float32x4 numR = cv::v_select(gLow, M - b, M - g);
+    // g is largest: b lowest -> 1 + r2, else 3 - b2
+    const cv::v_float32x4 baseG = cv::v_select(bLow, c1, c3);
+    const cv::v_float32x4 signG = cv::v_select(bLow, c1, minus);
+    const cv::v_float32x4 numG = cv::v_select(bLow, M - r, M - b);
+    // b is largest: r lowest -> 3 + g2, else 5 - r2
+    const cv::v_float32x4 baseB = cv::v_select(rLow, c3, c5);
+    const cv::v_float32x4 signB = cv::v_select(rLow, c1, minus);
+    const cv::v_float32x4 numB = cv::v_select(rLow, M - g, M - r);
+    const cv::v_float32x4 base = cv::v_select(rTop, baseR, cv::v_select(gTop, baseG, baseB));
+    const cv::v_float32x4 sign = cv::v_select(rTop, signR, cv::v_select(gTop, signG, signB));
+    const cv::v_float32x4 num = cv::v_select(rTop, numR, cv::v_select(gTop, numG, numB));
+    const cv::v_float32x4 h6 = base + sign * (num / dd);
     return cv::v_select(valid, h6 / cv::v_setall_f32(6.0f), zero);
 }
 #endif
