@@ -41,7 +41,7 @@ bool MainScreenViewController::checkForFileAvailabilityAtFilePath(const QString&
 }
 
 bool MainScreenViewController::checkForLockedFile(const QString& path) const {
-    // The immutable attribute (chattr +i); a file we may not write counts as locked too.
+    // The immutable attribute (chattr +i), Linux's equivalent of a locked file.
 #if defined(__linux__)
     const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
     if (fd >= 0) {
@@ -53,9 +53,10 @@ bool MainScreenViewController::checkForLockedFile(const QString& path) const {
             return true;
         }
     }
+#else
+    (void)path;
 #endif
-    const QFileInfo info(path);
-    return info.exists() && !info.isWritable();
+    return false;
 }
 
 bool MainScreenViewController::sourceChecksPass(const char* titleKey) {

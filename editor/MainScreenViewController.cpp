@@ -19,9 +19,11 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWindow>
+#include <algorithm>
 #include <stdexcept>
 
 namespace lumivo {
@@ -44,6 +46,7 @@ MainScreenViewController::MainScreenViewController(QWidget* parent)
       uiSaveSheet_(std::make_unique<Ui::SaveChangesSheet>()),
       uiRateSheet_(std::make_unique<Ui::RateUsSheet>()),
       history_(std::make_unique<ActionHistory>()) {
+    runPool_.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     // The view.
     ui_->setupUi(this);
 

@@ -32,6 +32,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -239,7 +240,10 @@ public:
         return arrformatsSupportedByIM_;
     }
     bool hasPendingOpen() const { return !pendingOpenPath_.isEmpty(); }
+    bool hasReplacementWaiting() const { return isExportingWithAddingNewImage_; }
     int exportRunCount() const { return exportRunCount_; }
+    int runCount() const { return runCount_; }
+    bool progressBarVisible() const;
 
     // The state owner of this process (must be registered before the editor is built).
     static StateOwner& owner();
@@ -343,6 +347,7 @@ private:
     float currentSigmaValue_ = 15.0F;
     QTimer* timer_ = nullptr; // re-cut after zoom and pan
     int exportRunCount_ = 0;
+    int runCount_ = 0;
 
     // Images
     PictureRef inputOriginalImage_;
@@ -403,6 +408,10 @@ private:
     OnlyDecimalNumberValidator* numberFormatter_ = nullptr;
     std::vector<std::uint64_t> observerTokens_;
     BackgroundToken background_ = std::make_shared<BackgroundState>();
+    // The editor's background work has a pool of its own: its tasks wait for the
+    // main thread, and the main thread may wait for Qt's global pool (Qt converts
+    // and scales images there), so sharing that pool could deadlock.
+    QThreadPool runPool_;
 };
 
 } // namespace lumivo

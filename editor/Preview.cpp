@@ -290,9 +290,8 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
             ui_->vwDenoisedPreview->raise();
             showPicture(ui_->imgFilteredImgVWLeft, crop);
             showPicture(ui_->imgFilteredImgVWRight, after);
-            if (flag_current_Preview_Style_ != 1) {
-                ui_->splitView->hide();
-            }
+            // The divider comes back with the result, in split style only.
+            ui_->splitView->setHidden(flag_current_Preview_Style_ != 1);
             ui_->imgFilteredImgVWRight->show();
             ui_->vwDenoisedPreview->show();
             setFrame(ui_->vwDenoisedPreview, {0, 0, container.width, container.height});

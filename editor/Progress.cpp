@@ -96,6 +96,10 @@ void MainScreenViewController::updateProgress() {
     }
 }
 
+bool MainScreenViewController::progressBarVisible() const {
+    return !ui_->progressBar->isHidden();
+}
+
 void MainScreenViewController::showProgressBarCompleted() {
     // The bar runs up to its end at once.
     ui_->progressBar->setValue(ui_->progressBar->maximum());

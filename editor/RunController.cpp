@@ -74,6 +74,7 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     const SettingObject preset = createPresetObjectFromSettingWithTitle("");
     const std::string path = record->filePath;
     const std::string fileName = record->fileName;
+    ++runCount_;
     if (exporting) {
         ++exportRunCount_;
     }
@@ -178,7 +179,7 @@ void MainScreenViewController::performHdrOperation() {
 void MainScreenViewController::startBackground(std::function<void(const BackgroundToken&)> work) {
     BackgroundToken token = background_;
     token->active.fetch_add(1);
-    dispatchAsyncGlobal([token, work = std::move(work)] {
+    runPool_.start([token, work = std::move(work)] {
         if (token->alive.load()) {
             work(token);
         }

@@ -1,6 +1,5 @@
 #include "editor/FloatSlider.h"
 
-#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -8,16 +7,7 @@
 namespace lumivo {
 namespace {
 
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "editor_helpers_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
-}
-
 TEST(FloatSlider, KeepsExactValuesSetFromCodeAndClampsThem) {
-    app();
     FloatSlider slider;
     slider.setFloatRange(10, 100);
     slider.setFloatValue(10.5F);
@@ -29,7 +19,6 @@ TEST(FloatSlider, KeepsExactValuesSetFromCodeAndClampsThem) {
 }
 
 TEST(FloatSlider, ReportsUserChangesOnlyWithTheValueOfTheHandle) {
-    app();
     FloatSlider slider;
     slider.setFloatRange(-100, 100);
     QSignalSpy spy(&slider, &FloatSlider::floatValueChanged);

@@ -1,0 +1,57 @@
+// A fixture that builds the editor offscreen with a plain state owner, a
+// private temporary directory and user defaults, small photos made on the
+// spot, and hooks that record alerts instead of showing them.
+#pragma once
+
+#include "editor/MainScreenViewController.h"
+#include "editor/StateOwner.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace lumivo::test {
+
+struct Alert {
+    QString title;
+    QString message;
+};
+
+class EditorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a small photo (a colour gradient) and returns its path.
+    QString writePhoto(const QString& name, int width = 96, int height = 64);
+    // Opens a photo as a drop does, and waits until its first run has been composed.
+    void openAndWait(const QString& path);
+    // Waits until no run is going on and the editor is back in default mode.
+    bool waitForIdle(int timeoutMs = 10000);
+    // Waits until the load sheet has closed.
+    bool waitForLoadSheetClosed(int timeoutMs = 10000);
+    // Files of the editor's temporary directory whose names start with one of the run's prefixes.
+    QStringList runTemporaryFiles() const;
+
+    static QString dataDir();
+
+    std::unique_ptr<BasicStateOwner> owner_;
+    std::unique_ptr<MainScreenViewController> editor_;
+    std::vector<Alert> alerts_;
+    std::optional<MainScreenViewController::Hooks::SaveChoice> nextSaveChoice_;
+    int savePanels_ = 0;
+    std::vector<std::string> lastSaveTypes_;
+    int sharePickers_ = 0;
+    int closes_ = 0;
+    std::optional<QString> nextOpenPanelPath_;
+    std::unique_ptr<QTemporaryDir> photos_;
+};
+
+} // namespace lumivo::test

@@ -1,0 +1,246 @@
+// Opening, loading and closing photos through the editor's messages.
+#include "EditorFixture.h"
+#include "editor/FloatSlider.h"
+#include "imagefiles/PhotoFile.h"
+#include "platform/TempDirectory.h"
+#include "ui_LoadProgressSheet.h"
+#include "ui_MainScreenViewController.h"
+#include "ui_SaveChangesSheet.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+namespace lumivo::test {
+namespace {
+
+TEST_F(EditorTest, LoadRunsTheFirstEnhancementAndComposesTheSplitPreview) {
+    const QString path = writePhoto(QStringLiteral("beach.jpg"), 120, 80);
+    QElapsedTimer clock;
+    clock.start();
+    editor_->photoDraggedWithPath(path);
+    EXPECT_TRUE(editor_->loadProgressSheet()->isVisible());
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return editor_->imgFilteredOriginal() != nullptr; }, 10000));
+    ASSERT_TRUE(waitForIdle());
+
+    // The state owner holds the photo and the processing file of its visible part.
+    ASSERT_NE(owner_->selectedImageFile(), nullptr);
+    EXPECT_EQ(owner_->selectedImageFile()->fileName, "beach.jpg");
+    ASSERT_EQ(owner_->arraySelectedImagesToProcess().size(), 1U);
+    const PhotoFileRef processing = owner_->selectedImageFileToProccessing();
+    ASSERT_NE(processing, nullptr);
+    EXPECT_EQ(processing->fileName, "InputCroppedImg_beach.png");
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(processing->filePath)));
+    // The cut is at preview size: the photo is fitted into the preview area.
+    EXPECT_GT(processing->width, 120);
+
+    // Split style, the "after" and "before" views filled, the history's first entry.
+    EXPECT_EQ(editor_->flagCurrentPreviewStyle(), 1);
+    EXPECT_FALSE(editor_->ui()->imgFilteredImgVWRight->pixmap().isNull());
+    EXPECT_FALSE(editor_->ui()->imgFilteredImgVWLeft->pixmap().isNull());
+    EXPECT_FALSE(editor_->ui()->splitView->isHidden());
+    EXPECT_EQ(editor_->history().count(), 1U);
+    EXPECT_EQ(editor_->currentSigmaValue(), 15.0F);
+    EXPECT_TRUE(editor_->ui()->btnShareService->isEnabled());
+    EXPECT_EQ(editor_->ui()->txtFileInfo->text().left(11), QStringLiteral("beach.jpg  "));
+    EXPECT_TRUE(editor_->ui()->txtFileInfo->text().endsWith(QStringLiteral("  |  120 x 80 ")));
+
+    // The load sheet stays up for two seconds even though the run took far less.
+    ASSERT_TRUE(waitForLoadSheetClosed(5000));
+    EXPECT_GE(clock.elapsed(), 1900);
+    EXPECT_TRUE(runTemporaryFiles().filter(QStringLiteral("HDRAlgo")).isEmpty());
+    EXPECT_TRUE(alerts_.empty());
+}
+
+struct BadOpenCase {
+    const char* name;
+    bool textFile;
+    const char* message;
+};
+
+TEST_F(EditorTest, DamagedAndUnsupportedFilesAreRefusedWithTheirAlerts) {
+    const BadOpenCase cases[] = {
+        {"a.jpg", true, "ERROR_DAMAGED_FILE"},
+        {"picture.notanimage", false, "ERROR_FORMAT_NOT_SUPPORTED"},
+    };
+    for (const BadOpenCase& c : cases) {
+        alerts_.clear();
+        QString path;
+        if (c.textFile) {
+            path = photos_->filePath(QString::fromLatin1(c.name));
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("this is plain text, not a photo");
+        } else {
+            path = writePhoto(QString::fromLatin1(c.name));
+        }
+        editor_->photoDraggedWithPath(path);
+        ASSERT_EQ(alerts_.size(), 1U) << c.name;
+        EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_OPEN"));
+        EXPECT_EQ(alerts_[0].message, QString::fromLatin1(c.message));
+        // Nothing of the (empty) document changed.
+        EXPECT_EQ(owner_->selectedImageFile(), nullptr);
+        EXPECT_FALSE(editor_->loadProgressSheet()->isVisible());
+    }
+}
+
+TEST_F(EditorTest, UpperCaseExtensionIsAccepted) {
+    openAndWait(writePhoto(QStringLiteral("PHOTO.JPG")));
+    EXPECT_TRUE(alerts_.empty());
+    EXPECT_EQ(owner_->selectedImageFile()->fileName, "PHOTO.JPG");
+}
+
+TEST_F(EditorTest, OpenPanelRefusesPhotosInTheTrash) {
+    const QString trash = dataDir() + QStringLiteral("/data/Trash/files");
+    QDir().mkpath(trash);
+    const QString inTrash = trash + QStringLiteral("/x.jpg");
+    QFile::copy(writePhoto(QStringLiteral("x.jpg")), inTrash);
+    nextOpenPanelPath_ = inTrash;
+    editor_->btnAddPhotoTapped();
+    ASSERT_EQ(alerts_.size(), 1U);
+    EXPECT_EQ(alerts_[0].title, QStringLiteral("CANT_PROCESS"));
+    EXPECT_EQ(owner_->selectedImageFile(), nullptr);
+    // The same photo dropped is not tested for the trash.
+    openAndWait(inTrash);
+    EXPECT_EQ(owner_->selectedImageFile()->fileName, "x.jpg");
+    QFile::remove(inTrash);
+}
+
+TEST_F(EditorTest, SaveChangesSheetAnswers) {
+    const QString first = writePhoto(QStringLiteral("first.jpg"));
+    const QString second = writePhoto(QStringLiteral("second.png"));
+    openAndWait(first);
+    ASSERT_TRUE(waitForLoadSheetClosed());
+    QDialog* sheet = editor_->saveChangesSheet();
+
+    // Cancel: the old photo, its settings and its history stay.
+    editor_->photoDraggedWithPath(second);
+    ASSERT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(editor_->hasReplacementWaiting());
+    editor_->btnCancelChangesTapped();
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_FALSE(editor_->hasReplacementWaiting());
+    EXPECT_EQ(owner_->selectedImageFile()->fileName, "first.jpg");
+
+    // Don't Save: the waiting photo is loaded at once.
+    editor_->photoDraggedWithPath(second);
+    ASSERT_TRUE(sheet->isVisible());
+    editor_->btnDontSaveChangesTapped();
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return owner_->selectedImageFile() &&
+                   owner_->selectedImageFile()->fileName == "second.png";
+        },
+        5000));
+    ASSERT_TRUE(waitForLoadSheetClosed());
+    ASSERT_TRUE(waitForIdle());
+
+    // Save: the photo is saved, then the waiting photo is loaded.
+    const QString saved = photos_->filePath(QStringLiteral("second-saved.png"));
+    nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{saved, std::nullopt, 0.9F};
+    editor_->photoDraggedWithPath(first);
+    ASSERT_TRUE(sheet->isVisible());
+    editor_->btnSaveChangesTapped();
+    EXPECT_FALSE(sheet->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return owner_->selectedImageFile() &&
+                   owner_->selectedImageFile()->fileName == "first.jpg";
+        },
+        10000));
+    EXPECT_TRUE(QFile::exists(saved));
+    ASSERT_TRUE(waitForLoadSheetClosed());
+    ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(EditorTest, ClosingAsksAfterLoadButNotAfterASave) {
+    // Empty: closes at once.
+    editor_->btnCloseWindowTapped();
+    EXPECT_EQ(closes_, 1);
+
+    openAndWait(writePhoto(QStringLiteral("close.jpg")));
+    ASSERT_TRUE(waitForLoadSheetClosed());
+    // The automatic first run counts as a change.
+    editor_->btncloseFileFromMenuTapped();
+    EXPECT_TRUE(editor_->saveChangesSheet()->isVisible());
+    EXPECT_EQ(closes_, 1);
+    // Save from the sheet reached by closing: saved, the window stays open.
+    const QString saved = photos_->filePath(QStringLiteral("close-saved.jpg"));
+    nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{saved, std::nullopt, 0.9F};
+    editor_->btnSaveChangesTapped();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return editor_->lastExportedImage() != nullptr; }, 10000));
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(closes_, 1);
+    EXPECT_TRUE(QFile::exists(saved));
+    // Exported: the next close does not ask.
+    editor_->btnCloseWindowTapped();
+    EXPECT_EQ(closes_, 2);
+    EXPECT_FALSE(editor_->saveChangesSheet()->isVisible());
+}
+
+TEST_F(EditorTest, OpeningDuringARunGivesTheNewPhotoItsFirstRun) {
+    openAndWait(writePhoto(QStringLiteral("one.jpg")));
+    ASSERT_TRUE(waitForLoadSheetClosed());
+    const QString next = writePhoto(QStringLiteral("two.jpg"));
+    // A change starts a run; the drop arrives while it is going on.
+    editor_->checkContrastEnhanceTapped();
+    ASSERT_TRUE(editor_->isRunningAlgorithm());
+    editor_->photoDraggedWithPath(next);
+    EXPECT_TRUE(editor_->hasPendingOpen());
+    // After the run the open goes on: the photo has changed, so the sheet asks first.
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return editor_->saveChangesSheet()->isVisible(); }, 10000));
+    const int runsBefore = editor_->runCount();
+    editor_->btnDontSaveChangesTapped();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return owner_->selectedImageFile() &&
+                   owner_->selectedImageFile()->fileName == "two.jpg";
+        },
+        5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor_->runCount() > runsBefore && editor_->imgFilteredOriginal(); }, 10000));
+    ASSERT_TRUE(waitForLoadSheetClosed());
+    EXPECT_EQ(owner_->selectedImageFileToProccessing()->fileName, "InputCroppedImg_two.png");
+}
+
+TEST_F(EditorTest, AFirstRunThatDeliversNothingClosesTheLoadSheetWithAnAlert) {
+    // The engine cannot write its output: a directory stands where the file would go.
+    const QString blocked = QString::fromStdString(temporaryDirectory()) +
+                            QStringLiteral("OutputtForHDRAlgo_InputCroppedImg_broken.png");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    editor_->photoDraggedWithPath(writePhoto(QStringLiteral("broken.jpg")));
+    ASSERT_TRUE(waitForLoadSheetClosed(10000));
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_EQ(alerts_.size(), 1U);
+    EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_OPEN"));
+    // Nothing stays locked: a new request is accepted.
+    EXPECT_FALSE(editor_->isRunningAlgorithm());
+    EXPECT_TRUE(editor_->ui()->btnAddPhoto->isEnabled());
+    QDir(blocked).removeRecursively();
+    const int runs = editor_->runCount();
+    editor_->checkColorEnhanceTapped();
+    EXPECT_EQ(editor_->runCount(), runs + 1);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_NE(editor_->imgFilteredOriginal(), nullptr);
+}
+
+TEST_F(EditorTest, NoTemporaryFilesAreLeftWhenTheEditorCloses) {
+    openAndWait(writePhoto(QStringLiteral("temp.jpg")));
+    ASSERT_TRUE(waitForLoadSheetClosed());
+    EXPECT_EQ(runTemporaryFiles(), QStringList{QStringLiteral("InputCroppedImg_temp.png")});
+    // A run is still going on when the editor goes away.
+    editor_->checkContrastEnhanceTapped();
+    editor_.reset();
+    EXPECT_TRUE(runTemporaryFiles().isEmpty())
+        << runTemporaryFiles().join(QLatin1Char(' ')).toStdString();
+}
+
+} // namespace
+} // namespace lumivo::test

@@ -1,0 +1,192 @@
+// The adjustment panel and the history, driven through the editor's messages.
+#include "EditorFixture.h"
+#include "editor/FloatSlider.h"
+#include "model/PanelTable.h"
+#include "ui_MainScreenViewController.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <opencv2/core.hpp>
+
+namespace lumivo::test {
+namespace {
+
+class PanelTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        openAndWait(writePhoto(QStringLiteral("panel.jpg")));
+        ASSERT_TRUE(waitForLoadSheetClosed());
+    }
+
+    // Moves a slider as the user does and waits for the run it starts.
+    void move(FloatSlider* slider, float value) {
+        slider->setFloatValue(value);
+        if (slider == editor_->ui()->sliderHDRAmount) {
+            editor_->sliderHDRAmountValueChanged();
+        } else {
+            editor_->handleSliderCustomEnhance(slider);
+        }
+        ASSERT_TRUE(waitForIdle());
+    }
+
+    bool undoEnabled() const { return editor_->ui()->btnPreviousStep->isEnabled(); }
+    bool redoEnabled() const { return editor_->ui()->btnNextStep->isEnabled(); }
+    bool resetEnabled() const { return editor_->ui()->btnResetSteps->isEnabled(); }
+};
+
+TEST_F(PanelTest, LoadValuesAndTheirTexts) {
+    Ui::MainScreenViewController& u = *editor_->ui();
+    EXPECT_EQ(u.sliderHDRAmount->floatValue(), 15.0F);
+    EXPECT_EQ(u.sliderSaturation->floatValue(), 50.0F);
+    EXPECT_EQ(u.sliderHighlights->floatValue(), 100.0F);
+    EXPECT_EQ(u.sliderVignetteSize->floatValue(), 20.0F);
+    EXPECT_EQ(u.sliderExposure->floatValue(), 0.0F);
+    EXPECT_TRUE(u.checkColorEnhance->isChecked());
+    EXPECT_FALSE(u.checkContrastEnhance->isChecked());
+    EXPECT_EQ(u.txtHdrAmount->text(), QStringLiteral("15.00"));
+    EXPECT_EQ(u.txtSaturation->text(), QStringLiteral("50.00"));
+    EXPECT_EQ(u.txtTemp->text(), QStringLiteral("0"));
+    EXPECT_EQ(u.txtDenoise->text(), QStringLiteral("0.000"));
+    EXPECT_EQ(u.txtExposure->text(), QStringLiteral("0.00"));
+    // The saturation tab after every load.
+    EXPECT_EQ(editor_->flagColorFilterMode(), 1);
+    EXPECT_TRUE(u.btnColorFilterSaturation->isChecked());
+    EXPECT_FALSE(u.boxColorFilterSaturation->isHidden());
+    EXPECT_TRUE(u.boxColorFilterHue->isHidden());
+    EXPECT_EQ(u.imgColorFilterMode->property("imageName").toString(),
+              QStringLiteral("second_tab_sel"));
+    // One history entry: undo, redo and reset all off.
+    EXPECT_FALSE(undoEnabled());
+    EXPECT_FALSE(redoEnabled());
+    EXPECT_FALSE(resetEnabled());
+}
+
+TEST_F(PanelTest, UndoRedoResetAndTheBranchRule) {
+    FloatSlider* exposure = editor_->ui()->sliderExposure;
+    move(exposure, 0.5F); // change 1
+    move(exposure, 1.0F); // change 2
+    EXPECT_EQ(editor_->history().count(), 3U);
+    editor_->btnPrevStepTapped();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(editor_->history().index(), 1);
+    EXPECT_EQ(exposure->floatValue(), 0.5F);
+    EXPECT_TRUE(undoEnabled());
+    EXPECT_TRUE(redoEnabled());
+    EXPECT_TRUE(resetEnabled());
+
+    editor_->btnPrevStepTapped();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(exposure->floatValue(), 0.0F);
+    EXPECT_FALSE(undoEnabled());
+    // A new change after two undos goes behind the undone ones.
+    move(exposure, 0.25F); // change 3
+    EXPECT_EQ(editor_->history().count(), 4U);
+    EXPECT_EQ(editor_->history().index(), 3);
+    editor_->btnPrevStepTapped();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(exposure->floatValue(), 1.0F); // change 2, not change 1
+    editor_->btnNextStepTapped();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(exposure->floatValue(), 0.25F);
+    EXPECT_FALSE(redoEnabled());
+
+    editor_->btnResetStepsTapped();
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(editor_->history().count(), 1U);
+    EXPECT_EQ(exposure->floatValue(), 0.0F);
+    EXPECT_FALSE(undoEnabled());
+    EXPECT_FALSE(redoEnabled());
+    EXPECT_FALSE(resetEnabled());
+}
+
+TEST_F(PanelTest, RequestDuringARunIsDroppedAndTheEarlierSettingsAreShown) {
+    const int runs = editor_->runCount();
+    editor_->checkContrastEnhanceTapped(); // starts a run
+    ASSERT_TRUE(editor_->isRunningAlgorithm());
+    editor_->enhanceImageWithSliderValue(50); // dropped
+    EXPECT_EQ(editor_->runCount(), runs + 1);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(editor_->runCount(), runs + 1);
+    // The amount slider refuses to record a history entry while a run is going on.
+    editor_->checkColorEnhanceTapped();
+    ASSERT_TRUE(editor_->isRunningAlgorithm());
+    const std::size_t entries = editor_->history().count();
+    editor_->ui()->sliderHDRAmount->setFloatValue(40);
+    editor_->sliderHDRAmountValueChanged();
+    EXPECT_EQ(editor_->history().count(), entries);
+    EXPECT_EQ(editor_->currentSigmaValue(), 40.0F);
+    ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(PanelTest, SectionResetsThatChangeNothingDoNothing) {
+    const int runs = editor_->runCount();
+    for (int tag : {1, 2, 3, 5, 6}) {
+        editor_->btnResetCustomEnhanceTapped(tag);
+    }
+    EXPECT_EQ(editor_->runCount(), runs);
+    EXPECT_EQ(editor_->history().count(), 1U);
+
+    // Section 0 after a load: the amount goes from 15 to 10 and a run without enhancement starts.
+    editor_->btnResetCustomEnhanceTapped(0);
+    EXPECT_EQ(editor_->runCount(), runs + 1);
+    EXPECT_EQ(editor_->ui()->sliderHDRAmount->floatValue(), 10.0F);
+    EXPECT_EQ(editor_->currentSigmaValue(), 10.0F);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(editor_->history().count(), 2U);
+}
+
+TEST_F(PanelTest, ColourFilterResetZeroesOnlyTheShownTab) {
+    Ui::MainScreenViewController& u = *editor_->ui();
+    u.sliderRedColorHue->setFloatValue(10);
+    u.sliderRedColorLuminance->setFloatValue(-20);
+    editor_->btnColorFilterModeTapped(2);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(editor_->flagColorFilterMode(), 2);
+    EXPECT_FALSE(u.boxColorFilterLuminance->isHidden());
+    // The tab that is already chosen adds nothing.
+    const std::size_t entries = editor_->history().count();
+    editor_->btnColorFilterModeTapped(2);
+    EXPECT_EQ(editor_->history().count(), entries);
+    editor_->btnResetCustomEnhanceTapped(4);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(u.sliderRedColorLuminance->floatValue(), 0.0F);
+    EXPECT_EQ(u.sliderRedColorHue->floatValue(), 10.0F);
+    EXPECT_EQ(u.imgColorFilterMode->property("imageName").toString(),
+              QStringLiteral("third_tab_sel"));
+}
+
+TEST_F(PanelTest, TypedValuesAreClampedToTheSlider) {
+    Ui::MainScreenViewController& u = *editor_->ui();
+    u.txtSaturation->setText(QStringLiteral("250"));
+    editor_->textFieldInSettingViewUpdated(u.txtSaturation);
+    EXPECT_EQ(u.sliderSaturation->floatValue(), u.sliderSaturation->floatMaximum());
+    EXPECT_EQ(u.txtSaturation->text(),
+              QString::asprintf("%.02f", double(u.sliderSaturation->floatMaximum())));
+    ASSERT_TRUE(waitForIdle());
+    u.txtTemp->setText(QStringLiteral("-3.4"));
+    editor_->textFieldInSettingViewUpdated(u.txtTemp);
+    EXPECT_EQ(u.txtTemp->text(), QStringLiteral("-3"));
+    ASSERT_TRUE(waitForIdle());
+    // The number formatter refuses letters in the value fields.
+    ASSERT_NE(u.txtExposure->validator(), nullptr);
+    u.txtExposure->clear();
+    u.txtExposure->setFocus();
+    QTest::keyClicks(u.txtExposure, QStringLiteral("1a"));
+    EXPECT_EQ(u.txtExposure->text(), QStringLiteral("1"));
+}
+
+TEST_F(PanelTest, RunSettingsReachThePreview) {
+    // Full brightness makes the "after" view brighter than the "before" cut.
+    const PictureRef before = editor_->imgFilteredOriginal();
+    move(editor_->ui()->sliderBrightness, editor_->ui()->sliderBrightness->floatMaximum());
+    const PictureRef after = editor_->imgFilteredOriginal();
+    ASSERT_NE(after, nullptr);
+    ASSERT_NE(after, before);
+    EXPECT_GT(cv::mean(after->pixels())[0], cv::mean(before->pixels())[0] + 10);
+}
+
+} // namespace
+} // namespace lumivo::test

@@ -1,0 +1,184 @@
+// Zoom, the preview styles, saving and sharing, driven through the editor's messages.
+#include "EditorFixture.h"
+#include "imagefiles/PhotoFile.h"
+#include "ui_MainScreenViewController.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace lumivo::test {
+namespace {
+
+class LoadedTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        source_ = writePhoto(QStringLiteral("photo.JPG"), 120, 90);
+        openAndWait(source_);
+        ASSERT_TRUE(waitForLoadSheetClosed());
+    }
+
+    void save(const QString& path) {
+        nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{path, std::nullopt, 0.8F};
+        editor_->btnExportHDRImageTapped(editor_->ui()->btnExport);
+        ASSERT_TRUE(waitForIdle());
+    }
+
+    QString source_;
+};
+
+TEST_F(LoadedTest, ZoomButtonsStopAtTheLimitsAndQuickClicksMakeOneRun) {
+    Ui::MainScreenViewController& u = *editor_->ui();
+    EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 100 %"));
+    const int runs = editor_->runCount();
+    for (int i = 0; i < 12; ++i) {
+        editor_->btnZoomInTapped();
+    }
+    EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 200 %"));
+    EXPECT_FALSE(u.btnZoomIn->isEnabled());
+    EXPECT_GT(editor_->currentZooomFactor(), 2.0F);
+    // The clicks came within half a second: one re-cut and one run.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 3000));
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(editor_->runCount(), runs + 1);
+    // The zoomed photo overflows the preview: the processing file is the visible part.
+    const PhotoFileRef processing = owner_->selectedImageFileToProccessing();
+    EXPECT_LE(processing->width, u.vwPreviewContainer->width());
+
+    for (int i = 0; i < 20; ++i) {
+        editor_->btnZoomOutTapped();
+    }
+    EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 50 %"));
+    EXPECT_FALSE(u.btnZoomOut->isEnabled());
+    EXPECT_TRUE(u.btnZoomIn->isEnabled());
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() == runs + 2; }, 3000));
+    ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(LoadedTest, StyleChangeStartsNoRunAndIsRefusedRightAfterAZoom) {
+    Ui::MainScreenViewController& u = *editor_->ui();
+    const int runs = editor_->runCount();
+    editor_->btnSingleSplitDualModeTapped(0);
+    EXPECT_EQ(editor_->flagCurrentPreviewStyle(), 0);
+    EXPECT_TRUE(u.splitView->isHidden());
+    EXPECT_TRUE(u.imgFilteredImgVWLeft->isHidden());
+    EXPECT_EQ(editor_->runCount(), runs);
+    editor_->btnZoomInTapped();
+    editor_->btnSingleSplitDualModeTapped(1);
+    EXPECT_EQ(editor_->flagCurrentPreviewStyle(), 0);
+    EXPECT_FALSE(u.btnSplitMode->isChecked());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 3000));
+    ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(LoadedTest, SavingTwiceReusesTheKeptResultAndKeepsSizeAndFormat) {
+    EXPECT_EQ(editor_->exportRunCount(), 0);
+    const QString first = photos_->filePath(QStringLiteral("out1.jpg"));
+    save(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(first); }, 5000));
+    EXPECT_EQ(editor_->exportRunCount(), 1);
+    ASSERT_NE(editor_->lastExportedImage(), nullptr);
+    // The source photo.JPG offers jpg first.
+    EXPECT_EQ(lastSaveTypes_, (std::vector<std::string>{"jpg", "tiff", "bmp", "gif", "png"}));
+    // The name typed decides the format while the pop-up is untouched.
+    const QString second = photos_->filePath(QStringLiteral("out2.png"));
+    save(second);
+    EXPECT_EQ(editor_->exportRunCount(), 1);
+    const PhotoFile written(second.toStdString());
+    EXPECT_EQ(written.width, 120);
+    EXPECT_EQ(written.height, 90);
+    QFile png(second);
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    EXPECT_EQ(png.read(4), QByteArray("\x89PNG"));
+    // Sharing after saving uses the kept result too.
+    editor_->btnSocialShareImageTapped();
+    EXPECT_EQ(sharePickers_, 1);
+    EXPECT_EQ(editor_->exportRunCount(), 1);
+    // After a change, a share makes a new full-resolution run.
+    editor_->checkContrastEnhanceTapped();
+    ASSERT_TRUE(waitForIdle());
+    editor_->btnSocialShareImageTapped();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sharePickers_ == 2; }, 10000));
+    EXPECT_EQ(editor_->exportRunCount(), 2);
+    EXPECT_FALSE(editor_->isExportingPhoto());
+}
+
+TEST_F(LoadedTest, AFailedWriteOverAnOlderFileIsReported) {
+    // An older file stands at the path, inside a folder we may no longer write.
+    const QString folder = photos_->filePath(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/old.jpg");
+    QFile::copy(source_, target);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(folder).isWritable() && ::geteuid() != 0) {
+        GTEST_SKIP() << "cannot make a folder unwritable here";
+    }
+    // Root writes anywhere: make the target a directory the writer cannot replace instead.
+    if (::geteuid() == 0) {
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+        QFile::remove(target);
+        QDir().mkpath(target + QStringLiteral("/occupied"));
+    }
+    save(target);
+    ASSERT_EQ(alerts_.size(), 1U);
+    EXPECT_EQ(alerts_[0].title, QStringLiteral("\n ERROR_CANT_SAVE_IMAGE"));
+    EXPECT_EQ(alerts_[0].message, QStringLiteral("\n ERROR_ACCESS_DENIED_DEST_FOLDER"));
+    // The kept result stays: the document counts as exported.
+    EXPECT_NE(editor_->lastExportedImage(), nullptr);
+    QFile::setPermissions(folder,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
+    // Locked: the immutable attribute.
+    const int fd = ::open(source_.toLocal8Bit().constData(), O_RDONLY);
+    int flags = 0;
+    bool locked = false;
+    if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+        int immutable = flags | FS_IMMUTABLE_FL;
+        locked = ::ioctl(fd, FS_IOC_SETFLAGS, &immutable) == 0;
+    }
+    if (locked) {
+        save(photos_->filePath(QStringLiteral("never.jpg")));
+        ASSERT_EQ(alerts_.size(), 1U);
+        EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_SAVE_IMAGE"));
+        EXPECT_EQ(alerts_[0].message, QStringLiteral("\n ERROR_ACCESS_DENIED_SOURCE"));
+        editor_->btnSocialShareImageTapped();
+        ASSERT_EQ(alerts_.size(), 2U);
+        EXPECT_EQ(alerts_[1].title, QStringLiteral("ERROR_CANT_SHARE_IMAGE"));
+        ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        alerts_.clear();
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    // Deleted.
+    ASSERT_TRUE(QFile::remove(source_));
+    save(photos_->filePath(QStringLiteral("never.jpg")));
+    ASSERT_EQ(alerts_.size(), 1U);
+    EXPECT_EQ(alerts_[0].message, QStringLiteral("\n ERROR_PHOTO_NOT_AVAILABLE"));
+    EXPECT_FALSE(QFile::exists(photos_->filePath(QStringLiteral("never.jpg"))));
+    EXPECT_EQ(editor_->exportRunCount(), 0);
+    EXPECT_FALSE(editor_->isExportingPhoto());
+}
+
+TEST_F(LoadedTest, SavePromptsForARatingUntilTheVersionIsStored) {
+    save(photos_->filePath(QStringLiteral("rated.jpg")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return editor_->rateUsSheet()->isVisible(); }, 2000));
+    editor_->btnNoOnRateUsTapped();
+    EXPECT_FALSE(editor_->rateUsSheet()->isVisible());
+}
+
+} // namespace
+} // namespace lumivo::test
