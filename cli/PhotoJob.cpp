@@ -1,11 +1,11 @@
 #include "cli/PhotoJob.h"
 
-#include "engine/enhance.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "pipeline/CustomEnhance.h"
+#include "pipeline/EngineRun.h"
 #include "platform/TempDirectory.h"
 
 #include <cerrno>
@@ -51,40 +51,6 @@ private:
 
 } // namespace
 
-PictureRef getHDROfImage(PictureRef image, const std::string& fileName,
-                         const EngineSwitches& engine, const std::string& workDir,
-                         std::string& error) {
-    if (!engine.hdr && !engine.contrast) {
-        return image;
-    }
-    const std::string input = workDir + "/InputForHDRAlgo_" + fileName;
-    const std::string output =
-        workDir + "/OutputtForHDRAlgo_" + deletingPathExtension(fileName) + ".png";
-    PictureRef result;
-    const bool written = saveImageInSelectedFormat(kPNG_TYPE, input, image);
-    image.reset(); // the engine works from the file: let the decoded pixels go
-    if (!written) {
-        error = "cannot write the engine's input file";
-    } else {
-        const int colour = engine.colour ? 1 : 0;
-        if (engine.hdr && engine.contrast) {
-            applyHDRalgoUsingOpenCv(input.c_str(), output.c_str(), engine.level, colour);
-            applySlrmsr(output.c_str(), output.c_str(), 0);
-        } else if (engine.hdr) {
-            applyHDRalgoUsingOpenCv(input.c_str(), output.c_str(), engine.level, colour);
-        } else {
-            applySlrmsr(input.c_str(), output.c_str(), 0);
-        }
-        result = readTemporaryImageFile(output);
-        if (!result) {
-            error = "the enhancement engine gave no picture";
-        }
-    }
-    deleteFileAtPath(input);
-    deleteFileAtPath(output);
-    return result;
-}
-
 JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
                         const std::string& type, const RunSettings& settings,
                         const JobOptions& options) {
@@ -108,7 +74,7 @@ JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
             }
             std::string error;
             picture = getHDROfImage(std::move(picture), source.fileName, settings.engine,
-                                    folder.path(), error);
+                                    folder.path(), &error);
             if (!picture) {
                 return {false, error};
             }

@@ -18,16 +18,6 @@ struct JobOutcome {
     std::string error; // the reason when the photo failed
 };
 
-// The engine through its temporary PNG files: writes `image` to
-// "InputForHDRAlgo_<fileName>" in `workDir`, runs the HDR step and/or the
-// contrast enhancement into "OutputtForHDRAlgo_<name>.png", reads that back
-// and deletes both files; the picture is released once it is in the file.
-// Returns `image` itself when neither step is on, and
-// none (with `error` set) when the engine gave no picture.
-PictureRef getHDROfImage(PictureRef image, const std::string& fileName,
-                         const EngineSwitches& engine, const std::string& workDir,
-                         std::string& error);
-
 // Decodes `photo` upright, runs the engine and the adjustment chain, and
 // writes the result to `output` in the format of `type` with the photo's size,
 // orientation and metadata. A failure leaves no output and no temporary file.

@@ -3,20 +3,14 @@
 
 #include "cli/CliOptions.h"
 #include "model/SettingObject.h"
+#include "pipeline/EngineRun.h"
 
 #include <stdexcept>
 
 namespace lumivo::cli {
 
 // What the enhancement engine does for every photo of the run.
-struct EngineSwitches {
-    bool hdr = false;      // the HDR step runs (amount above 10)
-    int level = 0;         // its clip limit: the amount truncated, divided by 10
-    bool colour = false;   // the HDR step equalises the colour planes too
-    bool contrast = false; // the contrast enhancement runs
-
-    friend bool operator==(const EngineSwitches&, const EngineSwitches&) = default;
-};
+using EngineSwitches = lumivo::EngineSwitches;
 
 struct RunSettings {
     SettingObject record;
