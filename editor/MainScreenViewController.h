@@ -48,6 +48,7 @@ class QMouseEvent;
 class QLineEdit;
 class QAbstractButton;
 class QLabel;
+class QImage;
 
 namespace Ui {
 class MainScreenViewController;
@@ -313,6 +314,7 @@ private:
     static void setFrame(QWidget* view, const RectF& frame);
     static SizeF sizeOf(const QWidget* view);
     void showPicture(QLabel* label, const PictureRef& picture);
+    static void showImage(QLabel* label, const QImage& image);
     QString processingFilePath(const PhotoFileRef& record) const;
     float dividerPosition() const;
     void updateSplitViewMask();
@@ -357,6 +359,8 @@ private:
     PictureRef imgFilteredBeforeClickedPrvw_;
     PictureRef imgPreviewSizeScaled_;
     PictureRef lastExportedImage_;
+    PictureRef processingPicture_; // the picture written to the processing file
+    std::string processingPicturePath_;
 
     // Panel and history
     std::unique_ptr<ActionHistory> history_;

@@ -8,7 +8,8 @@ QImage toQImage(const Picture& picture) {
         return {};
     }
     const QImage view(m.data, m.cols, m.rows, int(m.step), QImage::Format_RGBA8888_Premultiplied);
-    return view.copy();
+    // The raster paint engine's own format: showing it needs no further conversion.
+    return view.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 PictureRef fromQImage(const QImage& image) {

@@ -8,7 +8,7 @@
 
 namespace lumivo {
 
-// A deep copy of the picture as a premultiplied RGBA image.
+// A deep copy of the picture as a premultiplied ARGB32 image (the format the screen draws).
 QImage toQImage(const Picture& picture);
 
 // A picture of the image (any format); null for a null image.

@@ -51,6 +51,14 @@ void MainScreenViewController::showPicture(QLabel* label, const PictureRef& pict
     }
 }
 
+void MainScreenViewController::showImage(QLabel* label, const QImage& image) {
+    if (image.isNull()) {
+        label->clear();
+    } else {
+        label->setPixmap(QPixmap::fromImage(image));
+    }
+}
+
 QString MainScreenViewController::processingFilePath(const PhotoFileRef& record) const {
     return QString::fromStdString(temporaryDirectory() + "InputCroppedImg_" +
                                   deletingPathExtension(record->fileName) + ".png");
@@ -250,6 +258,8 @@ void MainScreenViewController::takeScreenShotAndProccess(const QString& path) {
         return;
     }
     imgToBeFilter_ = rendering;
+    processingPicture_ = rendering;
+    processingPicturePath_ = path.toStdString();
     if (!saveImageInSelectedFormat(kPNG_TYPE, path.toStdString(), rendering)) {
         return;
     }
@@ -279,7 +289,10 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
                 crop = cropImage(before, {0, 0, double(*w), before->size().height});
             }
         }
-        handOver(token, [this, after, crop, before] {
+        // The images for the labels are made here, off the main thread.
+        const QImage afterImage = after && crop ? toQImage(*after) : QImage();
+        const QImage cropImageForView = after && crop ? toQImage(*crop) : QImage();
+        handOver(token, [this, after, crop, before, afterImage, cropImageForView] {
             if (!after || !after->isValid() || !crop) {
                 enableActionsOnMainThread();
                 return;
@@ -288,8 +301,8 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
             const double x = container.width / 2 - before->size().width / 2;
             const double y = container.height / 2 - before->size().height / 2;
             ui_->vwDenoisedPreview->raise();
-            showPicture(ui_->imgFilteredImgVWLeft, crop);
-            showPicture(ui_->imgFilteredImgVWRight, after);
+            showImage(ui_->imgFilteredImgVWLeft, cropImageForView);
+            showImage(ui_->imgFilteredImgVWRight, afterImage);
             // The divider comes back with the result, in split style only.
             ui_->splitView->setHidden(flag_current_Preview_Style_ != 1);
             ui_->imgFilteredImgVWRight->show();

@@ -74,31 +74,36 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     const SettingObject preset = createPresetObjectFromSettingWithTitle("");
     const std::string path = record->filePath;
     const std::string fileName = record->fileName;
+    // The picture of the processed file is usually in memory already: the
+    // photo as loaded, or the cut just written to the processing file.
+    const PictureRef inMemory = exporting                        ? inputOriginalImage_
+                                : path == processingPicturePath_ ? processingPicture_
+                                                                 : nullptr;
     ++runCount_;
     if (exporting) {
         ++exportRunCount_;
     }
-    startBackground(
-        [this, path, fileName, switches, preset, exporting](const BackgroundToken& token) {
-            const DecodeResult input = decodeUprightPicture(path);
-            PictureRef output;
-            if (input.ok()) {
-                output = enhanceImage(input.picture, fileName, switches, preset);
+    startBackground([this, path, fileName, switches, preset, exporting,
+                     inMemory](const BackgroundToken& token) {
+        const PictureRef input = inMemory ? inMemory : decodeUprightPicture(path).picture;
+        PictureRef output;
+        if (input) {
+            output = enhanceImage(input, fileName, switches, preset);
+        }
+        const bool inputLoaded = input != nullptr;
+        handOver(token, [this, output, exporting, inputLoaded] {
+            if (!inputLoaded || !output) {
+                endRunWithoutImage(exporting);
+                return;
             }
-            const bool inputLoaded = input.ok();
-            handOver(token, [this, output, exporting, inputLoaded] {
-                if (!inputLoaded || !output) {
-                    endRunWithoutImage(exporting);
-                    return;
-                }
-                setupViewForCustomEnhance(false);
-                if (exporting) {
-                    originalPhotoToExportEnhancingCompletedOutputImage(output);
-                } else {
-                    enhancingProcessCompletedWithOutputImage(output);
-                }
-            });
+            setupViewForCustomEnhance(false);
+            if (exporting) {
+                originalPhotoToExportEnhancingCompletedOutputImage(output);
+            } else {
+                enhancingProcessCompletedWithOutputImage(output);
+            }
         });
+    });
 }
 
 void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const PictureRef& image) {
