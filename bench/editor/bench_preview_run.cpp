@@ -14,8 +14,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <sys/resource.h>
 
 namespace {
 
@@ -155,6 +158,35 @@ void BM_StagePipelineAtLoadValues(benchmark::State& state) {
     }
 }
 
+// Opening a 24-megapixel photo up to its first composed preview; the counter
+// is the process's peak resident memory (run this one alone for the figure).
+void BM_Open24MegapixelPhoto(benchmark::State& state) {
+    Editor& e = editor();
+    const QString path = e.dir.filePath(QStringLiteral("big.jpg"));
+    if (!QFile::exists(path)) {
+        cv::Mat photo(4000, 6000, CV_8UC3);
+        cv::randu(photo, 0, 255);
+        cv::GaussianBlur(photo, photo, cv::Size(9, 9), 3);
+        cv::imwrite(path.toStdString(), photo);
+    }
+    for (auto _ : state) {
+        // The photo counts as saved, so opening another one asks nothing.
+        e.editor->photoDraggedWithPath(path);
+        if (e.editor->saveChangesSheet()->isVisible()) {
+            e.editor->btnDontSaveChangesTapped();
+        }
+        Editor::waitUntil([&] {
+            return e.owner.selectedImageFile() &&
+                   e.owner.selectedImageFile()->fileName == "big.jpg" &&
+                   e.editor->imgFilteredOriginal() != nullptr && !e.editor->isRunningAlgorithm();
+        });
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+BENCHMARK(BM_Open24MegapixelPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_StageDecodeProcessingFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StageEngineThroughFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StagePipelineAtLoadValues)->Unit(benchmark::kMillisecond)->UseRealTime();

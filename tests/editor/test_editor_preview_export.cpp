@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWidget>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -62,6 +63,34 @@ TEST_F(LoadedTest, ZoomButtonsStopAtTheLimitsAndQuickClicksMakeOneRun) {
     EXPECT_TRUE(u.btnZoomIn->isEnabled());
     ASSERT_TRUE(waitForIdle());
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() == runs + 2; }, 3000));
+    ASSERT_TRUE(waitForIdle());
+}
+
+TEST_F(LoadedTest, PanMovesTheZoomedPhotoWithinItsEdgesAndReprocessesOnRelease)
+{
+    Ui::MainScreenViewController& u = *editor_->ui();
+    for (int i = 0; i < 10; ++i) {
+        editor_->btnZoomInTapped();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() >= 2; }, 3000));
+    ASSERT_TRUE(waitForIdle());
+    QWidget* overlay = u.vwDragging;
+    const QRect before = u.imgPreviewPhoto->geometry();
+    ASSERT_GT(before.width(), u.vwImageContainer->width());
+    const QPoint centre = overlay->rect().center();
+    const int runs = editor_->runCount();
+
+    QTest::mousePress(overlay, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(overlay, centre + QPoint(-40, 0));
+    EXPECT_EQ(u.imgPreviewPhoto->geometry().x(), before.x() - 40);
+    // Far past the right edge of the photo: it stops at its edge.
+    QTest::mouseMove(overlay, centre + QPoint(-40 - 5 * before.width(), 0));
+    const QRect stopped = u.imgPreviewPhoto->geometry();
+    EXPECT_EQ(stopped.x(), before.x() - 40);
+    EXPECT_LE(u.vwImageContainer->width(), stopped.x() + stopped.width());
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, centre + QPoint(-40, 0));
+    // The end of a pan re-processes at once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 2000));
     ASSERT_TRUE(waitForIdle());
 }
 
