@@ -106,4 +106,11 @@ bool overflows(RectF imageFrame, SizeF container) {
            float(imageFrame.height / container.height) > 1;
 }
 
+RectF editorWindowFrame(RectF visibleFrame) {
+    const float mx = float(visibleFrame.width / 15);
+    const float my = float(visibleFrame.height / 20);
+    return {visibleFrame.x + mx, visibleFrame.y + my,
+            std::max(1300.0, visibleFrame.width - 2.0 * mx), visibleFrame.height - 2.0 * my};
+}
+
 } // namespace lumivo

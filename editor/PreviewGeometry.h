@@ -61,4 +61,9 @@ VisibleCut visibleCut(RectF imageFrame, SizeF imageContainer, SizeF source);
 // True when the photo's frame overflows the container in width or height.
 bool overflows(RectF imageFrame, SizeF container);
 
+// The editor's window frame in a screen's visible frame (origin lower left):
+// inset by a fifteenth of the width and a twentieth of the height, at least
+// 1300 wide.
+RectF editorWindowFrame(RectF visibleFrame);
+
 } // namespace lumivo

@@ -3,6 +3,7 @@
 #include "editor/EditorText.h"
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PreviewGeometry.h"
 #include "model/SettingObject.h"
 #include "platform/qt/BundleResources.h"
 #include "platform/qt/NotificationCenter.h"
@@ -16,11 +17,13 @@
 #include "widgets/CustomizedSplitView.h"
 #include "widgets/FormatterValidators.h"
 #include "widgets/SplitGeometry.h"
+#include "widgets/TitleBarWindow.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -316,9 +319,20 @@ void MainScreenViewController::setupTitleBarViewForWindow(QWidget* window) {
     if (window == nullptr) {
         return;
     }
-    // The editor's own 40-point title bar: moving and resizing go through the window system.
+    // The editor's own 40-point title bar; moving and resizing go through the window system.
     ui_->vwTopContainer->setFixedHeight(40);
     ui_->vwTopContainer->setCursor(Qt::ArrowCursor);
+    if (QScreen* screen = window->screen()) {
+        const QRect visible = screen->availableGeometry();
+        const QRect full = screen->geometry();
+        // Frames count from the lower left of the screen; Qt's from the top left.
+        const RectF frame =
+            editorWindowFrame({double(visible.x()), double(full.height() - visible.bottom() - 1),
+                               double(visible.width()), double(visible.height())});
+        window->setMaximumSize(full.size());
+        window->setGeometry(int(frame.x), int(full.height() - frame.y - frame.height),
+                            int(frame.width), int(frame.height));
+    }
     window->setAttribute(Qt::WA_TranslucentBackground);
     ui_->mainBG->show();
     ui_->headerBG->show();
@@ -344,9 +358,8 @@ void MainScreenViewController::setSubviewsEnabled(QWidget* view, bool enabled) {
 }
 
 void MainScreenViewController::setWindowResizable(bool resizable) {
-    // The window around the editor reads this property before it starts a system resize.
-    if (QWidget* w = window()) {
-        w->setProperty("lumivoResizable", resizable);
+    if (auto* w = qobject_cast<TitleBarWindow*>(window())) {
+        w->setResizable(resizable);
     }
 }
 

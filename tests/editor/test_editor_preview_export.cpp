@@ -66,8 +66,7 @@ TEST_F(LoadedTest, ZoomButtonsStopAtTheLimitsAndQuickClicksMakeOneRun) {
     ASSERT_TRUE(waitForIdle());
 }
 
-TEST_F(LoadedTest, PanMovesTheZoomedPhotoWithinItsEdgesAndReprocessesOnRelease)
-{
+TEST_F(LoadedTest, PanMovesTheZoomedPhotoWithinItsEdgesAndReprocessesOnRelease) {
     Ui::MainScreenViewController& u = *editor_->ui();
     for (int i = 0; i < 10; ++i) {
         editor_->btnZoomInTapped();

@@ -96,5 +96,17 @@ TEST(PreviewGeometry, VisibleCutByOverflow) {
     EXPECT_FALSE(overflows({0, 0, 1000, 800}, container));
 }
 
+TEST(PreviewGeometry, EditorWindowFrameIsInsetWithAMinimumWidth) {
+    const RectF frame = editorWindowFrame({0, 0, 1440, 900});
+    EXPECT_NEAR(frame.x, 96, 1e-4);
+    EXPECT_NEAR(frame.y, 45, 1e-4);
+    EXPECT_NEAR(frame.width, 1300, 1e-4); // 1248 raised to the minimum
+    EXPECT_NEAR(frame.height, 810, 1e-4);
+    const RectF wide = editorWindowFrame({0, 25, 3000, 1800});
+    EXPECT_NEAR(wide.x, 200, 1e-4);
+    EXPECT_NEAR(wide.y, 25 + 90, 1e-4);
+    EXPECT_NEAR(wide.width, 2600, 1e-4);
+}
+
 } // namespace
 } // namespace lumivo
