@@ -10,7 +10,7 @@ namespace lumivo {
 int gaussianKernelSize(double sigma);
 
 // Sigmas up to this are blurred with the full kernel; wider ones on a reduced copy.
-inline constexpr double kExactBlurSigma = 24.0;
+inline constexpr double kExactBlurSigma = 12.0;
 
 // Gaussian blur of a float image (any channel count) with the kernel above; `dst` may not
 // be `src`. Sigma at or below 0 copies. Beyond kExactBlurSigma the blur is computed on a
