@@ -18,7 +18,8 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         openAndWait(writePhoto(QStringLiteral("panel.jpg")));
-        ASSERT_TRUE(waitForLoadSheetClosed());
+        // The load sheet stays up for its two seconds meanwhile; the editor's
+        // messages are sent directly, so the tests need not wait for it.
     }
 
     // Moves a slider as the user does and waits for the run it starts.

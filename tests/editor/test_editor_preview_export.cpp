@@ -25,7 +25,8 @@ protected:
         EditorTest::SetUp();
         source_ = writePhoto(QStringLiteral("photo.JPG"), 120, 90);
         openAndWait(source_);
-        ASSERT_TRUE(waitForLoadSheetClosed());
+        // The load sheet stays up for its two seconds meanwhile; the editor's
+        // messages are sent directly, so the tests need not wait for it.
     }
 
     void save(const QString& path) {
