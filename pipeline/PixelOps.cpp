@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <opencv2/core/hal/hal.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <vector>
 
 namespace lumivo {
@@ -124,35 +125,71 @@ PixelOp vibranceOp(float amount) {
     const float p1 = -(4.5f * a * a + 1.5f * a);
     const float p2 = 4.5f * a * a * a - 0.5f * a;
     const float p3 = -4.5f * a * a * a + 4.5f * a * a - a;
-    return {ColourDomain::Encoded, ColourDomain::Encoded,
-            [p0, p1, p2, p3](float* px, int count, int) {
-                constexpr float lo = 1e-4f, hi = 1.0f - 1e-4f;
-                for (int i = 0; i < count; ++i, px += 4) {
-                    float c[3], residual[3];
-                    for (int k = 0; k < 3; ++k) {
-                        c[k] = std::clamp(px[k], lo, hi);
-                        residual[k] = px[k] - c[k];
-                    }
-                    const float m = (c[0] + c[1] + c[2]) / 3.0f;
-                    const float overM = 1.0f / m; // m lies in (0, 1): both are finite
-                    const float overRest = 1.0f / (1.0f - m);
-                    float sigma[3];
-                    float s = 0.0f;
-                    for (int k = 0; k < 3; ++k) {
-                        sigma[k] = std::max((c[k] - m) * overRest, (m - c[k]) * overM);
-                        s = std::max(s, sigma[k]);
-                    }
-                    const float skin = std::clamp(4.0f * std::min(c[0] - c[1], 2.0f * c[1] - c[2]) *
-                                                      (1.0f - sigma[0]) * overM,
-                                                  0.0f, 1.0f);
-                    const float w = 0.15f + 0.7f * skin;
-                    const float p = p0 + s * (p1 + s * (p2 + s * p3));
-                    for (int k = 0; k < 3; ++k) {
-                        px[k] = std::clamp(c[k] + p * (1.0f - w) * (c[k] - m), 0.0f, 1.0f) +
-                                residual[k];
-                    }
+    return {
+        ColourDomain::Encoded, ColourDomain::Encoded, [p0, p1, p2, p3](float* px, int count, int) {
+            constexpr float lo = 1e-4f, hi = 1.0f - 1e-4f;
+            int i = 0;
+#if CV_SIMD128
+            // Four pixels at a time, the same operations as the loop below.
+            using V = cv::v_float32x4;
+            const V vlo = cv::v_setall_f32(lo), vhi = cv::v_setall_f32(hi);
+            const V zero = cv::v_setzero_f32(), one = cv::v_setall_f32(1.0f);
+            const V three = cv::v_setall_f32(3.0f), two = cv::v_setall_f32(2.0f),
+                    four = cv::v_setall_f32(4.0f);
+            const V w0 = cv::v_setall_f32(0.15f), w1 = cv::v_setall_f32(0.7f);
+            const V q0 = cv::v_setall_f32(p0), q1 = cv::v_setall_f32(p1), q2 = cv::v_setall_f32(p2),
+                    q3 = cv::v_setall_f32(p3);
+            for (; i + 4 <= count; i += 4, px += 16) {
+                V r, g, b, alpha;
+                cv::v_load_deinterleave(px, r, g, b, alpha);
+                const V cr = cv::v_min(cv::v_max(r, vlo), vhi);
+                const V cg = cv::v_min(cv::v_max(g, vlo), vhi);
+                const V cb = cv::v_min(cv::v_max(b, vlo), vhi);
+                const V m = (cr + cg + cb) / three;
+                const V overM = one / m;
+                const V overRest = one / (one - m);
+                const V sr = cv::v_max((cr - m) * overRest, (m - cr) * overM);
+                const V sg = cv::v_max((cg - m) * overRest, (m - cg) * overM);
+                const V sb = cv::v_max((cb - m) * overRest, (m - cb) * overM);
+                const V s = cv::v_max(cv::v_max(cv::v_max(zero, sr), sg), sb);
+                const V skin = cv::v_min(
+                    cv::v_max(four * cv::v_min(cr - cg, two * cg - cb) * (one - sr) * overM, zero),
+                    one);
+                const V w = w0 + w1 * skin;
+                const V p = q0 + s * (q1 + s * (q2 + s * q3));
+                const V k = p * (one - w);
+                const V outR = cv::v_min(cv::v_max(cr + k * (cr - m), zero), one) + (r - cr);
+                const V outG = cv::v_min(cv::v_max(cg + k * (cg - m), zero), one) + (g - cg);
+                const V outB = cv::v_min(cv::v_max(cb + k * (cb - m), zero), one) + (b - cb);
+                cv::v_store_interleave(px, outR, outG, outB, alpha);
+            }
+#endif
+            for (; i < count; ++i, px += 4) {
+                float c[3], residual[3];
+                for (int k = 0; k < 3; ++k) {
+                    c[k] = std::clamp(px[k], lo, hi);
+                    residual[k] = px[k] - c[k];
                 }
-            }};
+                const float m = (c[0] + c[1] + c[2]) / 3.0f;
+                const float overM = 1.0f / m; // m lies in (0, 1): both are finite
+                const float overRest = 1.0f / (1.0f - m);
+                float sigma[3];
+                float s = 0.0f;
+                for (int k = 0; k < 3; ++k) {
+                    sigma[k] = std::max((c[k] - m) * overRest, (m - c[k]) * overM);
+                    s = std::max(s, sigma[k]);
+                }
+                const float skin = std::clamp(4.0f * std::min(c[0] - c[1], 2.0f * c[1] - c[2]) *
+                                                  (1.0f - sigma[0]) * overM,
+                                              0.0f, 1.0f);
+                const float w = 0.15f + 0.7f * skin;
+                const float p = p0 + s * (p1 + s * (p2 + s * p3));
+                for (int k = 0; k < 3; ++k) {
+                    px[k] =
+                        std::clamp(c[k] + p * (1.0f - w) * (c[k] - m), 0.0f, 1.0f) + residual[k];
+                }
+            }
+        }};
 }
 
 PixelOp gammaOp(float power) {

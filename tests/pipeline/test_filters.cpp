@@ -1,5 +1,6 @@
 #include "PipelineTestSupport.h"
 #include "pipeline/Filter.h"
+#include "pipeline/PixelOps.h"
 #include "pipeline/SpatialFilters.h"
 #include "pipeline/SrgbCurves.h"
 #include "pipeline/TemperatureTint.h"
@@ -159,6 +160,26 @@ TEST(Filters, PointwiseResultsMatchTheirDefinitions) {
         spread(at(vivid, 0, 0));
     EXPECT_GT(mutedGain, 5);
     EXPECT_LT(vividGain, mutedGain);
+}
+
+TEST(PixelOps, VibranceGivesTheSameResultInEveryPositionOfARow) {
+    // Rows are worked on four pixels at a time with a scalar tail: both must agree.
+    const float colours[3][4] = {
+        {0.8f, 0.5f, 0.3f, 1.0f}, {0.2f, 0.3f, 0.9f, 0.5f}, {1.2f, -0.1f, 0.4f, 1.0f}};
+    for (float amount : {0.4f, 1.0f}) {
+        std::vector<float> row;
+        for (int i = 0; i < 7; ++i) {
+            row.insert(row.end(), colours[i % 3], colours[i % 3] + 4);
+        }
+        vibranceOp(amount).apply(row.data(), 7, 0);
+        for (int i = 3; i < 7; ++i) {
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(row[4 * i + c], row[4 * (i - 3) + c]) << amount << " pixel " << i;
+            }
+        }
+        EXPECT_EQ(row[3], 1.0f) << "alpha untouched";
+        EXPECT_EQ(row[7], 0.5f);
+    }
 }
 
 TEST(Filters, HighlightShadowLiftsShadowsAndPullsHighlights) {
