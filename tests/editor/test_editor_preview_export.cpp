@@ -1,8 +1,10 @@
 // Zoom, the preview styles, saving and sharing, driven through the editor's messages.
 #include "EditorFixture.h"
 #include "imagefiles/PhotoFile.h"
+#include "platform/TempDirectory.h"
 #include "ui_MainScreenViewController.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -200,6 +203,48 @@ TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
     EXPECT_FALSE(QFile::exists(photos_->filePath(QStringLiteral("never.jpg"))));
     EXPECT_EQ(editor_->exportRunCount(), 0);
     EXPECT_FALSE(editor_->isExportingPhoto());
+}
+
+TEST_F(LoadedTest, AnExportRunThatDeliversNothingEndsWithAnAlertAndUnlocks) {
+    const QString blocked = QString::fromStdString(temporaryDirectory()) +
+                            QStringLiteral("OutputtForHDRAlgo_photo.png");
+    ASSERT_TRUE(QDir().mkpath(blocked));
+    const QString target = photos_->filePath(QStringLiteral("never-written.jpg"));
+    save(target);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts_.empty(); }, 5000));
+    EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_SAVE_IMAGE"));
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_FALSE(editor_->isExportingPhoto());
+    EXPECT_EQ(editor_->lastExportedImage(), nullptr);
+    EXPECT_FALSE(QFile::exists(target));
+    // The panel and the buttons are back.
+    EXPECT_TRUE(editor_->ui()->btnExport->isEnabled());
+    EXPECT_TRUE(editor_->ui()->sliderExposure->isEnabled());
+    QDir(blocked).removeRecursively();
+}
+
+TEST_F(LoadedTest, WheelOverThePreviewZoomsToTheExactLimits) {
+    Ui::MainScreenViewController& u = *editor_->ui();
+    QWidget* overlay = u.vwDragging;
+    auto wheel = [overlay](int delta) {
+        const QPointF at = overlay->rect().center();
+        QWheelEvent event(at, overlay->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(overlay, &event);
+    };
+    for (int i = 0; i < 15; ++i) {
+        wheel(120);
+    }
+    EXPECT_EQ(editor_->currentZooomFactor(), 2.0F);
+    EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 200 %"));
+    for (int i = 0; i < 25; ++i) {
+        wheel(-120);
+    }
+    EXPECT_EQ(editor_->currentZooomFactor(), 0.5F);
+    EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 50 %"));
+    const int runs = editor_->runCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 3000));
+    ASSERT_TRUE(waitForIdle());
 }
 
 TEST_F(LoadedTest, SavePromptsForARatingUntilTheVersionIsStored) {
