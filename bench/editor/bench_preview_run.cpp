@@ -5,6 +5,7 @@
 #include "editor/EnhanceRun.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/StateOwner.h"
+#include "engine/enhance.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "pipeline/CustomEnhance.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -148,6 +150,16 @@ void BM_StageEngineThroughFiles(benchmark::State& state) {
     }
 }
 
+// The engine's HDR entry point alone, from the processing file to a PNG.
+void BM_StageEngineHdrFileToFile(benchmark::State& state) {
+    const std::string input = editor().owner.selectedImageFileToProccessing()->filePath;
+    const std::string output = lumivo::temporaryDirectory() + "bench_engine_out.png";
+    for (auto _ : state) {
+        applyHDRalgoUsingOpenCv(input.c_str(), output.c_str(), 1, 1);
+    }
+    std::remove(output.c_str());
+}
+
 void BM_StagePipelineAtLoadValues(benchmark::State& state) {
     const lumivo::PhotoFileRef file = editor().owner.selectedImageFileToProccessing();
     const lumivo::PictureRef input = lumivo::decodeUprightPicture(file->filePath).picture;
@@ -186,12 +198,14 @@ void BM_Open24MegapixelPhoto(benchmark::State& state) {
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
-BENCHMARK(BM_Open24MegapixelPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_StageDecodeProcessingFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StageEngineThroughFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageEngineHdrFileToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StagePipelineAtLoadValues)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewRunHdrOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 BENCHMARK(BM_PreviewRunHdrAndContrast)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+// Last: it replaces the photo that the runs above work on.
+BENCHMARK(BM_Open24MegapixelPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
