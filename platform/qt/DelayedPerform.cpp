@@ -1,5 +1,6 @@
 #include "platform/qt/DelayedPerform.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <cmath>
 
@@ -29,6 +30,9 @@ bool DelayedPerform::isPending() const {
 }
 
 DelayedPerform performAfterDelay(QObject* target, double seconds, std::function<void()> work) {
+    if (target == nullptr) {
+        target = QCoreApplication::instance(); // no target: the application holds the timer
+    }
     auto* timer = new QTimer(target); // owned by the target, deleted after it fires
     timer->setObjectName(kTimerName);
     timer->setSingleShot(true);

@@ -29,7 +29,8 @@ private:
 };
 
 // Runs `work` once, `seconds` from now (0 means the next turn of the event loop).
-// Must be called on the target's thread; the target must not be null.
+// Must be called on the target's thread. Without a target the application holds
+// the perform (it can then be cancelled only through its handle).
 DelayedPerform performAfterDelay(QObject* target, double seconds, std::function<void()> work);
 
 // Cancels every pending perform of the target.

@@ -120,6 +120,17 @@ TEST(DelayedPerform, NeverRunsAfterItsTargetIsDestroyed) {
     EXPECT_EQ(calls, 0);
 }
 
+TEST(DelayedPerform, WithoutATargetTheApplicationHoldsIt) {
+    int ran = 0;
+    int cancelled = 0;
+    performAfterDelay(nullptr, 0.01, [&] { ++ran; });
+    DelayedPerform handle = performAfterDelay(nullptr, 0.01, [&] { ++cancelled; });
+    handle.cancel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran == 1; }, 2000));
+    QTest::qWait(30);
+    EXPECT_EQ(cancelled, 0);
+}
+
 TEST(DelayedPerform, WorkMayCancelAndRescheduleOnItsOwnTarget) {
     QObject target;
     int first = 0;
