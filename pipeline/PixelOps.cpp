@@ -25,7 +25,26 @@ void convertRow(float* rgba, int count, ColourDomain from, ColourDomain to) {
 PixelOp colorControlsOp(float brightness, float contrast, float saturation) {
     return {ColourDomain::Encoded, ColourDomain::Encoded,
             [b = brightness, k = contrast, s = saturation](float* px, int count, int) {
-                for (int i = 0; i < count; ++i, px += 4) {
+                int i = 0;
+#if CV_SIMD128
+                // Four pixels at a time, the same operations in the same order as below.
+                using V = cv::v_float32x4;
+                const V wr = cv::v_setall_f32(0.2126f), wg = cv::v_setall_f32(0.7152f),
+                        wb = cv::v_setall_f32(0.0722f), half = cv::v_setall_f32(0.5f);
+                const V vb = cv::v_setall_f32(b), vk = cv::v_setall_f32(k),
+                        vs = cv::v_setall_f32(s);
+                for (; i + 4 <= count; i += 4, px += 16) {
+                    V r, g, bl, a;
+                    cv::v_load_deinterleave(px, r, g, bl, a);
+                    const V y = wr * r + wg * g + wb * bl;
+                    auto channel = [&](const V& c) {
+                        const V c1 = y + vs * (c - y);
+                        return (c1 - half) * vk + half + vb;
+                    };
+                    cv::v_store_interleave(px, channel(r), channel(g), channel(bl), a);
+                }
+#endif
+                for (; i < count; ++i, px += 4) {
                     const float g = luma(px);
                     for (int c = 0; c < 3; ++c) {
                         const float c1 = g + s * (px[c] - g);
@@ -99,7 +118,25 @@ PixelOp exposureOp(float ev) {
 
 PixelOp colourMatrixOp(const cv::Matx33f& m) {
     return {ColourDomain::Linear, ColourDomain::Linear, [m](float* px, int count, int) {
-                for (int i = 0; i < count; ++i, px += 4) {
+                int i = 0;
+#if CV_SIMD128
+                // Four pixels at a time, the same sums in the same order as below.
+                using V = cv::v_float32x4;
+                V w[3][3];
+                for (int row = 0; row < 3; ++row) {
+                    for (int col = 0; col < 3; ++col) {
+                        w[row][col] = cv::v_setall_f32(m(row, col));
+                    }
+                }
+                for (; i + 4 <= count; i += 4, px += 16) {
+                    V r, g, b, a;
+                    cv::v_load_deinterleave(px, r, g, b, a);
+                    cv::v_store_interleave(px, w[0][0] * r + w[0][1] * g + w[0][2] * b,
+                                           w[1][0] * r + w[1][1] * g + w[1][2] * b,
+                                           w[2][0] * r + w[2][1] * g + w[2][2] * b, a);
+                }
+#endif
+                for (; i < count; ++i, px += 4) {
                     const float r = px[0], g = px[1], b = px[2];
                     px[0] = m(0, 0) * r + m(0, 1) * g + m(0, 2) * b;
                     px[1] = m(1, 0) * r + m(1, 1) * g + m(1, 2) * b;
