@@ -22,7 +22,7 @@ double stripesFor(int rows) {
 // The input of one pass: the source picture's bytes, or floats of an earlier pass.
 struct PassInput {
     cv::Mat bytes;  // CV_8UC4 premultiplied, or empty
-    cv::Mat floats; // CV_32FC4 straight, or empty
+    cv::Mat floats; // CV_32FC4 straight, or empty; the render's own, the pass may overwrite it
     ColourDomain domain = ColourDomain::Encoded;
     bool opaque = true; // of the floats: every alpha is 1
 };
@@ -102,21 +102,20 @@ bool runPass(const PassInput& in, const std::vector<PixelOp>& ops, const PassOut
     cv::parallel_for_(
         cv::Range(0, size.height),
         [&](const cv::Range& r) {
-            std::vector<float> scratch(static_cast<std::size_t>(size.width) * 4);
-            // Float rows that are written back to the same buffer are worked on in place.
-            const bool inPlace =
-                in.bytes.empty() && out.floats && out.floats->data == in.floats.data;
+            std::vector<float> scratch(in.bytes.empty() ? 0
+                                                        : static_cast<std::size_t>(size.width) * 4);
+            // Float input rows are worked on in place: they are this render's own
+            // intermediate (or the very buffer the pass writes back to), read by nothing else
+            // after this pass.
+            const bool inPlace = in.bytes.empty();
             bool opaque = true;
             for (int y = r.start; y < r.end; ++y) {
-                float* row = inPlace ? out.floats->ptr<float>(y) : scratch.data();
+                float* row = inPlace ? const_cast<float*>(in.floats.ptr<float>(y)) : scratch.data();
                 ColourDomain domain;
                 if (!in.bytes.empty()) {
                     opaque &= loadBytes(in.bytes.ptr<std::uint8_t>(y), row, size.width, first);
                     domain = first;
                 } else {
-                    if (!inPlace) {
-                        std::copy_n(in.floats.ptr<float>(y), scratch.size(), row);
-                    }
                     domain = in.domain;
                 }
                 for (const PixelOp& op : ops) {
@@ -129,8 +128,9 @@ bool runPass(const PassInput& in, const std::vector<PixelOp>& ops, const PassOut
                     storeBytes(row, out.bytes->ptr<std::uint8_t>(y), size.width);
                 } else {
                     convertRow(row, size.width, domain, out.domain);
-                    if (!inPlace) {
-                        std::copy_n(row, scratch.size(), out.floats->ptr<float>(y));
+                    float* target = out.floats->ptr<float>(y);
+                    if (target != row) {
+                        std::copy_n(row, static_cast<std::size_t>(size.width) * 4, target);
                     }
                     if (out.luma) {
                         lumaRow(row, out.luma->ptr<float>(y), size.width);

@@ -97,27 +97,29 @@ void noiseReductionDelta(const cv::Mat& luma, float level, float sharpness, cv::
                 float* e = edge.ptr<float>(row);
                 int x = 0;
 #if CV_SIMD128
-                // Four pixels at a time, the neighbours in the same order as below.
+                // Four pixels at a time, the neighbours in the same order as below. A lane
+                // mask of all ones or all zeros ANDed with a value gives the value or +0, the
+                // same as selecting between the value and 0.
                 const cv::v_float32x4 lv = cv::v_setall_f32(level);
-                const cv::v_float32x4 zero = cv::v_setzero_f32();
                 const cv::v_float32x4 one = cv::v_setall_f32(1.0f);
                 for (; x + 4 <= w; x += 4) {
                     const cv::v_float32x4 c = cv::v_load(centre + x);
-                    cv::v_float32x4 sum = c, count = one, differs = zero;
+                    cv::v_float32x4 sum = c, count = one, allClose = one == one;
                     for (int dy = -kReach; dy <= kReach; ++dy) {
+                        const float* line = lines[dy + kReach] + x;
                         for (int dx = -kReach; dx <= kReach; ++dx) {
                             if (dx == 0 && dy == 0) {
                                 continue;
                             }
-                            const cv::v_float32x4 n = cv::v_load(lines[dy + kReach] + x + dx);
+                            const cv::v_float32x4 n = cv::v_load(line + dx);
                             const cv::v_float32x4 close = cv::v_abs(n - c) < lv;
-                            sum = sum + cv::v_select(close, n, zero);
-                            count = count + cv::v_select(close, one, zero);
-                            differs = cv::v_select(close, differs, one);
+                            sum = sum + (n & close);
+                            count = count + (one & close);
+                            allClose = allClose & close;
                         }
                     }
                     cv::v_store(avg + x, sum / count);
-                    cv::v_store(e + x, differs);
+                    cv::v_store(e + x, one & ~allClose);
                 }
 #endif
                 for (; x < w; ++x) {
