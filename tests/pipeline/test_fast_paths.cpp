@@ -2,12 +2,17 @@
 // arithmetic: the results must be the same floats, bit for bit, in every position of a row
 // (vector body and scalar tail) and for values off the tables.
 #include "pipeline/PixelOps.h"
+#include "pipeline/SpatialFilters.h"
 #include "pipeline/SrgbCurves.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <vector>
 
 namespace lumivo {
@@ -96,6 +101,77 @@ TEST(FastPaths, ColourControlsAndMatrixEqualThePerPixelFormulas) {
         }
         expectSameRow(gotControls, wantControls, "colour controls");
         expectSameRow(gotMatrix, wantMatrix, "colour matrix");
+    }
+}
+
+// Noise reduction written out pixel by pixel: the 5 x 5 conditional mean with the edge
+// neighbour repeated, the edge flag, the Gaussian of sigma 1 (one library call), the change.
+cv::Mat plainNoiseReductionDelta(const cv::Mat& y, float level, float sharpness) {
+    cv::Mat averaged(y.size(), CV_32F), edge(y.size(), CV_32F);
+    for (int row = 0; row < y.rows; ++row) {
+        for (int col = 0; col < y.cols; ++col) {
+            const float c = y.at<float>(row, col);
+            float sum = c, count = 1.0f, differs = 0.0f;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    if (dx == 0 && dy == 0) {
+                        continue;
+                    }
+                    const float n = y.at<float>(std::clamp(row + dy, 0, y.rows - 1),
+                                                std::clamp(col + dx, 0, y.cols - 1));
+                    if (std::abs(n - c) < level) {
+                        sum += n;
+                        count += 1.0f;
+                    } else {
+                        differs = 1.0f;
+                    }
+                }
+            }
+            averaged.at<float>(row, col) = sum / count;
+            edge.at<float>(row, col) = differs;
+        }
+    }
+    cv::Mat soft;
+    cv::GaussianBlur(averaged, soft, cv::Size(7, 7), 1.0, 1.0, cv::BORDER_REPLICATE);
+    cv::Mat delta(y.size(), CV_32F);
+    for (int row = 0; row < y.rows; ++row) {
+        for (int col = 0; col < y.cols; ++col) {
+            const float a = averaged.at<float>(row, col);
+            const float out =
+                a + sharpness * edge.at<float>(row, col) * (a - soft.at<float>(row, col));
+            delta.at<float>(row, col) = out - y.at<float>(row, col);
+        }
+    }
+    return delta;
+}
+
+TEST(FastPaths, NoiseReductionEqualsThePlainConditionalMean) {
+    // Widths that leave every remainder after whole vectors; flat areas, fine noise, a hard
+    // edge, values past 1 and differences exactly at the level.
+    for (const cv::Size size :
+         {cv::Size(1, 1), cv::Size(3, 2), cv::Size(9, 7), cv::Size(30, 21), cv::Size(67, 40)}) {
+        cv::Mat y(size, CV_32F);
+        cv::RNG rng(static_cast<std::uint64_t>(size.area()));
+        for (int row = 0; row < y.rows; ++row) {
+            for (int col = 0; col < y.cols; ++col) {
+                const float base = col < size.width / 2 ? 0.25f : 1.1f;
+                const float noise = (row + col) % 5 == 0 ? 0.0625f : rng.uniform(-0.03f, 0.03f);
+                y.at<float>(row, col) = base + noise;
+            }
+        }
+        for (const float level : {0.0625f, 0.02f, 0.5f}) {
+            cv::Mat got;
+            noiseReductionDelta(y, level, 0.4f, got);
+            const cv::Mat want = plainNoiseReductionDelta(y, level, 0.4f);
+            ASSERT_EQ(got.size(), want.size());
+            for (int row = 0; row < y.rows; ++row) {
+                for (int col = 0; col < y.cols; ++col) {
+                    ASSERT_TRUE(sameFloat(got.at<float>(row, col), want.at<float>(row, col)))
+                        << size << " level " << level << " at " << col << "," << row << ": "
+                        << got.at<float>(row, col) << " vs " << want.at<float>(row, col);
+                }
+            }
+        }
     }
 }
 
