@@ -102,20 +102,25 @@ bool runPass(const PassInput& in, const std::vector<PixelOp>& ops, const PassOut
     cv::parallel_for_(
         cv::Range(0, size.height),
         [&](const cv::Range& r) {
-            std::vector<float> scratch(in.bytes.empty() ? 0
-                                                        : static_cast<std::size_t>(size.width) * 4);
-            // Float input rows are worked on in place: they are this render's own
-            // intermediate (or the very buffer the pass writes back to), read by nothing else
-            // after this pass.
-            const bool inPlace = in.bytes.empty();
+            // Rows are worked on where they end up: in the output floats, in the input floats
+            // (the render's own intermediate, read by nothing else after this pass) when the
+            // output is bytes, and in a scratch row only from bytes to bytes.
+            const bool scratchRow = !out.floats && !in.bytes.empty();
+            std::vector<float> scratch(scratchRow ? static_cast<std::size_t>(size.width) * 4 : 0);
             bool opaque = true;
             for (int y = r.start; y < r.end; ++y) {
-                float* row = inPlace ? const_cast<float*>(in.floats.ptr<float>(y)) : scratch.data();
+                float* row = out.floats   ? out.floats->ptr<float>(y)
+                             : scratchRow ? scratch.data()
+                                          : const_cast<float*>(in.floats.ptr<float>(y));
                 ColourDomain domain;
                 if (!in.bytes.empty()) {
                     opaque &= loadBytes(in.bytes.ptr<std::uint8_t>(y), row, size.width, first);
                     domain = first;
                 } else {
+                    const float* source = in.floats.ptr<float>(y);
+                    if (source != row) {
+                        std::copy_n(source, static_cast<std::size_t>(size.width) * 4, row);
+                    }
                     domain = in.domain;
                 }
                 for (const PixelOp& op : ops) {
@@ -128,10 +133,6 @@ bool runPass(const PassInput& in, const std::vector<PixelOp>& ops, const PassOut
                     storeBytes(row, out.bytes->ptr<std::uint8_t>(y), size.width);
                 } else {
                     convertRow(row, size.width, domain, out.domain);
-                    float* target = out.floats->ptr<float>(y);
-                    if (target != row) {
-                        std::copy_n(row, static_cast<std::size_t>(size.width) * 4, target);
-                    }
                     if (out.luma) {
                         lumaRow(row, out.luma->ptr<float>(y), size.width);
                     }

@@ -85,7 +85,9 @@ PixelOp highlightShadowOp(float highlight, float shadow) {
     return {ColourDomain::Encoded, ColourDomain::Linear,
             [table, gainAt](float* px, int count, int) {
                 const float* t = table->data();
-                std::vector<float> gains(count);
+                // Per-thread scratch: no allocation or clearing per row.
+                thread_local std::vector<float> gains;
+                gains.resize(static_cast<std::size_t>(count));
                 for (int i = 0; i < count; ++i) {
                     const float l = luma(px + 4 * i);
                     if (l >= 0.0f && l <= 2.0f) {
@@ -234,7 +236,8 @@ PixelOp gammaOp(float power) {
                 // |c|^p = exp(p log|c|), vectorised over the row; zeros and special values
                 // take the exact path.
                 const int n = count * 4;
-                std::vector<float> buf(n);
+                thread_local std::vector<float> buf; // per-thread scratch, every entry set below
+                buf.resize(static_cast<std::size_t>(n));
                 for (int i = 0; i < n; ++i) {
                     const float a = std::abs(px[i]);
                     buf[i] = (a > 1e-30f && std::isfinite(a)) ? a : 1.0f;
