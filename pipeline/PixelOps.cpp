@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <opencv2/core/hal/hal.hpp>
 #include <opencv2/core/hal/intrin.hpp>
@@ -88,7 +89,29 @@ PixelOp highlightShadowOp(float highlight, float shadow) {
                 // Per-thread scratch: no allocation or clearing per row.
                 thread_local std::vector<float> gains;
                 gains.resize(static_cast<std::size_t>(count));
-                for (int i = 0; i < count; ++i) {
+                int i = 0;
+#if CV_SIMD128
+                // Four pixels at a time where all four lumas lie on the table: the same luma
+                // sum, index and interpolation as below.
+                using V = cv::v_float32x4;
+                const V wr = cv::v_setall_f32(0.2126f), wg = cv::v_setall_f32(0.7152f),
+                        wb = cv::v_setall_f32(0.0722f), zero = cv::v_setzero_f32(),
+                        top = cv::v_setall_f32(2.0f),
+                        steps = cv::v_setall_f32(static_cast<float>(kSteps));
+                for (; i + 4 <= count; i += 4) {
+                    V r, g, b, a;
+                    cv::v_load_deinterleave(px + 4 * i, r, g, b, a);
+                    const V l = wr * r + wg * g + wb * b;
+                    if (!cv::v_check_all((l >= zero) & (l <= top))) {
+                        break; // this group and the rest of the row take the loop below
+                    }
+                    const V pos = l * steps;
+                    const cv::v_int32x4 j = cv::v_trunc(pos);
+                    const V t0 = cv::v_lut(t, j), t1 = cv::v_lut(t + 1, j);
+                    cv::v_store(gains.data() + i, t0 + (t1 - t0) * (pos - cv::v_cvt_f32(j)));
+                }
+#endif
+                for (; i < count; ++i) {
                     const float l = luma(px + 4 * i);
                     if (l >= 0.0f && l <= 2.0f) {
                         const float pos = l * kSteps;
@@ -99,9 +122,9 @@ PixelOp highlightShadowOp(float highlight, float shadow) {
                     }
                 }
                 srgbDecodeRow(px, count);
-                for (int i = 0; i < count; ++i) {
+                for (int k = 0; k < count; ++k) {
                     for (int c = 0; c < 3; ++c) {
-                        px[4 * i + c] *= gains[i];
+                        px[4 * k + c] *= gains[k];
                     }
                 }
             }};
@@ -238,20 +261,49 @@ PixelOp gammaOp(float power) {
                 const int n = count * 4;
                 thread_local std::vector<float> buf; // per-thread scratch, every entry set below
                 buf.resize(static_cast<std::size_t>(n));
+                // a <= FLT_MAX is isfinite(a) for a magnitude, in a form that vectorises.
+                constexpr float kLargest = std::numeric_limits<float>::max();
                 for (int i = 0; i < n; ++i) {
                     const float a = std::abs(px[i]);
-                    buf[i] = (a > 1e-30f && std::isfinite(a)) ? a : 1.0f;
+                    buf[i] = (a > 1e-30f && a <= kLargest) ? a : 1.0f;
                 }
                 cv::hal::log32f(buf.data(), buf.data(), n);
                 for (int i = 0; i < n; ++i) {
                     buf[i] *= power;
                 }
                 cv::hal::exp32f(buf.data(), buf.data(), n);
-                for (int i = 0; i < count; ++i) {
+                int i = 0;
+#if CV_SIMD128
+                // Four pixels at a time where every colour took the table-free path above:
+                // the power, negated for negative colours, zero for zero.
+                using V = cv::v_float32x4;
+                const V tiny = cv::v_setall_f32(1e-30f), largest = cv::v_setall_f32(kLargest),
+                        zero = cv::v_setzero_f32(), sign = cv::v_setall_f32(-0.0f);
+                for (; i + 4 <= count; i += 4) {
+                    V r, g, b, alpha;
+                    cv::v_load_deinterleave(px + 4 * i, r, g, b, alpha);
+                    V pr, pg, pb, pa;
+                    cv::v_load_deinterleave(buf.data() + 4 * i, pr, pg, pb, pa);
+                    auto usable = [&](const V& v) {
+                        const V a = cv::v_abs(v);
+                        return (a > tiny) & (a <= largest);
+                    };
+                    if (!cv::v_check_all(usable(r) & usable(g) & usable(b))) {
+                        break; // this group and the rest of the row take the loop below
+                    }
+                    // Only nonzero finite colours are here: the sign of c onto |c|^p.
+                    auto signed_ = [&](const V& v, const V& p) {
+                        return cv::v_select(v > zero, p, p ^ sign);
+                    };
+                    cv::v_store_interleave(px + 4 * i, signed_(r, pr), signed_(g, pg),
+                                           signed_(b, pb), alpha);
+                }
+#endif
+                for (; i < count; ++i) {
                     for (int c = 0; c < 3; ++c) {
                         float& v = px[4 * i + c];
                         const float a = std::abs(v);
-                        const float r = (a > 1e-30f && std::isfinite(a))
+                        const float r = (a > 1e-30f && a <= kLargest)
                                             ? buf[4 * i + c]
                                             : static_cast<float>(std::pow(a, power));
                         v = v > 0.0f ? r : (v < 0.0f ? -r : 0.0f);

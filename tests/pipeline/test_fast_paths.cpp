@@ -13,6 +13,7 @@
 #include <limits>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#include <utility>
 #include <vector>
 
 namespace lumivo {
@@ -169,6 +170,51 @@ TEST(FastPaths, NoiseReductionEqualsThePlainConditionalMean) {
                     ASSERT_TRUE(sameFloat(got.at<float>(row, col), want.at<float>(row, col)))
                         << size << " level " << level << " at " << col << "," << row << ": "
                         << got.at<float>(row, col) << " vs " << want.at<float>(row, col);
+                }
+            }
+        }
+    }
+}
+
+TEST(FastPaths, EveryPixelOfARowComesOutAsIfWorkedOnAlone) {
+    // A pixel alone takes the one-pixel path; in a row most take the four-pixel one. Rows
+    // mix ordinary colours with zeros, negatives, tiny, huge and infinite values and lumas
+    // beyond the tables, both in the first groups and after them.
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<float>> palettes = {
+        {0.8f, 0.5f, 0.3f, 0.2f, 0.3f, 0.9f, 0.6f, 0.6f, 0.6f, 0.05f, 0.7f, 0.4f},
+        {0.8f, 0.5f, 0.3f, 0.0f, 0.3f, -0.2f, 1e-31f, 0.5f, 0.1f, 1.5f, 1.9f, 1.7f},
+        {2.5f, 2.2f, 3.0f, -0.5f, -0.1f, -0.3f, inf, 0.2f, 0.1f, 0.4f, 0.9f, 0.01f}};
+    const std::pair<const char*, PixelOp> ops[] = {
+        {"highlight/shadow", highlightShadowOp(0.8f, 0.3f)},
+        {"highlight/shadow negative shadow", highlightShadowOp(1.4f, -0.6f)},
+        {"gamma", gammaOp(1.2f)},
+        {"gamma below 1", gammaOp(0.6f)},
+        {"vibrance", vibranceOp(0.3f)},
+        {"colour controls", colorControlsOp(0.02f, 1.025f, 1.2f)}};
+    for (const auto& [name, op] : ops) {
+        for (std::size_t p = 0; p < palettes.size(); ++p) {
+            for (int start = 0; start < 4; ++start) {
+                // 13 pixels: three groups of four and a tail, colours rotating from `start`.
+                const int count = 13;
+                const std::size_t colours = palettes[p].size() / 3;
+                std::vector<float> row;
+                for (int x = 0; x < count; ++x) {
+                    const std::size_t k = (static_cast<std::size_t>(x + start) * 5) % colours;
+                    row.insert(row.end(), palettes[p].begin() + 3 * k,
+                               palettes[p].begin() + 3 * k + 3);
+                    row.push_back(x % 2 ? 1.0f : 0.75f);
+                }
+                std::vector<float> together = row;
+                op.apply(together.data(), count, 0);
+                for (int x = 0; x < count; ++x) {
+                    std::vector<float> alone(row.begin() + 4 * x, row.begin() + 4 * x + 4);
+                    op.apply(alone.data(), 1, 0);
+                    for (int c = 0; c < 4; ++c) {
+                        EXPECT_TRUE(sameFloat(together[4 * x + c], alone[c]))
+                            << name << " palette " << p << " pixel " << x << " channel " << c
+                            << ": " << together[4 * x + c] << " vs " << alone[c];
+                    }
                 }
             }
         }
