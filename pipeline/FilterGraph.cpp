@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -50,6 +51,15 @@ bool loadBytes(const std::uint8_t* src, float* dst, int count, ColourDomain doma
     bool opaque = true;
     for (int x = 0; x < count; ++x, src += 4, dst += 4) {
         const std::uint8_t a = src[3];
+#if CV_SIMD128
+        if (a == 255 && domain == ColourDomain::Encoded) {
+            // The four bytes divided by 255 at once (alpha becomes exactly 1).
+            const cv::v_float32x4 v =
+                cv::v_cvt_f32(cv::v_reinterpret_as_s32(cv::v_load_expand_q(src)));
+            cv::v_store(dst, v / cv::v_setall_f32(255.0f));
+            continue;
+        }
+#endif
         if (a == 255) {
             for (int c = 0; c < 3; ++c) {
                 dst[c] = domain == ColourDomain::Linear ? decodeByte[src[c]] : src[c] / 255.0f;
@@ -75,7 +85,28 @@ inline float unit(float v) {
 
 // Premultiplied bytes of one row of straight encoded colour: clamped and rounded once.
 void storeBytes(const float* src, std::uint8_t* dst, int count) {
-    for (int x = 0; x < count; ++x, src += 4, dst += 4) {
+    int x = 0;
+#if CV_SIMD128
+    // Four pixels at a time: the same clamp, products and truncation as below, packed to
+    // bytes (the values lie in [0, 255.5], so packing never saturates a result).
+    const cv::v_float32x4 zero = cv::v_setzero_f32(), one = cv::v_setall_f32(1.0f),
+                          half = cv::v_setall_f32(0.5f);
+    const cv::v_float32x4 colourLanes =
+        cv::v_reinterpret_as_f32(cv::v_int32x4(-1, -1, -1, 0)); // alpha lane clear
+    auto pixel = [&](const float* px) {
+        const float scale = unit(px[3]) * 255.0f;
+        const cv::v_float32x4 s = cv::v_setall_f32(scale);
+        // NaN colours: v_max returns its second operand (0) as unit() does.
+        const cv::v_float32x4 colour = cv::v_min(cv::v_max(cv::v_load(px), zero), one) * s + half;
+        return cv::v_trunc(cv::v_select(colourLanes, colour, s + half));
+    };
+    for (; x + 4 <= count; x += 4, src += 16, dst += 16) {
+        const cv::v_uint16x8 lo = cv::v_pack_u(pixel(src), pixel(src + 4));
+        const cv::v_uint16x8 hi = cv::v_pack_u(pixel(src + 8), pixel(src + 12));
+        cv::v_store(dst, cv::v_pack(lo, hi));
+    }
+#endif
+    for (; x < count; ++x, src += 4, dst += 4) {
         const float a = unit(src[3]);
         const float scale = a * 255.0f;
         for (int c = 0; c < 3; ++c) {

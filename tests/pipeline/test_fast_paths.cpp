@@ -1,6 +1,7 @@
 // The vectorised row passes against straightforward per-pixel versions of the same
 // arithmetic: the results must be the same floats, bit for bit, in every position of a row
 // (vector body and scalar tail) and for values off the tables.
+#include "pipeline/FilterGraph.h"
 #include "pipeline/PixelOps.h"
 #include "pipeline/SpatialFilters.h"
 #include "pipeline/SrgbCurves.h"
@@ -217,6 +218,46 @@ TEST(FastPaths, EveryPixelOfARowComesOutAsIfWorkedOnAlone) {
                     }
                 }
             }
+        }
+    }
+}
+
+TEST(FastPaths, ByteRowsLoadAndStoreAsThePlainPerPixelRule) {
+    // Bytes to straight encoded colour (divided by alpha, or by 255 when opaque), a colour
+    // step that pushes values past both ends, then clamped, premultiplied, rounded bytes.
+    const float b = 0.1f, k = 1.8f, s = 1.5f;
+    const std::vector<PixelOp> ops = {colorControlsOp(b, k, s)};
+    auto unit = [](float v) { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; };
+    for (int count : {1, 4, 7, 16, 23}) {
+        std::vector<std::uint8_t> src(static_cast<std::size_t>(count) * 4);
+        cv::RNG rng(static_cast<std::uint64_t>(count));
+        for (int x = 0; x < count; ++x) {
+            // Mostly opaque, some transparent and some clear pixels.
+            const int a = x % 5 == 3 ? 0 : (x % 3 == 1 ? rng.uniform(1, 255) : 255);
+            for (int c = 0; c < 3; ++c) {
+                src[4 * x + c] = static_cast<std::uint8_t>(rng.uniform(0, a + 1));
+            }
+            src[4 * x + 3] = static_cast<std::uint8_t>(a);
+        }
+        std::vector<std::uint8_t> got(src.size());
+        std::vector<float> scratch;
+        renderBytesRow(src.data(), got.data(), count, ops, 0, scratch);
+        for (int x = 0; x < count; ++x) {
+            const std::uint8_t* p = &src[4 * x];
+            float e[3];
+            for (int c = 0; c < 3; ++c) {
+                e[c] = p[3] == 255 ? p[c] / 255.0f
+                       : p[3] == 0 ? 0.0f
+                                   : static_cast<float>(p[c]) / static_cast<float>(p[3]);
+            }
+            const float g = 0.2126f * e[0] + 0.7152f * e[1] + 0.0722f * e[2];
+            const float scale = unit(p[3] / 255.0f) * 255.0f;
+            for (int c = 0; c < 3; ++c) {
+                const float out = (g + s * (e[c] - g) - 0.5f) * k + 0.5f + b;
+                EXPECT_EQ(got[4 * x + c], static_cast<std::uint8_t>(unit(out) * scale + 0.5f))
+                    << "pixel " << x << " of " << count << " channel " << c;
+            }
+            EXPECT_EQ(got[4 * x + 3], static_cast<std::uint8_t>(scale + 0.5f)) << "pixel " << x;
         }
     }
 }
