@@ -332,16 +332,29 @@ struct GraphImage::Private {
                 }};
     }
 
+    // Adds detail[x] to red, green and blue of pixel x.
+    static void addToColour(float* px, const float* detail, int count) {
+        int x = 0;
+#if CV_SIMD128
+        for (; x + 4 <= count; x += 4, px += 16) {
+            cv::v_float32x4 r, g, b, a;
+            cv::v_load_deinterleave(px, r, g, b, a);
+            const cv::v_float32x4 d = cv::v_load(detail + x);
+            cv::v_store_interleave(px, r + d, g + d, b + d, a);
+        }
+#endif
+        for (; x < count; ++x, px += 4) {
+            px[0] += detail[x];
+            px[1] += detail[x];
+            px[2] += detail[x];
+        }
+    }
+
     // Adds a plane's value to the encoded red, green and blue of each pixel.
     static PixelOp addPlaneOp(std::shared_ptr<cv::Mat> plane) {
         return {ColourDomain::Encoded, ColourDomain::Encoded,
                 [plane](float* px, int count, int row) {
-                    const float* d = plane->ptr<float>(row);
-                    for (int x = 0; x < count; ++x, px += 4) {
-                        px[0] += d[x];
-                        px[1] += d[x];
-                        px[2] += d[x];
-                    }
+                    addToColour(px, plane->ptr<float>(row), count);
                 }};
     }
 
@@ -352,12 +365,12 @@ struct GraphImage::Private {
                 [luma, blurred, sharpness](float* px, int count, int row) {
                     const float* y = luma->ptr<float>(row);
                     const float* b = blurred->ptr<float>(row);
-                    for (int x = 0; x < count; ++x, px += 4) {
-                        const float detail = sharpness * (y[x] - b[x]);
-                        px[0] += detail;
-                        px[1] += detail;
-                        px[2] += detail;
+                    thread_local std::vector<float> detail; // per-thread scratch row
+                    detail.resize(static_cast<std::size_t>(count));
+                    for (int x = 0; x < count; ++x) {
+                        detail[x] = sharpness * (y[x] - b[x]);
                     }
+                    addToColour(px, detail.data(), count);
                 }};
     }
 

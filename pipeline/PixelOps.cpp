@@ -133,7 +133,16 @@ PixelOp highlightShadowOp(float highlight, float shadow) {
 PixelOp exposureOp(float ev) {
     const float f = static_cast<float>(std::pow(2.0, static_cast<double>(ev)));
     return {ColourDomain::Linear, ColourDomain::Linear, [f](float* px, int count, int) {
-                for (int i = 0; i < count; ++i, px += 4) {
+                int i = 0;
+#if CV_SIMD128
+                const cv::v_float32x4 vf = cv::v_setall_f32(f);
+                for (; i + 4 <= count; i += 4, px += 16) {
+                    cv::v_float32x4 r, g, b, a;
+                    cv::v_load_deinterleave(px, r, g, b, a);
+                    cv::v_store_interleave(px, r * vf, g * vf, b * vf, a);
+                }
+#endif
+                for (; i < count; ++i, px += 4) {
                     px[0] *= f;
                     px[1] *= f;
                     px[2] *= f;

@@ -192,7 +192,8 @@ TEST(FastPaths, EveryPixelOfARowComesOutAsIfWorkedOnAlone) {
         {"gamma", gammaOp(1.2f)},
         {"gamma below 1", gammaOp(0.6f)},
         {"vibrance", vibranceOp(0.3f)},
-        {"colour controls", colorControlsOp(0.02f, 1.025f, 1.2f)}};
+        {"colour controls", colorControlsOp(0.02f, 1.025f, 1.2f)},
+        {"exposure", exposureOp(0.2f)}};
     for (const auto& [name, op] : ops) {
         for (std::size_t p = 0; p < palettes.size(); ++p) {
             for (int start = 0; start < 4; ++start) {
