@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -59,9 +60,28 @@ private:
     std::map<QString, Notification> last_;
 };
 
+// Each test process gets its own runtime directory (temporary files) and data
+// home (trash): processes running side by side must never share the editor's
+// fixed temporary file names.
+void usePrivateRuntimeDirectory() {
+    static QTemporaryDir root;
+    static const bool prepared = [] {
+        QDir(root.path()).mkpath(QStringLiteral("runtime"));
+        QDir(root.path()).mkpath(QStringLiteral("data"));
+        QFile::setPermissions(root.path() + QStringLiteral("/runtime"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                  QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", (root.path() + QStringLiteral("/runtime")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (root.path() + QStringLiteral("/data")).toLocal8Bit());
+        return true;
+    }();
+    (void)prepared;
+}
+
 class Application : public ::testing::Test {
 protected:
     void SetUp() override {
+        usePrivateRuntimeDirectory();
         UserDefaults::setStandard(std::make_unique<UserDefaults>(dir.filePath("defaults.ini")));
         setURLOpener([this](const QUrl& url) {
             opened << url;
