@@ -64,17 +64,17 @@ DecodeResult decodePicture(const std::string& path, int orientation) {
         const std::string reason = OIIO::geterror();
         return {nullptr, "not a readable image (" + firstLine(reason) + ")"};
     }
-    const OIIO::ImageSpec spec = input->spec();
-    const int channels = spec.nchannels;
-    if (spec.width <= 0 || spec.height <= 0 || channels <= 0 || spec.depth > 1) {
+    const OIIO::ImageSpec layout = input->spec();
+    const int channels = layout.nchannels;
+    if (layout.width <= 0 || layout.height <= 0 || channels <= 0 || layout.depth > 1) {
         return {nullptr, "not a still image with pixels"};
     }
     // Some readers (GIF) report an alpha index past the last channel: trust the names then.
-    int alpha = spec.alpha_channel;
+    int alpha = layout.alpha_channel;
     if (alpha >= channels) {
         alpha = -1;
         for (int c = 0; c < channels; ++c) {
-            if (spec.channel_name(c) == "A" || spec.channel_name(c) == "Alpha") {
+            if (layout.channel_name(c) == "A" || layout.channel_name(c) == "Alpha") {
                 alpha = c;
             }
         }
@@ -86,7 +86,7 @@ DecodeResult decodePicture(const std::string& path, int orientation) {
     cv::Mat rgba;
     bool ok = true;
     try {
-        rgba.create(spec.height, spec.width, CV_8UC4);
+        rgba.create(layout.height, layout.width, CV_8UC4);
         const OIIO::stride_t xstride = 4;
         const OIIO::stride_t ystride = static_cast<OIIO::stride_t>(rgba.step);
         if (colours >= 3 && (alpha < 0 || alpha == 3)) {
@@ -99,7 +99,7 @@ DecodeResult decodePicture(const std::string& path, int orientation) {
                                    ystride);
         } else {
             // Grey, grey with alpha, or an unusual channel order: read all and rearrange.
-            cv::Mat all(spec.height, spec.width, CV_8UC(std::min(channels, CV_CN_MAX)));
+            cv::Mat all(layout.height, layout.width, CV_8UC(std::min(channels, CV_CN_MAX)));
             ok = channels <= CV_CN_MAX &&
                  input->read_image(0, 0, 0, channels, OIIO::TypeDesc::UINT8, all.data);
             if (ok) {

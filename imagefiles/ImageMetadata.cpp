@@ -205,7 +205,7 @@ ImageMetadataRef readImageMetadata(const std::string& path) {
         OIIO::geterror(); // clear the thread's error message
         return nullptr;
     }
-    const OIIO::ImageSpec spec = input->spec();
+    const OIIO::ImageSpec layout = input->spec();
     input->close();
 
     auto metadata = std::make_shared<ImageMetadata>();
@@ -233,34 +233,34 @@ ImageMetadataRef readImageMetadata(const std::string& path) {
         entries[datum.key()] = fromExiv(datum.value());
     }
 
-    entries["PixelWidth"] = integerValue(spec.width);
-    entries["PixelHeight"] = integerValue(spec.height);
+    entries["PixelWidth"] = integerValue(layout.width);
+    entries["PixelHeight"] = integerValue(layout.height);
     std::optional<std::int64_t> orientation = exivOrientation(blocks);
     if (!orientation) {
-        orientation = spec.get_int_attribute("Orientation", 1);
+        orientation = layout.get_int_attribute("Orientation", 1);
     }
     entries["Orientation"] = integerValue(*orientation);
 
-    const float xres = spec.get_float_attribute("XResolution", 0.0f);
-    const float yres = spec.get_float_attribute("YResolution", 0.0f);
-    const std::string unit = spec.get_string_attribute("ResolutionUnit", "");
+    const float xres = layout.get_float_attribute("XResolution", 0.0f);
+    const float yres = layout.get_float_attribute("YResolution", 0.0f);
+    const std::string unit = layout.get_string_attribute("ResolutionUnit", "");
     if (xres > 0.0f && yres > 0.0f && (unit == "in" || unit == "inch" || unit == "cm")) {
         const double perInch = unit == "cm" ? 2.54 : 1.0;
         entries["DPIWidth"] = realValue(xres * perInch);
         entries["DPIHeight"] = realValue(yres * perInch);
     }
 
-    const int colourChannels = spec.nchannels - (spec.alpha_channel >= 0 ? 1 : 0);
+    const int colourChannels = layout.nchannels - (layout.alpha_channel >= 0 ? 1 : 0);
     std::string model = colourChannels >= 3 ? "RGB" : "Gray";
-    if (spec.get_string_attribute("jpeg:ColorSpace") == "CMYK" || colourChannels == 4) {
+    if (layout.get_string_attribute("jpeg:ColorSpace") == "CMYK" || colourChannels == 4) {
         model = "CMYK";
     }
     entries["ColorModel"] = textValue(model);
-    const int bits = spec.get_int_attribute("oiio:BitsPerSample", 0);
-    entries["Depth"] = integerValue(bits > 0 ? bits : static_cast<int>(spec.format.size() * 8));
-    entries["HasAlpha"] = integerValue(spec.alpha_channel >= 0 ? 1 : 0);
+    const int bits = layout.get_int_attribute("oiio:BitsPerSample", 0);
+    entries["Depth"] = integerValue(bits > 0 ? bits : static_cast<int>(layout.format.size() * 8));
+    entries["HasAlpha"] = integerValue(layout.alpha_channel >= 0 ? 1 : 0);
 
-    if (const OIIO::ParamValue* icc = spec.find_attribute("ICCProfile");
+    if (const OIIO::ParamValue* icc = layout.find_attribute("ICCProfile");
         icc && icc->type().basetype == OIIO::TypeDesc::UINT8) {
         MetadataValue profile;
         profile.kind = MetadataValue::Kind::Bytes;

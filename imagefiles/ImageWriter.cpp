@@ -231,20 +231,20 @@ WriteResult encode(const Picture& bitmap, const std::string& file, ImageFileForm
     }
     const cv::Mat& pixels = withAlpha ? straight : rgba;
 
-    OIIO::ImageSpec spec(pixels.cols, pixels.rows, withAlpha ? 4 : 3, OIIO::TypeDesc::UINT8);
+    OIIO::ImageSpec layout(pixels.cols, pixels.rows, withAlpha ? 4 : 3, OIIO::TypeDesc::UINT8);
     if (withAlpha) {
-        spec.alpha_channel = 3;
-        spec.attribute("oiio:UnassociatedAlpha", 1);
+        layout.alpha_channel = 3;
+        layout.attribute("oiio:UnassociatedAlpha", 1);
     }
     switch (format) {
     case ImageFileFormat::JPEG: {
         const float quality = std::isfinite(options.jpegQuality) ? options.jpegQuality : 0.9f;
         const int q = std::clamp(static_cast<int>(std::lround(quality * 100.0f)), 1, 100);
-        spec.attribute("Compression", "jpeg:" + std::to_string(q));
+        layout.attribute("Compression", "jpeg:" + std::to_string(q));
         break;
     }
     case ImageFileFormat::TIFF:
-        spec.attribute("Compression", "lzw");
+        layout.attribute("Compression", "lzw");
         break;
     default:
         break;
@@ -253,15 +253,15 @@ WriteResult encode(const Picture& bitmap, const std::string& file, ImageFileForm
         const MetadataValue* dpiX = metadata->find("DPIWidth");
         const MetadataValue* dpiY = metadata->find("DPIHeight");
         if (dpiX && dpiY && dpiX->toReal() && dpiY->toReal()) {
-            spec.attribute("XResolution", static_cast<float>(*dpiX->toReal()));
-            spec.attribute("YResolution", static_cast<float>(*dpiY->toReal()));
-            spec.attribute("ResolutionUnit", "in");
+            layout.attribute("XResolution", static_cast<float>(*dpiX->toReal()));
+            layout.attribute("YResolution", static_cast<float>(*dpiY->toReal()));
+            layout.attribute("ResolutionUnit", "in");
         }
         // The profile describes the source's colours; written pixels are always RGB, so a
         // grey or CMYK profile would misdescribe them.
         const MetadataValue* icc = metadata->find("ICCProfile");
         if (icc && !icc->bytes.empty() && metadata->text("ColorModel") == "RGB") {
-            spec.attribute(
+            layout.attribute(
                 "ICCProfile",
                 OIIO::TypeDesc(OIIO::TypeDesc::UINT8, static_cast<int>(icc->bytes.size())),
                 icc->bytes.data());
@@ -273,7 +273,7 @@ WriteResult encode(const Picture& bitmap, const std::string& file, ImageFileForm
         return {false, "no encoder for " + std::string(oiioFormatName(format)) + " (" +
                            firstLine(OIIO::geterror(), "unknown error") + ")"};
     }
-    const bool ok = output->open(file, spec) &&
+    const bool ok = output->open(file, layout) &&
                     output->write_image(OIIO::TypeDesc::UINT8, pixels.data, 4,
                                         static_cast<OIIO::stride_t>(pixels.step)) &&
                     output->close();

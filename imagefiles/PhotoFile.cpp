@@ -48,12 +48,12 @@ PhotoFile::PhotoFile(const std::string& path)
         // (for a multi-page TIFF, the last page).
         if (auto input = OIIO::ImageInput::open(path)) {
             for (int subimage = 0; input->seek_subimage(subimage, 0); ++subimage) {
-                const OIIO::ImageSpec& spec = input->spec();
-                if (spec.width > 0) {
-                    width = spec.width;
+                const OIIO::ImageSpec& layout = input->spec();
+                if (layout.width > 0) {
+                    width = layout.width;
                 }
-                if (spec.height > 0) {
-                    height = spec.height;
+                if (layout.height > 0) {
+                    height = layout.height;
                 }
             }
             input->close();

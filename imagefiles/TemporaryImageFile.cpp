@@ -38,17 +38,17 @@ bool saveImageInSelectedFormat(int /*formatIndex*/, const std::string& filePath,
     }
     const cv::Mat& pixels = opaque ? rgba : straight;
     // An opaque picture is written as RGB straight from its RGBA rows (the stride skips alpha).
-    OIIO::ImageSpec spec(pixels.cols, pixels.rows, opaque ? 3 : 4, OIIO::TypeDesc::UINT8);
+    OIIO::ImageSpec layout(pixels.cols, pixels.rows, opaque ? 3 : 4, OIIO::TypeDesc::UINT8);
     if (!opaque) {
-        spec.alpha_channel = 3;
-        spec.attribute("oiio:UnassociatedAlpha", 1);
+        layout.alpha_channel = 3;
+        layout.attribute("oiio:UnassociatedAlpha", 1);
     }
     // The file lives only until the engine has read it: stored, unfiltered rows cost the
     // least time to write and to read back.
-    spec.attribute("png:compressionLevel", 0);
-    spec.attribute("png:filter", kPngFilterNone);
+    layout.attribute("png:compressionLevel", 0);
+    layout.attribute("png:filter", kPngFilterNone);
     auto output = OIIO::ImageOutput::create("png");
-    const bool written = output && output->open(filePath, spec) &&
+    const bool written = output && output->open(filePath, layout) &&
                          output->write_image(OIIO::TypeDesc::UINT8, pixels.data, 4,
                                              static_cast<OIIO::stride_t>(pixels.step)) &&
                          output->close();
