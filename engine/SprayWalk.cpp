@@ -66,6 +66,20 @@ inline bool nearInteger(double x) {
 
 } // namespace
 
+// The precomputed offsets are exact except where a coordinate lies within
+// rounding distance of an integer: there the sine and cosine are taken again
+// exactly as the literal walk takes them, so truncation lands on the same pixel.
+inline void SprayWalk::landing(int i, int row0, int col0, int& r, int& c) const {
+    double y = sinLength_[i] + row0;
+    double x = cosLength_[i] + col0;
+    if (nearInteger(y) || nearInteger(x)) {
+        y = std::sin(angle_[i]) * length_[i] + row0;
+        x = std::cos(angle_[i]) * length_[i] + col0;
+    }
+    r = static_cast<int>(y);
+    c = static_cast<int>(x);
+}
+
 int sprayRadius(int rows, int cols, double radiusFactor) {
     const auto squares = static_cast<std::int32_t>(static_cast<std::uint32_t>(rows) * rows +
                                                    static_cast<std::uint32_t>(cols) * cols);
@@ -123,14 +137,9 @@ void SprayWalk::walk(long long first, long long last) {
             const int end = kBatch;
             int i = used_;
             for (; i < end && p < last; ++i) {
-                double y = sinLength_[i] + row0;
-                double x = cosLength_[i] + col0;
-                if (nearInteger(y) || nearInteger(x)) {
-                    y = std::sin(angle_[i]) * length_[i] + row0;
-                    x = std::cos(angle_[i]) * length_[i] + col0;
-                }
-                const int r = static_cast<int>(y);
-                const int c = static_cast<int>(x);
+                int r;
+                int c;
+                landing(i, row0, col0, r, c);
                 const bool inside = static_cast<unsigned>(r) < static_cast<unsigned>(rows) &&
                                     static_cast<unsigned>(c) < static_cast<unsigned>(cols);
                 out[accepted - first] = static_cast<std::int32_t>(
@@ -159,14 +168,9 @@ void SprayWalk::walk(long long first, long long last) {
                 if (used_ == kBatch)
                     drawBatch();
                 const int i = used_++;
-                double y = sinLength_[i] + row0;
-                double x = cosLength_[i] + col0;
-                if (nearInteger(y) || nearInteger(x)) {
-                    y = std::sin(angle_[i]) * length_[i] + row0;
-                    x = std::cos(angle_[i]) * length_[i] + col0;
-                }
-                const int r = static_cast<int>(y);
-                const int col = static_cast<int>(x);
+                int r;
+                int col;
+                landing(i, row0, col0, r, col);
                 if (r >= 0 && r < rows && col >= 0 && col < cols)
                     out[accepted++ - first] = r * cols + col;
             }

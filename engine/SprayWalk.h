@@ -40,6 +40,8 @@ public:
 
 private:
     void drawBatch();
+    // Row and column (truncated toward zero) where draw i lands around (row0, col0).
+    void landing(int i, int row0, int col0, int& r, int& c) const;
 
     // Draws are made in batches (the same sequence, only computed ahead):
     // angle, length, and the two offsets from the pixel.
