@@ -3,53 +3,10 @@
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
-#include "imagefiles/TemporaryImageFile.h"
 #include "pipeline/CustomEnhance.h"
 #include "pipeline/EngineRun.h"
-#include "platform/TempDirectory.h"
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <vector>
 
 namespace lumivo::cli {
-
-namespace {
-
-// A folder of its own for one photo's engine files inside the private
-// temporary directory, so that parallel jobs and other processes never share
-// a name. Removed with everything in it when the job ends.
-class JobFolder {
-public:
-    JobFolder() {
-        std::string pattern = temporaryDirectory() + "cli-XXXXXX";
-        std::vector<char> buffer(pattern.begin(), pattern.end());
-        buffer.push_back('\0');
-        if (::mkdtemp(buffer.data()) == nullptr) {
-            error_ = std::string("cannot create a temporary folder: ") + std::strerror(errno);
-        } else {
-            path_ = buffer.data();
-        }
-    }
-    ~JobFolder() {
-        if (!path_.empty()) {
-            deleteFileAtPath(path_);
-        }
-    }
-    JobFolder(const JobFolder&) = delete;
-    JobFolder& operator=(const JobFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-    const std::string& error() const { return error_; }
-
-private:
-    std::string path_;
-    std::string error_;
-};
-
-} // namespace
 
 JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
                         const std::string& type, const RunSettings& settings,
@@ -68,13 +25,8 @@ JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
         PictureRef picture = std::move(decoded.picture);
 
         if (settings.engine.hdr || settings.engine.contrast) {
-            JobFolder folder;
-            if (!folder.error().empty()) {
-                return {false, folder.error()};
-            }
             std::string error;
-            picture = getHDROfImage(std::move(picture), source.fileName, settings.engine,
-                                    folder.path(), &error);
+            picture = getHDROfImage(std::move(picture), settings.engine, &error);
             if (!picture) {
                 return {false, error};
             }

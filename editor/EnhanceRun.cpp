@@ -1,13 +1,12 @@
 #include "editor/EnhanceRun.h"
 
 #include "pipeline/CustomEnhance.h"
-#include "platform/TempDirectory.h"
 
 namespace lumivo {
 
-PictureRef enhanceImage(const PictureRef& image, const std::string& fileName,
-                        const RunSwitches& switches, const SettingObject& preset) {
-    const PictureRef engineOutput = getHDROfImage(image, fileName, switches, temporaryDirectory());
+PictureRef enhanceImage(const PictureRef& image, const RunSwitches& switches,
+                        const SettingObject& preset) {
+    const PictureRef engineOutput = getHDROfImage(image, switches);
     if (!engineOutput) {
         return nullptr;
     }

@@ -1,13 +1,11 @@
-// One enhancement run's work, without widgets: the engine through its
-// temporary PNG files, then the filter pipeline with the run's settings.
+// One enhancement run's work, without widgets: the engine, then the filter
+// pipeline with the run's settings.
 // Runs on a background thread; everything it needs is handed to it by value.
 #pragma once
 
 #include "model/SettingObject.h"
 #include "pipeline/EngineRun.h"
 #include "platform/Picture.h"
-
-#include <string>
 
 namespace lumivo {
 
@@ -16,7 +14,7 @@ using RunSwitches = EngineSwitches;
 
 // The whole background work of a run on an already decoded image: the engine
 // call, then the filter pipeline with `preset`. Null when no image results.
-PictureRef enhanceImage(const PictureRef& image, const std::string& fileName,
-                        const RunSwitches& switches, const SettingObject& preset);
+PictureRef enhanceImage(const PictureRef& image, const RunSwitches& switches,
+                        const SettingObject& preset);
 
 } // namespace lumivo

@@ -94,6 +94,11 @@ public:
         std::function<void(const PictureRef& image)> sharePicker;
         // Closes the editor's window.
         std::function<void()> closeWindow;
+        // The background work of a run: the engine, then the adjustments
+        // (enhanceImage). Called off the main thread; null means no image.
+        std::function<PictureRef(const PictureRef& image, const RunSwitches& switches,
+                                 const SettingObject& preset)>
+            enhance = enhanceImage;
     };
 
     explicit MainScreenViewController(QWidget* parent = nullptr);

@@ -73,7 +73,6 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     const RunSwitches switches = currentSwitches(level);
     const SettingObject preset = createPresetObjectFromSettingWithTitle("");
     const std::string path = record->filePath;
-    const std::string fileName = record->fileName;
     // The picture of the processed file is usually in memory already: the
     // photo as loaded, or the cut just written to the processing file.
     const PictureRef inMemory = exporting                        ? inputOriginalImage_
@@ -83,12 +82,12 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     if (exporting) {
         ++exportRunCount_;
     }
-    startBackground([this, path, fileName, switches, preset, exporting,
-                     inMemory](const BackgroundToken& token) {
+    startBackground([this, path, switches, preset, exporting, inMemory,
+                     enhance = hooks_.enhance](const BackgroundToken& token) {
         const PictureRef input = inMemory ? inMemory : decodeUprightPicture(path).picture;
         PictureRef output;
-        if (input) {
-            output = enhanceImage(input, fileName, switches, preset);
+        if (input && enhance) {
+            output = enhance(input, switches, preset);
         }
         const bool inputLoaded = input != nullptr;
         handOver(token, [this, output, exporting, inputLoaded] {

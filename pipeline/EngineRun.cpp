@@ -1,18 +1,12 @@
 #include "pipeline/EngineRun.h"
 
-#include "engine/enhance.h"
-#include "imagefiles/PhotoFile.h"
-#include "imagefiles/TemporaryImageFile.h"
+#include "engine/EnhanceInMemory.h"
 
-#include <filesystem>
+#include <opencv2/imgproc.hpp>
 
 namespace lumivo {
 
 namespace {
-
-std::string inFolder(const std::string& workDir, const std::string& name) {
-    return (std::filesystem::path(workDir) / name).string();
-}
 
 void setError(std::string* error, const char* reason) {
     if (error != nullptr) {
@@ -20,51 +14,53 @@ void setError(std::string* error, const char* reason) {
     }
 }
 
+// The engine's input: colour with alpha taken out (straight, not composited),
+// in blue-green-red order, as the engine reads a PNG of the picture.
+cv::Mat engineInput(const cv::Mat& rgba) {
+    cv::Mat straight;
+    cv::cvtColor(rgba, straight, cv::COLOR_mRGBA2RGBA);
+    cv::Mat bgr;
+    cv::cvtColor(straight, bgr, cv::COLOR_RGBA2BGR);
+    return bgr;
+}
+
 } // namespace
 
-std::string engineInputPath(const std::string& workDir, const std::string& fileName) {
-    return inFolder(workDir, "InputForHDRAlgo_" + fileName);
-}
-
-std::string engineOutputPath(const std::string& workDir, const std::string& fileName) {
-    return inFolder(workDir, "OutputtForHDRAlgo_" + deletingPathExtension(fileName) + ".png");
-}
-
-PictureRef getHDROfImage(PictureRef image, const std::string& fileName,
-                         const EngineSwitches& switches, const std::string& workDir,
-                         std::string* error) {
+PictureRef getHDROfImage(PictureRef image, const EngineSwitches& switches, std::string* error) {
     if (!switches.hdr && !switches.contrast) {
         return image;
     }
-    if (!image) {
+    if (!image || !image->isValid()) {
         setError(error, "no picture to enhance");
         return nullptr;
     }
-    const std::string input = engineInputPath(workDir, fileName);
-    const std::string output = engineOutputPath(workDir, fileName);
-    PictureRef result;
-    const bool written = saveImageInSelectedFormat(kPNG_TYPE, input, image);
-    image.reset(); // the engine works from the file: let the decoded pixels go
-    if (!written) {
-        setError(error, "cannot write the engine's input file");
-    } else {
-        const int colour = switches.colour ? 1 : 0;
-        if (switches.hdr && switches.contrast) {
-            applyHDRalgoUsingOpenCv(input.c_str(), output.c_str(), switches.level, colour);
-            applySlrmsr(output.c_str(), output.c_str(), 0);
-        } else if (switches.hdr) {
-            applyHDRalgoUsingOpenCv(input.c_str(), output.c_str(), switches.level, colour);
-        } else {
-            applySlrmsr(input.c_str(), output.c_str(), 0);
-        }
-        result = readTemporaryImageFile(output);
-        if (!result) {
-            setError(error, "the enhancement engine gave no picture");
-        }
+    cv::Mat bgr;
+    try {
+        bgr = engineInput(image->pixels());
+    } catch (const cv::Exception&) {
+        setError(error, "not enough memory for the enhancement");
+        return nullptr;
     }
-    deleteFileAtPath(input);
-    deleteFileAtPath(output);
-    return result;
+    image.reset(); // the engine has its copy: let the decoded pixels go
+
+    if (switches.hdr) {
+        bgr = hdrOperation(std::move(bgr), switches.level, switches.colour ? 1 : 0);
+    }
+    if (switches.contrast && !bgr.empty()) {
+        bgr = contrastEnhancement(std::move(bgr), 0);
+    }
+    if (bgr.empty()) {
+        setError(error, "the enhancement engine gave no picture");
+        return nullptr;
+    }
+    try {
+        cv::Mat rgba;
+        cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+        return makePicture(std::move(rgba));
+    } catch (const cv::Exception&) {
+        setError(error, "not enough memory for the enhancement");
+        return nullptr;
+    }
 }
 
 } // namespace lumivo

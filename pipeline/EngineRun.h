@@ -1,6 +1,7 @@
-// The enhancement engine driven through its files, as the editor's runs and
-// lumivo-cli use it: the picture goes to a temporary PNG, the engine's entry
-// points work from file to file, and the result is read back.
+// The enhancement engine as the editor's runs and lumivo-cli use it: the
+// picture is handed to the engine's operations in memory and the result comes
+// back as a picture. The samples are exactly those of the engine's file entry
+// points run on the picture written as PNG and read back.
 #pragma once
 
 #include "platform/Picture.h"
@@ -19,19 +20,14 @@ struct EngineSwitches {
     friend bool operator==(const EngineSwitches&, const EngineSwitches&) = default;
 };
 
-// Names of the engine's input and output files for a processed file named
-// `fileName`, inside the folder `workDir`.
-std::string engineInputPath(const std::string& workDir, const std::string& fileName);
-std::string engineOutputPath(const std::string& workDir, const std::string& fileName);
-
-// Writes `image` as PNG to the engine's input file in `workDir`, runs the steps
-// the switches ask for into the output file, reads that back and deletes both
-// files. The caller's reference to the image is released once it is in the
-// file, so pass it with std::move when nothing else needs it. Returns the image
-// itself when neither step is on, and null (with `error` set when given) when
-// the engine gave no readable picture.
-PictureRef getHDROfImage(PictureRef image, const std::string& fileName,
-                         const EngineSwitches& switches, const std::string& workDir,
+// Runs the steps the switches ask for on `image`: the HDR operation, then the
+// contrast enhancement on its result. Returns the image itself when neither
+// step is on, and null (with `error` set when given) when there is no picture
+// or the engine gives none. The result is opaque: the engine drops alpha, as
+// it does reading a file. The caller's reference to the image is let go as
+// soon as the engine has its own copy, so pass it with std::move when nothing
+// else needs it.
+PictureRef getHDROfImage(PictureRef image, const EngineSwitches& switches,
                          std::string* error = nullptr);
 
 } // namespace lumivo

@@ -1,17 +1,15 @@
 // lumivo-cli on a 24-megapixel JPEG: the whole run of one photo, and its parts
-// measured alone (decode, engine, adjustments, encode), plus the glue between
-// them (the engine's temporary PNG written and read back).
+// measured alone (decode, engine, adjustments, encode).
 //
 //   bench_cli                       run the benchmarks (makes the photo first)
 //   bench_cli --make-photo PATH     only write the test photo to PATH
 #include "cli/PhotoJob.h"
 #include "cli/RunSettings.h"
-#include "engine/enhance.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
-#include "imagefiles/TemporaryImageFile.h"
 #include "pipeline/CustomEnhance.h"
+#include "pipeline/EngineRun.h"
 #include "platform/TempDirectory.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
@@ -53,27 +51,17 @@ void makePhoto(const std::string& path) {
 struct Files {
     std::string dir;
     std::string photo;
-    std::string enginePng; // the decoded photo as the engine's input PNG
     std::string output;
 
     Files() {
         dir = temporaryDirectory() + "bench-cli";
         std::filesystem::create_directories(dir);
         photo = dir + "/photo24mp.jpg";
-        enginePng = dir + "/InputForHDRAlgo_photo24mp.jpg";
         output = dir + "/out.jpg";
         // Made under another name and renamed, so an interrupted run leaves no half photo.
         if (!std::filesystem::exists(photo)) {
             makePhoto(photo + ".making.jpg");
             std::filesystem::rename(photo + ".making.jpg", photo);
-        }
-        if (!std::filesystem::exists(enginePng)) {
-            const DecodeResult decoded = decodeUprightPicture(photo);
-            if (!decoded.ok() ||
-                !saveImageInSelectedFormat(kPNG_TYPE, enginePng + ".making", decoded.picture)) {
-                throw std::runtime_error("cannot prepare the benchmark photo: " + decoded.error);
-            }
-            std::filesystem::rename(enginePng + ".making", enginePng);
         }
     }
 };
@@ -90,34 +78,20 @@ void BM_Decode(benchmark::State& state) {
     }
 }
 
-void BM_EngineHdr(benchmark::State& state) {
-    const std::string out = files().dir + "/OutputtForHDRAlgo_photo24mp.png";
-    for (auto _ : state) {
-        applyHDRalgoUsingOpenCv(files().enginePng.c_str(), out.c_str(), 1, 1);
-    }
-}
-
-void BM_EngineHdrContrast(benchmark::State& state) {
-    const std::string out = files().dir + "/OutputtForHDRAlgo_photo24mp.png";
-    for (auto _ : state) {
-        applyHDRalgoUsingOpenCv(files().enginePng.c_str(), out.c_str(), 1, 1);
-        applySlrmsr(out.c_str(), out.c_str(), 0);
-    }
-}
-
-void BM_TempPngWrite(benchmark::State& state) {
+void engine(benchmark::State& state, bool contrast) {
     const PictureRef picture = decodeUprightPicture(files().photo).picture;
-    const std::string path = files().dir + "/glue.png";
+    const EngineSwitches switches{.hdr = true, .level = 1, .colour = true, .contrast = contrast};
     for (auto _ : state) {
-        saveImageInSelectedFormat(kPNG_TYPE, path, picture);
+        PictureRef out = getHDROfImage(picture, switches);
+        benchmark::DoNotOptimize(out);
     }
 }
 
-void BM_TempPngRead(benchmark::State& state) {
-    for (auto _ : state) {
-        PictureRef r = readTemporaryImageFile(files().enginePng);
-        benchmark::DoNotOptimize(r);
-    }
+void BM_EngineHdr(benchmark::State& state) {
+    engine(state, false);
+}
+void BM_EngineHdrContrast(benchmark::State& state) {
+    engine(state, true);
 }
 
 void BM_Pipeline(benchmark::State& state) {
@@ -162,9 +136,7 @@ void BM_WholeRunContrast(benchmark::State& state) {
 
 #define LUMIVO_SLOW(bm) BENCHMARK(bm)->Unit(benchmark::kMillisecond)->Iterations(1)
 LUMIVO_SLOW(BM_Decode);
-LUMIVO_SLOW(BM_TempPngWrite);
 LUMIVO_SLOW(BM_EngineHdr);
-LUMIVO_SLOW(BM_TempPngRead);
 LUMIVO_SLOW(BM_Pipeline);
 LUMIVO_SLOW(BM_Encode);
 LUMIVO_SLOW(BM_WholeRun);
@@ -179,7 +151,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     benchmark::Initialize(&argc, argv);
-    files(); // make the photo and the engine's input before any timing
+    files(); // make the photo before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

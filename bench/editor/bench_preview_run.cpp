@@ -136,7 +136,7 @@ void BM_StageDecodeProcessingFile(benchmark::State& state) {
     }
 }
 
-void BM_StageEngineThroughFiles(benchmark::State& state) {
+void BM_StageEngine(benchmark::State& state) {
     const lumivo::PhotoFileRef file = editor().owner.selectedImageFileToProccessing();
     const lumivo::PictureRef input = lumivo::decodeUprightPicture(file->filePath).picture;
     lumivo::RunSwitches switches;
@@ -145,8 +145,7 @@ void BM_StageEngineThroughFiles(benchmark::State& state) {
     switches.contrast = state.range(0) != 0;
     switches.level = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            lumivo::getHDROfImage(input, file->fileName, switches, lumivo::temporaryDirectory()));
+        benchmark::DoNotOptimize(lumivo::getHDROfImage(input, switches));
     }
 }
 
@@ -199,7 +198,7 @@ void BM_Open24MegapixelPhoto(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StageDecodeProcessingFile)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_StageEngineThroughFiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StageEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StageEngineHdrFileToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StagePipelineAtLoadValues)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PreviewRunHdrOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);

@@ -211,10 +211,10 @@ TEST_F(EditorTest, OpeningDuringARunGivesTheNewPhotoItsFirstRun) {
 }
 
 TEST_F(EditorTest, AFirstRunThatDeliversNothingClosesTheLoadSheetWithAnAlert) {
-    // The engine cannot write its output: a directory stands where the file would go.
-    const QString blocked = QString::fromStdString(temporaryDirectory()) +
-                            QStringLiteral("OutputtForHDRAlgo_InputCroppedImg_broken.png");
-    ASSERT_TRUE(QDir().mkpath(blocked));
+    // The run's work gives no picture (as when the engine runs out of memory).
+    editor_->hooks().enhance = [](const PictureRef&, const RunSwitches&, const SettingObject&) {
+        return PictureRef();
+    };
     editor_->photoDraggedWithPath(writePhoto(QStringLiteral("broken.jpg")));
     ASSERT_TRUE(waitForLoadSheetClosed(10000));
     ASSERT_TRUE(waitForIdle());
@@ -223,7 +223,7 @@ TEST_F(EditorTest, AFirstRunThatDeliversNothingClosesTheLoadSheetWithAnAlert) {
     // Nothing stays locked: a new request is accepted.
     EXPECT_FALSE(editor_->isRunningAlgorithm());
     EXPECT_TRUE(editor_->ui()->btnAddPhoto->isEnabled());
-    QDir(blocked).removeRecursively();
+    editor_->hooks().enhance = enhanceImage;
     const int runs = editor_->runCount();
     editor_->checkColorEnhanceTapped();
     EXPECT_EQ(editor_->runCount(), runs + 1);

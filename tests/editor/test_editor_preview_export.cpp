@@ -206,9 +206,9 @@ TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
 }
 
 TEST_F(LoadedTest, AnExportRunThatDeliversNothingEndsWithAnAlertAndUnlocks) {
-    const QString blocked = QString::fromStdString(temporaryDirectory()) +
-                            QStringLiteral("OutputtForHDRAlgo_photo.png");
-    ASSERT_TRUE(QDir().mkpath(blocked));
+    editor_->hooks().enhance = [](const PictureRef&, const RunSwitches&, const SettingObject&) {
+        return PictureRef();
+    };
     const QString target = photos_->filePath(QStringLiteral("never-written.jpg"));
     save(target);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts_.empty(); }, 5000));
@@ -220,7 +220,6 @@ TEST_F(LoadedTest, AnExportRunThatDeliversNothingEndsWithAnAlertAndUnlocks) {
     // The panel and the buttons are back.
     EXPECT_TRUE(editor_->ui()->btnExport->isEnabled());
     EXPECT_TRUE(editor_->ui()->sliderExposure->isEnabled());
-    QDir(blocked).removeRecursively();
 }
 
 TEST_F(LoadedTest, WheelOverThePreviewZoomsToTheExactLimits) {

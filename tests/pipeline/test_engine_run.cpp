@@ -1,14 +1,38 @@
+#include "engine/enhance.h"
+#include "imagefiles/TemporaryImageFile.h"
 #include "pipeline/EngineRun.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 
 namespace lumivo {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A premultiplied picture with gradients, noise and, when asked, a band of
+// partly transparent and fully transparent pixels.
+PictureRef testPicture(int width, int height, bool withAlpha) {
+    cv::Mat rgba(height, width, CV_8UC4);
+    cv::Mat noise(height, width, CV_8UC1);
+    cv::randu(noise, 0, 40);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uchar alpha =
+                !withAlpha || y < height / 2 ? 255 : static_cast<uchar>(x * 255 / width);
+            const uchar n = noise.at<uchar>(y, x);
+            rgba.at<cv::Vec4b>(y, x) =
+                cv::Vec4b(static_cast<uchar>(x * 200 / width + n),
+                          static_cast<uchar>(y * 200 / height), static_cast<uchar>(60 + n), alpha);
+        }
+    }
+    cv::cvtColor(rgba, rgba, cv::COLOR_RGBA2mRGBA);
+    return makePicture(rgba);
+}
 
 class EngineRun : public ::testing::Test {
 protected:
@@ -19,65 +43,66 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    static PictureRef gradient(int width, int height) {
-        cv::Mat rgba(height, width, CV_8UC4);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                rgba.at<cv::Vec4b>(y, x) =
-                    cv::Vec4b(static_cast<uchar>(x * 8), static_cast<uchar>(y * 8), 60, 255);
-            }
+    // The engine driven through its files: the picture written as PNG, the
+    // file entry points, the result read back.
+    PictureRef throughFiles(const PictureRef& picture, const EngineSwitches& s) const {
+        const std::string input = (dir_ / "in.png").string();
+        const std::string output = (dir_ / "out.png").string();
+        EXPECT_TRUE(saveImageInSelectedFormat(kPNG_TYPE, input, picture));
+        if (s.hdr) {
+            applyHDRalgoUsingOpenCv(input.c_str(), output.c_str(), s.level, s.colour ? 1 : 0);
         }
-        return makePicture(rgba);
+        if (s.contrast) {
+            const std::string from = s.hdr ? output : input;
+            applySlrmsr(from.c_str(), output.c_str(), 0);
+        }
+        return readTemporaryImageFile(output);
     }
-
-    bool folderIsEmpty() const { return fs::is_empty(dir_); }
 
     fs::path dir_;
 };
 
-TEST_F(EngineRun, NoStepReturnsTheSamePictureAndWritesNothing) {
-    const PictureRef picture = gradient(8, 6);
-    EXPECT_EQ(getHDROfImage(picture, "photo.jpg", EngineSwitches{}, dir_.string()), picture);
-    EXPECT_TRUE(folderIsEmpty());
+TEST_F(EngineRun, NoStepReturnsTheSamePicture) {
+    const PictureRef picture = testPicture(8, 6, false);
+    EXPECT_EQ(getHDROfImage(picture, EngineSwitches{}), picture);
 }
 
-TEST_F(EngineRun, EachStepCombinationGivesAPictureOfTheSameSizeAndCleansUp) {
+// The run in memory must give exactly what the engine's file entry points
+// give for the same picture, alpha and all, for every step combination.
+TEST_F(EngineRun, GivesTheSamePixelsAsTheEngineThroughItsFiles) {
     const EngineSwitches cases[] = {
         {.hdr = true, .level = 1, .colour = true, .contrast = false},
-        {.hdr = true, .level = 3, .colour = false, .contrast = true},
+        {.hdr = true, .level = 4, .colour = false, .contrast = false},
+        {.hdr = true, .level = 3, .colour = true, .contrast = true},
         {.hdr = false, .level = 0, .colour = false, .contrast = true},
     };
-    for (const EngineSwitches& switches : cases) {
-        const PictureRef picture = gradient(24, 16);
-        std::string error;
-        const PictureRef result =
-            getHDROfImage(picture, "holiday.JPG", switches, dir_.string(), &error);
-        ASSERT_NE(result, nullptr) << error;
-        EXPECT_NE(result, picture);
-        EXPECT_EQ(result->pixelWidth(), 24);
-        EXPECT_EQ(result->pixelHeight(), 16);
-        EXPECT_TRUE(error.empty());
-        EXPECT_TRUE(folderIsEmpty()) << "engine files left behind";
+    for (const bool withAlpha : {false, true}) {
+        const PictureRef picture = testPicture(61, 43, withAlpha);
+        for (const EngineSwitches& switches : cases) {
+            SCOPED_TRACE(testing::Message()
+                         << "alpha " << withAlpha << ", hdr " << switches.hdr << ", level "
+                         << switches.level << ", contrast " << switches.contrast);
+            const PictureRef expected = throughFiles(picture, switches);
+            ASSERT_NE(expected, nullptr);
+            std::string error;
+            const PictureRef result = getHDROfImage(picture, switches, &error);
+            ASSERT_NE(result, nullptr) << error;
+            EXPECT_TRUE(error.empty());
+            EXPECT_NE(result, picture);
+            ASSERT_EQ(result->pixels().size(), expected->pixels().size());
+            EXPECT_EQ(cv::norm(result->pixels(), expected->pixels(), cv::NORM_INF), 0.0);
+            EXPECT_TRUE(isOpaque(result->pixels()));
+        }
     }
 }
 
-TEST_F(EngineRun, FileNamesFollowTheProcessedFile) {
-    EXPECT_EQ(engineInputPath("/t", "a.b.jpg"), "/t/InputForHDRAlgo_a.b.jpg");
-    EXPECT_EQ(engineOutputPath("/t", "a.b.jpg"), "/t/OutputtForHDRAlgo_a.b.png");
-}
-
-TEST_F(EngineRun, FailuresGiveNoPictureAReasonAndNoFiles) {
-    std::string error;
+TEST_F(EngineRun, NoPictureGivesNoResultAndAReason) {
     const EngineSwitches hdr{.hdr = true, .level = 1, .colour = true, .contrast = false};
-    EXPECT_EQ(getHDROfImage(nullptr, "photo.jpg", hdr, dir_.string(), &error), nullptr);
-    EXPECT_FALSE(error.empty());
-
-    error.clear();
-    const fs::path missing = dir_ / "no-such-folder";
-    EXPECT_EQ(getHDROfImage(gradient(8, 6), "photo.jpg", hdr, missing.string(), &error), nullptr);
-    EXPECT_FALSE(error.empty());
-    EXPECT_FALSE(fs::exists(missing));
-    EXPECT_TRUE(folderIsEmpty());
+    for (const PictureRef& picture : {PictureRef(), std::make_shared<Picture>()}) {
+        std::string error;
+        EXPECT_EQ(getHDROfImage(picture, hdr, &error), nullptr);
+        EXPECT_FALSE(error.empty());
+    }
 }
 
 } // namespace
