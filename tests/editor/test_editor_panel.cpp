@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
 
 namespace lumivo::test {
 namespace {
@@ -187,6 +190,74 @@ TEST_F(PanelTest, RunSettingsReachThePreview) {
     ASSERT_NE(after, nullptr);
     ASSERT_NE(after, before);
     EXPECT_GT(cv::mean(after->pixels())[0], cv::mean(before->pixels())[0] + 10);
+}
+
+// Every slider of the panel must reach the enhanced result: a slider wired to
+// nothing, or a field the adjustments never read, leaves it unchanged. The
+// photo has every hue, from dark and vivid at the top to light and pale at the
+// bottom (the glow needs light pixels), and grain, so that each colour band,
+// the tone sliders and the detail filters all have something to change.
+TEST_F(EditorTest, EverySliderChangesTheEnhancedResult) {
+    cv::Mat hsv(64, 144, CV_8UC3);
+    cv::Mat grain(hsv.size(), CV_8UC3);
+    cv::randu(grain, 0, 24);
+    for (int y = 0; y < hsv.rows; ++y) {
+        for (int x = 0; x < hsv.cols; ++x) {
+            hsv.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(uchar(x * 180 / hsv.cols), uchar(230 - y * 3), uchar(60 + y * 3));
+        }
+    }
+    cv::Mat bgr;
+    cv::cvtColor(hsv, bgr, cv::COLOR_HSV2BGR);
+    bgr += grain;
+    const QString path = photos_->filePath(QStringLiteral("wheel.png"));
+    ASSERT_TRUE(cv::imwrite(path.toStdString(), bgr));
+    openAndWait(path);
+
+    auto move = [this](FloatSlider* slider, float value) {
+        slider->setFloatValue(value);
+        if (slider == editor_->ui()->sliderHDRAmount) {
+            editor_->sliderHDRAmountValueChanged();
+        } else {
+            editor_->handleSliderCustomEnhance(slider);
+        }
+        return waitForIdle();
+    };
+    auto sliderOf = [this](PanelSlider which) {
+        return editor_->findChild<FloatSlider*>(
+            QString::fromLatin1(panelSliderRow(which).sliderName.data(),
+                                qsizetype(panelSliderRow(which).sliderName.size())));
+    };
+    FloatSlider* vignetteAmount = sliderOf(PanelSlider::VignetteAmount);
+    ASSERT_NE(vignetteAmount, nullptr);
+
+    for (const PanelSliderRow& row : panelSliderRows()) {
+        const std::string name(row.sliderName);
+        SCOPED_TRACE(name);
+        FloatSlider* slider = sliderOf(row.slider);
+        ASSERT_NE(slider, nullptr);
+        // The vignette's size shows only with some vignette.
+        const bool needsVignette = row.slider == PanelSlider::VignetteSize;
+        if (needsVignette) {
+            ASSERT_TRUE(move(vignetteAmount, vignetteAmount->floatMaximum()));
+        }
+        const float start = slider->floatValue();
+        const float target = slider->floatMaximum() - start > start - slider->floatMinimum()
+                                 ? slider->floatMaximum()
+                                 : slider->floatMinimum();
+        const PictureRef before = editor_->imgFilteredOriginal();
+        ASSERT_TRUE(move(slider, target));
+        const PictureRef after = editor_->imgFilteredOriginal();
+        ASSERT_NE(before, nullptr);
+        ASSERT_NE(after, nullptr);
+        ASSERT_EQ(after->pixels().size(), before->pixels().size());
+        EXPECT_GT(cv::norm(after->pixels(), before->pixels(), cv::NORM_L1), 0.0)
+            << "moving " << name << " to " << target << " left the result unchanged";
+        ASSERT_TRUE(move(slider, start));
+        if (needsVignette) {
+            ASSERT_TRUE(move(vignetteAmount, 0.0F));
+        }
+    }
 }
 
 } // namespace
