@@ -111,6 +111,9 @@ MainScreenViewController::MainScreenViewController(QWidget* parent)
 
     // loadView: set-up, the empty look, then the notifications.
     connectActions();
+    // The main container is sized by its layout, which may settle after the
+    // editor's own resize (the panel showing or hiding): its overlays follow it.
+    ui_->vwMainContainer->installEventFilter(this);
     initialSetupView();
     setupAdjustParamView();
     subscribeToNotifications();
@@ -120,6 +123,7 @@ MainScreenViewController::MainScreenViewController(QWidget* parent)
 }
 
 MainScreenViewController::~MainScreenViewController() {
+    ui_->vwMainContainer->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObservers(this);
     // Background work still under way hands nothing over any more; wait for it,
     // serving its hand-over calls, so that it has deleted its own files.

@@ -215,6 +215,13 @@ void MainScreenViewController::resizeEvent(QResizeEvent* event) {
     layoutMainContainer();
 }
 
+bool MainScreenViewController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ui_->vwMainContainer && event->type() == QEvent::Resize) {
+        layoutMainContainer();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void MainScreenViewController::initialSetupView() {
     Ui::MainScreenViewController& u = *ui_;
     setStyleSheet(QString::fromLatin1(kEditorStyleSheet));

@@ -89,6 +89,21 @@ TEST_F(EditorTest, DamagedAndUnsupportedFilesAreRefusedWithTheirAlerts) {
     }
 }
 
+TEST_F(EditorTest, TheEmptyEditorsHintCoversTheWholeMainContainer) {
+    // Without a photo the panel is hidden and the main container takes its room;
+    // the hint must follow the container, not the size it had before.
+    Ui::MainScreenViewController& u = *editor_->ui();
+    for (const QSize size : {QSize(1300, 810), QSize(900, 640), QSize(1500, 900)}) {
+        editor_->resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&u] { return u.txtAddPhoto->geometry() == u.vwMainContainer->rect(); }, 2000))
+            << "hint " << u.txtAddPhoto->width() << " x " << u.txtAddPhoto->height()
+            << ", container " << u.vwMainContainer->width() << " x " << u.vwMainContainer->height();
+        EXPECT_TRUE(u.txtAddPhoto->isVisible());
+    }
+}
+
 TEST_F(EditorTest, UpperCaseExtensionIsAccepted) {
     openAndWait(writePhoto(QStringLiteral("PHOTO.JPG")));
     EXPECT_TRUE(alerts_.empty());
