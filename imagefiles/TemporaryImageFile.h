@@ -1,4 +1,4 @@
-// The temporary PNG files through which pictures reach the enhancement engine.
+// The editor's temporary PNG files (the processing file the preview works on).
 #pragma once
 
 #include "platform/Picture.h"
@@ -19,8 +19,8 @@ inline constexpr int kPNG_TYPE = 4;
 bool saveImageInSelectedFormat(int formatIndex, const std::string& filePath,
                                const PictureRef& image);
 
-// Reads a PNG written by the engine (or by the function above) into a
-// picture; none when the file is missing or unreadable. No orientation is
+// Reads a PNG written by the engine's file entry points (or by the function
+// above) into a picture; none when the file is missing or unreadable. No orientation is
 // applied: these files have none.
 PictureRef readTemporaryImageFile(const std::string& filePath);
 
