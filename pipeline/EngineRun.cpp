@@ -1,6 +1,7 @@
 #include "pipeline/EngineRun.h"
 
 #include "engine/EnhanceInMemory.h"
+#include "imagefiles/TemporaryImageFile.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -17,9 +18,14 @@ void setError(std::string* error, const char* reason) {
 // The engine's input: colour with alpha taken out (straight, not composited),
 // in blue-green-red order, as the engine reads a PNG of the picture.
 cv::Mat engineInput(const cv::Mat& rgba) {
+    cv::Mat bgr;
+    if (isOpaque(rgba)) {
+        // Nothing to undo: skip the straight copy, a whole picture's worth of memory.
+        cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+        return bgr;
+    }
     cv::Mat straight;
     cv::cvtColor(rgba, straight, cv::COLOR_mRGBA2RGBA);
-    cv::Mat bgr;
     cv::cvtColor(straight, bgr, cv::COLOR_RGBA2BGR);
     return bgr;
 }
