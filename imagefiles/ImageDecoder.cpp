@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 #include <set>
 #include <sstream>
+#include <string>
 
 namespace lumivo {
 
@@ -68,6 +69,11 @@ DecodeResult decodePicture(const std::string& path, int orientation) {
     const int channels = layout.nchannels;
     if (layout.width <= 0 || layout.height <= 0 || channels <= 0 || layout.depth > 1) {
         return {nullptr, "not a still image with pixels"};
+    }
+    if (static_cast<long long>(layout.width) * layout.height > kMaxDecodedPixels) {
+        return {nullptr, "too large to edit (" + std::to_string(layout.width) + " x " +
+                             std::to_string(layout.height) + " pixels; the limit is " +
+                             std::to_string(kMaxDecodedPixels / 1'000'000) + " megapixels)"};
     }
     // Some readers (GIF) report an alpha index past the last channel: trust the names then.
     int alpha = layout.alpha_channel;

@@ -15,10 +15,17 @@ struct DecodeResult {
     bool ok() const { return picture != nullptr; }
 };
 
+// The most pixels a decoded picture may have: 300 megapixels, beyond the
+// largest camera photos and most panoramas. Editing one takes several bytes a
+// pixel many times over; a file that claims more (or a crafted header) is
+// refused before any pixel memory is taken.
+inline constexpr long long kMaxDecodedPixels = 300'000'000;
+
 // Reads the first image of any still-image file the decoder supports into an
 // upright picture: 8-bit premultiplied RGBA (16-bit and float samples reduced
 // to 8 bits, grey made RGB, an opaque alpha added when there is none), turned
 // by `orientation` (EXIF value; 1 or anything outside 2 to 8 leaves it as stored).
+// Pictures of more than kMaxDecodedPixels are refused.
 DecodeResult decodePicture(const std::string& path, int orientation);
 
 // As above with the orientation of the file's own metadata dictionary.

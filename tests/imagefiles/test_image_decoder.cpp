@@ -2,7 +2,10 @@
 #include "imagefiles/PictureHelpers.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
+#include <cstdint>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 
 namespace lumivo {
 namespace {
@@ -86,6 +89,45 @@ TEST(ImageDecoder, BadFilesAreRefusedWithAReason) {
         EXPECT_EQ(result.picture, nullptr);
         EXPECT_FALSE(result.error.empty());
     }
+}
+
+// The CRC of a PNG chunk (type and data), as the format defines it.
+std::uint32_t pngCrc(const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFU;
+    for (const unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+        }
+    }
+    return ~crc;
+}
+
+void putBigEndian(std::string& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (24 - 8 * i));
+    }
+}
+
+// A tiny PNG whose header claims a picture far past the limit must be refused
+// at once, not after taking gigabytes of memory (or being killed for it).
+TEST(ImageDecoder, AHeaderClaimingAHugePictureIsRefusedBeforeDecoding) {
+    ScratchFolder folder;
+    const std::string small = folder.file("small.png");
+    fixtures::writePixels(small, fixtures::quadrantPattern(16, 8));
+    std::string bytes = fixtures::readBytes(small);
+    // IHDR follows the 8-byte signature: length (4), "IHDR" (4), width, height, ...
+    ASSERT_EQ(bytes.substr(12, 4), "IHDR");
+    putBigEndian(bytes, 16, 60000);
+    putBigEndian(bytes, 20, 60000);
+    putBigEndian(bytes, 29, pngCrc(bytes.substr(12, 17)));
+    const std::string huge = folder.file("huge.png");
+    std::ofstream(huge, std::ios::binary) << bytes;
+
+    const DecodeResult result = decodeUprightPicture(huge);
+    EXPECT_FALSE(result.ok());
+    EXPECT_NE(result.error.find("too large"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("60000 x 60000"), std::string::npos) << result.error;
 }
 
 TEST(ImageDecoder, ReadableExtensionsComeFromTheDecoder) {
