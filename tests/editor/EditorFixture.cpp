@@ -1,7 +1,9 @@
 #include "EditorFixture.h"
 
+#include "editor/FloatSlider.h"
 #include "platform/TempDirectory.h"
 #include "platform/qt/UserDefaults.h"
+#include "ui_MainScreenViewController.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -118,6 +120,16 @@ void EditorTest::openAndWait(const QString& path) {
     ASSERT_TRUE(QTest::qWaitFor(
         [this] { return editor_->runCount() > 0 && editor_->imgFilteredOriginal(); }, 10000));
     ASSERT_TRUE(waitForIdle());
+}
+
+bool EditorTest::moveSlider(FloatSlider* slider, float value) {
+    slider->setFloatValue(value);
+    if (slider == editor_->ui()->sliderHDRAmount) {
+        editor_->sliderHDRAmountValueChanged();
+    } else {
+        editor_->handleSliderCustomEnhance(slider);
+    }
+    return waitForIdle();
 }
 
 QStringList EditorTest::runTemporaryFiles() const {

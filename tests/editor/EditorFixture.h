@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace lumivo {
+class FloatSlider;
+}
+
 namespace lumivo::test {
 
 struct Alert {
@@ -35,6 +39,8 @@ protected:
     void openAndWait(const QString& path);
     // Waits until no run is going on and the editor is back in default mode.
     bool waitForIdle(int timeoutMs = 10000);
+    // Moves a slider as the user does and waits for the run it starts.
+    bool moveSlider(FloatSlider* slider, float value);
     // Waits until the load sheet has closed.
     bool waitForLoadSheetClosed(int timeoutMs = 10000);
     // Files of the editor's temporary directory whose names start with one of the run's prefixes.

@@ -25,16 +25,7 @@ protected:
         // messages are sent directly, so the tests need not wait for it.
     }
 
-    // Moves a slider as the user does and waits for the run it starts.
-    void move(FloatSlider* slider, float value) {
-        slider->setFloatValue(value);
-        if (slider == editor_->ui()->sliderHDRAmount) {
-            editor_->sliderHDRAmountValueChanged();
-        } else {
-            editor_->handleSliderCustomEnhance(slider);
-        }
-        ASSERT_TRUE(waitForIdle());
-    }
+    void move(FloatSlider* slider, float value) { ASSERT_TRUE(moveSlider(slider, value)); }
 
     bool undoEnabled() const { return editor_->ui()->btnPreviousStep->isEnabled(); }
     bool redoEnabled() const { return editor_->ui()->btnNextStep->isEnabled(); }
@@ -214,15 +205,6 @@ TEST_F(EditorTest, EverySliderChangesTheEnhancedResult) {
     ASSERT_TRUE(cv::imwrite(path.toStdString(), bgr));
     openAndWait(path);
 
-    auto move = [this](FloatSlider* slider, float value) {
-        slider->setFloatValue(value);
-        if (slider == editor_->ui()->sliderHDRAmount) {
-            editor_->sliderHDRAmountValueChanged();
-        } else {
-            editor_->handleSliderCustomEnhance(slider);
-        }
-        return waitForIdle();
-    };
     auto sliderOf = [this](PanelSlider which) {
         return editor_->findChild<FloatSlider*>(
             QString::fromLatin1(panelSliderRow(which).sliderName.data(),
@@ -239,23 +221,23 @@ TEST_F(EditorTest, EverySliderChangesTheEnhancedResult) {
         // The vignette's size shows only with some vignette.
         const bool needsVignette = row.slider == PanelSlider::VignetteSize;
         if (needsVignette) {
-            ASSERT_TRUE(move(vignetteAmount, vignetteAmount->floatMaximum()));
+            ASSERT_TRUE(moveSlider(vignetteAmount, vignetteAmount->floatMaximum()));
         }
         const float start = slider->floatValue();
         const float target = slider->floatMaximum() - start > start - slider->floatMinimum()
                                  ? slider->floatMaximum()
                                  : slider->floatMinimum();
         const PictureRef before = editor_->imgFilteredOriginal();
-        ASSERT_TRUE(move(slider, target));
+        ASSERT_TRUE(moveSlider(slider, target));
         const PictureRef after = editor_->imgFilteredOriginal();
         ASSERT_NE(before, nullptr);
         ASSERT_NE(after, nullptr);
         ASSERT_EQ(after->pixels().size(), before->pixels().size());
         EXPECT_GT(cv::norm(after->pixels(), before->pixels(), cv::NORM_L1), 0.0)
             << "moving " << name << " to " << target << " left the result unchanged";
-        ASSERT_TRUE(move(slider, start));
+        ASSERT_TRUE(moveSlider(slider, start));
         if (needsVignette) {
-            ASSERT_TRUE(move(vignetteAmount, 0.0F));
+            ASSERT_TRUE(moveSlider(vignetteAmount, 0.0F));
         }
     }
 }
