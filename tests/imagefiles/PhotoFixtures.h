@@ -39,20 +39,19 @@ inline void writePixels(const std::string& path, const cv::Mat& pixels, float dp
     if (!out) {
         throw std::runtime_error("no writer for " + path);
     }
-    OIIO::ImageSpec spec(pixels.cols, pixels.rows, pixels.channels(),
-                         pixels.depth() == CV_16U ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8);
-    if (pixels.channels() == 4 || pixels.channels() == 2) {
-        spec.alpha_channel = pixels.channels() - 1;
-        spec.attribute("oiio:UnassociatedAlpha", 1);
-    }
-    if (dpi > 0.0f) {
-        spec.attribute("XResolution", dpi);
-        spec.attribute("YResolution", dpi);
-        spec.attribute("ResolutionUnit", "in");
-    }
     const OIIO::TypeDesc type =
         pixels.depth() == CV_16U ? OIIO::TypeDesc::UINT16 : OIIO::TypeDesc::UINT8;
-    if (!out->open(path, spec) ||
+    OIIO::ImageSpec layout(pixels.cols, pixels.rows, pixels.channels(), type);
+    if (pixels.channels() == 4 || pixels.channels() == 2) {
+        layout.alpha_channel = pixels.channels() - 1;
+        layout.attribute("oiio:UnassociatedAlpha", 1);
+    }
+    if (dpi > 0.0f) {
+        layout.attribute("XResolution", dpi);
+        layout.attribute("YResolution", dpi);
+        layout.attribute("ResolutionUnit", "in");
+    }
+    if (!out->open(path, layout) ||
         !out->write_image(type, pixels.data, OIIO::AutoStride,
                           static_cast<OIIO::stride_t>(pixels.step)) ||
         !out->close()) {
