@@ -13,6 +13,7 @@
 #include "ui_SaveChangesSheet.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
@@ -45,7 +46,7 @@ void MainScreenViewController::photoDraggedWithPath(const QString& path) {
 }
 
 void MainScreenViewController::openRequest(const QString& path) {
-    if (isRunningAlgorithm_) {
+    if (isRunningAlgorithm_ || decodingPhoto_) {
         // A photo opened while a run is going on is opened when the run has ended,
         // so that it gets its own first run.
         pendingOpenPath_ = path;
@@ -67,15 +68,34 @@ void MainScreenViewController::startPendingOpenIfIdle() {
     if (isRunningAlgorithm_) {
         return;
     }
-    if (cutAfterRun_) {
-        cutAfterRun_ = false;
-        queueVisiblePartCut();
-        return;
-    }
+    // What waited for the run, the most far-reaching first: another photo, a
+    // new fit of the view, a new cut, or one more run for the panel's values.
     if (!pendingOpenPath_.isEmpty()) {
         const QString path = pendingOpenPath_;
         pendingOpenPath_.clear();
+        cutAfterRun_ = false;
+        rerunRequested_ = false;
         dispatchOpen(path);
+        return;
+    }
+    if (geometryChangedDuringRun_ && imageLoaded()) {
+        geometryChangedDuringRun_ = false;
+        cutAfterRun_ = false;
+        rerunRequested_ = false;
+        zoomPreviewsWithCurrentZoomFactor();
+        scalePreviewToUpdatedSize();
+        queueVisiblePartCut();
+        return;
+    }
+    if (cutAfterRun_) {
+        cutAfterRun_ = false;
+        rerunRequested_ = false;
+        queueVisiblePartCut();
+        return;
+    }
+    if (rerunRequested_ && imageLoaded()) {
+        rerunRequested_ = false;
+        enhanceImageWithSliderValue(sigmaAmount());
     }
 }
 
@@ -83,34 +103,48 @@ void MainScreenViewController::dispatchOpen(const QString& path) {
     performAfterDelay(this, 0, [this, path] { openRequest(path); });
 }
 
-bool MainScreenViewController::checkForCorruptFileAtPath(const QString& path) const {
-    const DecodeResult decoded = decodeUprightPicture(path.toStdString());
-    if (!decoded.ok() || decoded.picture->pixelWidth() == 0 ||
-        decoded.picture->pixelHeight() == 0) {
-        return true;
-    }
-    // Kept for the load that follows, so that the photo is decoded once.
-    checkedPath_ = path;
-    checkedPicture_ = decoded.picture;
-    return false;
+bool MainScreenViewController::checkForCorruptFileAtPath(const DecodeResult& decoded) {
+    return !decoded.ok() || decoded.picture->pixelWidth() == 0 ||
+           decoded.picture->pixelHeight() == 0;
 }
 
 void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QString& path) {
+    // The load sheet shows at once; the photo is read and decoded once, off the
+    // main thread, and the load goes on (or ends with the alert that says why)
+    // when that is done.
     checkedPath_.clear();
     checkedPicture_.reset();
-    const bool corrupt = checkForCorruptFileAtPath(path);
-    const std::string extension = QFileInfo(path).suffix().toLower().toStdString();
-    if (corrupt) {
-        showAlertWithTitle(localized("ERROR_CANT_OPEN"), localized("ERROR_DAMAGED_FILE"));
-        return;
-    }
-    if (!isReadableImageExtension(extension)) {
-        checkedPicture_.reset();
-        showAlertWithTitle(localized("ERROR_CANT_OPEN"), localized("ERROR_FORMAT_NOT_SUPPORTED"));
-        return;
-    }
+    checkedRecord_.reset();
+    decodingPhoto_ = true;
     showNewImageProgressBar();
-    performAfterDelay(this, 0.3, [this, path] { processNewAddedImageFromPath(path); });
+    QElapsedTimer shown;
+    shown.start();
+    startBackground([this, path, shown, decode = hooks_.decode](const BackgroundToken& token) {
+        const std::string file = path.toStdString();
+        const DecodeResult decoded = decode ? decode(file) : DecodeResult{};
+        const bool corrupt = checkForCorruptFileAtPath(decoded);
+        const PhotoFileRef record = corrupt ? nullptr : std::make_shared<PhotoFile>(file);
+        handOver(token, [this, path, decoded, corrupt, record, shown] {
+            decodingPhoto_ = false;
+            const std::string extension = QFileInfo(path).suffix().toLower().toStdString();
+            if (corrupt || !isReadableImageExtension(extension)) {
+                closeLoadSheet();
+                showAlertWithTitle(
+                    localized("ERROR_CANT_OPEN"),
+                    localized(corrupt ? "ERROR_DAMAGED_FILE" : "ERROR_FORMAT_NOT_SUPPORTED"));
+                startPendingOpenIfIdle();
+                return;
+            }
+            // Kept for the load that follows, so that the photo is read once.
+            checkedPath_ = path;
+            checkedPicture_ = decoded.picture;
+            checkedRecord_ = record;
+            // The sheet stays up at least 0.3 seconds before the photo replaces the old one.
+            const double waited = double(shown.elapsed()) / 1000.0;
+            performAfterDelay(this, std::max(0.0, 0.3 - waited),
+                              [this, path] { processNewAddedImageFromPath(path); });
+        });
+    });
 }
 
 void MainScreenViewController::processNewAddedImageFromPath(const QString& path) {
@@ -135,17 +169,21 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
              {0, 0, double(u.vwPreviewContainer->width()), double(u.vwPreviewContainer->height())});
 
     removeProcessingFile();
-    auto record = std::make_shared<PhotoFile>(path.toStdString());
+    const bool checked = checkedPath_ == path;
+    PhotoFileRef record = checked ? checkedRecord_ : nullptr;
+    PictureRef picture = checked ? checkedPicture_ : nullptr;
+    checkedPath_.clear();
+    checkedPicture_.reset();
+    checkedRecord_.reset();
+    if (!record) {
+        record = std::make_shared<PhotoFile>(path.toStdString());
+    }
     flag_current_Preview_Style_ = 1;
     owner().setArraySelectedImagesToProcess({record});
     owner().setSelectedImageFile(record);
 
-    PictureRef picture = checkedPath_ == path ? checkedPicture_ : nullptr;
-    checkedPath_.clear();
-    checkedPicture_.reset();
-    if (!picture) {
-        const DecodeResult decoded = decodeUprightPicture(record->filePath);
-        picture = decoded.picture;
+    if (!picture && hooks_.decode) {
+        picture = hooks_.decode(record->filePath).picture;
     }
     if (!picture) {
         // The file changed since its check: nothing to show.
@@ -154,6 +192,8 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
         return;
     }
     inputOriginalImage_ = picture;
+    photoSerial_ = nextPictureSerial_++;
+    engineCache_.clear();
     imgToBeFilter_ = picture;
     zoomedImage_ = picture;
     imgFilteredOriginal_.reset();

@@ -12,6 +12,13 @@ namespace lumivo {
 // The enhancement switches of a run, taken from the panel on the main thread.
 using RunSwitches = EngineSwitches;
 
+// The engine step of a run: getHDROfImage with the run's switches.
+PictureRef runEngine(const PictureRef& image, const RunSwitches& switches);
+
+// The adjustment step of a run: the filter pipeline with `preset` on the
+// engine's output.
+PictureRef adjustEngineOutput(const PictureRef& engineOutput, const SettingObject& preset);
+
 // The whole background work of a run on an already decoded image: the engine
 // call, then the filter pipeline with `preset`. Null when no image results.
 PictureRef enhanceImage(const PictureRef& image, const RunSwitches& switches,

@@ -25,6 +25,12 @@ public:
     // Sets the value from code (clamped to the range); emits no floatValueChanged.
     void setFloatValue(float value);
 
+protected:
+    // The wheel moves the handle only when the slider has the keyboard focus;
+    // otherwise it goes to the scrolling panel around the slider, so that a
+    // wheel turned over the panel scrolls it instead of changing a value.
+    void wheelEvent(QWheelEvent* event) override;
+
 signals:
     // The user moved the handle (released it, used the keyboard or the wheel).
     void floatValueChanged(float value);

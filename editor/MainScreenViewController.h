@@ -19,8 +19,10 @@
 // blocking call to the main thread.
 #pragma once
 
+#include "editor/EngineOutputCache.h"
 #include "editor/EnhanceRun.h"
 #include "editor/StateOwner.h"
+#include "imagefiles/ImageDecoder.h"
 #include "model/ActionHistory.h"
 #include "model/PanelTable.h"
 #include "model/PanelValues.h"
@@ -94,11 +96,15 @@ public:
         std::function<void(const PictureRef& image)> sharePicker;
         // Closes the editor's window.
         std::function<void()> closeWindow;
-        // The background work of a run: the engine, then the adjustments
-        // (enhanceImage). Called off the main thread; null means no image.
-        std::function<PictureRef(const PictureRef& image, const RunSwitches& switches,
-                                 const SettingObject& preset)>
-            enhance = enhanceImage;
+        // The background work of a run, in two steps called off the main thread:
+        // the engine (also what the rate benchmark measures), then the
+        // adjustments on its output. Null means no image.
+        std::function<PictureRef(const PictureRef& image, const RunSwitches& switches)> engine =
+            runEngine;
+        std::function<PictureRef(const PictureRef& image, const SettingObject& preset)> adjust =
+            adjustEngineOutput;
+        // Decodes a photo upright; called off the main thread.
+        std::function<DecodeResult(const std::string& path)> decode = decodeUprightPicture;
     };
 
     explicit MainScreenViewController(QWidget* parent = nullptr);
@@ -161,7 +167,7 @@ public:
     void btnOpenFileFromMenuTapped();
     void photoDraggedWithPath(const QString& path) override;
     void updateSelectedImageToBeFilteredWithPath(const QString& path);
-    bool checkForCorruptFileAtPath(const QString& path) const;
+    static bool checkForCorruptFileAtPath(const DecodeResult& decoded);
     void processNewAddedImageFromPath(const QString& path);
     void seletedPhotoToBeFilteredIsChanged();
     void setImageInfoAtBottm();
@@ -186,7 +192,6 @@ public:
     void splitViewPositionChanged();
     void setupPreviewOnMovingSplitviewDivider();
     void getVisiblePartOfImageAndProcess(const PhotoFileRef& record);
-    void takeScreenShotAndProccess(const QString& path);
     void setUpPreviewForEnhancedImage();
 
     // ---- Zoom and pan ----------------------------------------------------------------
@@ -219,7 +224,8 @@ public:
     void downArrowKeyOnTextField(CustomTextField* /*field*/) override {}
 
     // ---- Run time estimate and progress bar ---------------------------------------
-    std::int64_t calculatePixelPerSecondProcessedwithSigmaLevel(int level);
+    // Measures the engine rate off the main thread, then starts the requested run.
+    void calculatePixelPerSecondProcessedwithSigmaLevel(int level);
     void setupAndShowProgressBarViewForCurrentImage();
     void updateProgress();
     void showProgressBarCompleted();
@@ -250,6 +256,9 @@ public:
     int exportRunCount() const { return exportRunCount_; }
     int runCount() const { return runCount_; }
     bool progressBarVisible() const;
+    // Nothing is pending: no run, cut, scaling, composition or re-cut timer,
+    // so the preview shows what the current photo, view and values give.
+    bool isSettled() const;
 
     // The state owner of this process (must be registered before the editor is built).
     static StateOwner& owner();
@@ -299,7 +308,6 @@ private:
 
     // Run helpers
     RunSwitches currentSwitches(int level) const;
-    void decideEngineRate(int level);
     QString benchmarkImagePath() const;
     void endRunWithoutImage(bool exporting);
     void finishRunWithoutResult();
@@ -368,6 +376,27 @@ private:
     PictureRef processingPicture_; // the picture written to the processing file
     std::string processingPicturePath_;
 
+    // Serial numbers name the pictures runs are made from: the loaded photo
+    // and each new cut. A run's result is shown only when it was made from the
+    // current cut; the engine's output is kept per picture and switches.
+    std::uint64_t nextPictureSerial_ = 1;
+    std::uint64_t photoSerial_ = 0;
+    std::uint64_t processingSerial_ = 0;
+    std::uint64_t runSerial_ = 0;
+    PanelValues runValues_;
+    EngineOutputCache engineCache_;
+    // A request arrived during a run: one more run follows it.
+    bool rerunRequested_ = false;
+    // The view changed size or zoom during a run: fitted again after it.
+    bool geometryChangedDuringRun_ = false;
+    // Only the latest of overlapping background cuts, scalings and compositions is shown.
+    std::uint64_t cutRequestSerial_ = 0;
+    std::uint64_t scaleSerial_ = 0;
+    std::uint64_t compositionSerial_ = 0;
+    bool scalingPreview_ = false;
+    bool cutAfterScale_ = false;
+    int wheelRemainder_ = 0;
+
     // Panel and history
     std::unique_ptr<ActionHistory> history_;
     std::unique_ptr<SettingObject> defaultHdrSetting_;
@@ -379,9 +408,11 @@ private:
     bool newImageProgressCompleted_ = false;
     QTimer* grTimer_ = nullptr;
     double grDoubleValue_ = 0.0;
-    QString pendingOpenPath_;     // an open that arrived during a run
-    mutable QString checkedPath_; // the photo decoded by the last open check
-    mutable PictureRef checkedPicture_;
+    QString pendingOpenPath_; // an open that arrived during a run
+    QString checkedPath_;     // the photo read and decoded by the last open check
+    PictureRef checkedPicture_;
+    PhotoFileRef checkedRecord_;
+    bool decodingPhoto_ = false; // an opened photo is being decoded
 
     // Preview
     std::int64_t flag_current_Preview_Style_ = 0;

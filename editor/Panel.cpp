@@ -174,9 +174,10 @@ void MainScreenViewController::handleSliderCustomEnhance(FloatSlider* /*slider*/
 
 void MainScreenViewController::sliderHDRAmountValueChanged() {
     currentSigmaValue_ = ui_->sliderHDRAmount->floatValue();
-    if (owner().arraySelectedImagesToProcess().empty() || isRunningAlgorithm_) {
+    if (owner().arraySelectedImagesToProcess().empty()) {
         return;
     }
+    // Also during a run: the change is recorded, and its run follows this one.
     addActionToBeMonitored();
     enhanceImageWithSliderValue(sigmaAmount());
 }

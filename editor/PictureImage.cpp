@@ -22,4 +22,11 @@ PictureRef fromQImage(const QImage& image) {
     return makePicture(view.clone());
 }
 
+PictureRef pictureView(const PictureRef& picture) {
+    if (!picture) {
+        return nullptr;
+    }
+    return std::make_shared<Picture>(picture->pixels(), picture->size());
+}
+
 } // namespace lumivo

@@ -170,7 +170,7 @@ void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
         return;
     }
     const PictureRef after = imgFilteredOriginal_;
-    const PictureRef before = imgToBeFilter_;
+    const PictureRef before = processingPicture_ ? processingPicture_ : imgToBeFilter_;
     const float divider = dividerPosition();
     const double containerWidth = ui_->vwImageContainer->width();
     startBackground([this, after, before, divider, containerWidth](const BackgroundToken& token) {
@@ -210,6 +210,11 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
         cutAfterRun_ = true;
         return;
     }
+    if (scalingPreview_) {
+        // The photo at the new preview size is still being made: cut from it when it is there.
+        cutAfterScale_ = true;
+        return;
+    }
     if (!record || !imgPreviewSizeScaled_ || !imgToBeFilter_) {
         return;
     }
@@ -223,56 +228,46 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
     const PictureRef source = imgPreviewSizeScaled_;
     const VisibleCut cut =
         visibleCut(frameOf(ui_->imgPreviewPhoto), sizeOf(ui_->vwImageContainer), source->size());
-    if (cut.renderContainer) {
-        ui_->splitView->hide();
-        performAfterDelay(this, 0.2, [this, path] { takeScreenShotAndProccess(path); });
-        return;
-    }
-    startBackground([this, path, source, cut](const BackgroundToken& token) {
+    const std::uint64_t cutSerial = ++cutRequestSerial_;
+    startBackground([this, path, source, cut, cutSerial](const BackgroundToken& token) {
         const PictureRef part = cut.crop == RectF{0, 0, source->size().width, source->size().height}
                                     ? source
                                     : cropImage(source, cut.crop);
         const bool written = part && saveImageInSelectedFormat(kPNG_TYPE, path.toStdString(), part);
-        handOver(token, [this, path, part, written] {
-            if (!written) {
+        // The processing file's record is read here, off the main thread.
+        const PhotoFileRef processing =
+            written ? std::make_shared<PhotoFile>(path.toStdString()) : nullptr;
+        handOver(token, [this, path, part, processing, cutSerial] {
+            if (cutSerial != cutRequestSerial_) {
+                return; // a later cut replaces this one
+            }
+            if (!processing) {
                 qWarning("An error occured: %s", "the processing file could not be written");
                 enableActionsOnMainThread();
                 return;
             }
+            // The processing file, its picture and the serial that names it
+            // change together, here and only here.
             imgToBeFilter_ = part;
+            processingPicture_ = part;
+            processingPicturePath_ = path.toStdString();
+            processingSerial_ = nextPictureSerial_++;
             if (flag_current_Preview_Style_ != 1) {
                 ui_->splitView->hide();
             }
-            owner().setSelectedImageFileToProccessing(
-                std::make_shared<PhotoFile>(path.toStdString()));
+            owner().setSelectedImageFileToProccessing(processing);
             seletedPhotoToBeFilteredIsChanged();
             configureMainVerticalSplitView();
         });
     });
 }
 
-void MainScreenViewController::takeScreenShotAndProccess(const QString& path) {
-    const QImage shot = ui_->vwImageContainer->grab().toImage();
-    const PictureRef rendering = fromQImage(shot);
-    if (!rendering || !rendering->isValid()) {
-        return;
-    }
-    imgToBeFilter_ = rendering;
-    processingPicture_ = rendering;
-    processingPicturePath_ = path.toStdString();
-    if (!saveImageInSelectedFormat(kPNG_TYPE, path.toStdString(), rendering)) {
-        return;
-    }
-    owner().setSelectedImageFileToProccessing(std::make_shared<PhotoFile>(path.toStdString()));
-    configureMainVerticalSplitView();
-    seletedPhotoToBeFilteredIsChanged();
-}
-
 // ---- Composition after a run ----------------------------------------------------------
 
 void MainScreenViewController::setUpPreviewForEnhancedImage() {
     const PictureRef output = imgFilteredOriginal_;
-    const PictureRef before = imgToBeFilter_;
+    // "Before" is the cut the result was made from.
+    const PictureRef before = processingPicture_ ? processingPicture_ : imgToBeFilter_;
     const float divider = dividerPosition();
     const double containerWidth = ui_->vwImageContainer->width();
     if (!output || !output->isValid() || !before || !before->isValid()) {
@@ -280,8 +275,10 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
         enableActionsOnMainThread();
         return;
     }
-    startBackground([this, output, before, divider, containerWidth](const BackgroundToken& token) {
-        const PictureRef after = scaleImage(output, before->size());
+    const std::uint64_t serial = ++compositionSerial_;
+    startBackground([this, output, before, divider, containerWidth,
+                     serial](const BackgroundToken& token) {
+        const PictureRef after = scaleImage(pictureView(output), before->size());
         PictureRef crop;
         if (after && after->isValid()) {
             if (const std::optional<float> w = beforeCropWidth(
@@ -292,7 +289,10 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
         // The images for the labels are made here, off the main thread.
         const QImage afterImage = after && crop ? toQImage(*after) : QImage();
         const QImage cropImageForView = after && crop ? toQImage(*crop) : QImage();
-        handOver(token, [this, after, crop, before, afterImage, cropImageForView] {
+        handOver(token, [this, after, crop, before, afterImage, cropImageForView, serial] {
+            if (serial != compositionSerial_) {
+                return; // a later composition shows a newer result
+            }
             if (!after || !after->isValid() || !crop) {
                 enableActionsOnMainThread();
                 return;

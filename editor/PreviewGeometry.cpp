@@ -60,6 +60,16 @@ RectF splitViewFrame(SizeF imageContainer, SizeF scaledImage) {
     return {double(x), y, width, scaledImage.height};
 }
 
+WheelSteps wheelZoomSteps(int remainder, int angleDelta) {
+    constexpr int kNotch = 120;
+    // A change of direction drops what was left of a notch the other way.
+    if ((remainder > 0 && angleDelta < 0) || (remainder < 0 && angleDelta > 0)) {
+        remainder = 0;
+    }
+    const int total = remainder + angleDelta;
+    return {total / kNotch, total % kNotch}; // both truncate toward zero
+}
+
 float normalisedDividerPercent(float storedPercent) {
     if (storedPercent == 0.0F) {
         return 50.0F;
@@ -90,7 +100,7 @@ VisibleCut visibleCut(RectF imageFrame, SizeF imageContainer, SizeF source) {
     const float hR = float(imageFrame.height / imageContainer.height);
     VisibleCut cut;
     if (wR > 1 && hR > 1) {
-        cut.renderContainer = true;
+        cut.crop = {-imageFrame.x, -imageFrame.y, imageContainer.width, imageContainer.height};
     } else if (hR > 1) {
         cut.crop = {0, -imageFrame.y, source.width, imageContainer.height};
     } else if (wR > 1) {

@@ -28,6 +28,14 @@ float zoomButtonStep(float factor, double delta);
 // One wheel step: like the button step but held to the zoom limits.
 float zoomWheelStep(float factor, double delta);
 
+// Whole wheel notches (120 units each) in the vertical delta of a wheel event
+// added to the part of a notch left over from earlier events.
+struct WheelSteps {
+    int steps = 0;     // positive zooms in, negative zooms out
+    int remainder = 0; // the part of a notch carried to the next event
+};
+WheelSteps wheelZoomSteps(int remainder, int angleDelta);
+
 // Which zoom buttons a factor enables; nullopt leaves the button as it is.
 struct ZoomButtonStates {
     std::optional<bool> zoomIn;
@@ -50,9 +58,10 @@ std::optional<float> beforeCropWidth(float dividerPosition, double containerWidt
 
 // What part of the scaled photo the visible-part cut takes.
 struct VisibleCut {
-    // The image overflows in both directions: the cut is a rendering of the container.
-    bool renderContainer = false;
-    // Otherwise the crop rectangle in the scaled photo's coordinates (origin lower left).
+    // The crop rectangle in the scaled photo's coordinates (origin lower left):
+    // the part of the photo that the container shows. A photo that overflows in
+    // both directions is cut exactly as the container shows it, so the cut
+    // never depends on how the widgets happen to be drawn.
     RectF crop;
 };
 // `imageFrame` is the photo's frame in the image container (origin lower left).

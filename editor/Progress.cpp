@@ -2,11 +2,7 @@
 // the engine rate measured on the benchmark picture.
 #include "editor/MainScreenViewController.h"
 #include "editor/ProgressEstimate.h"
-#include "engine/enhance.h"
-#include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
-#include "imagefiles/TemporaryImageFile.h"
-#include "platform/TempDirectory.h"
 #include "platform/qt/BundleResources.h"
 #include "ui_MainScreenViewController.h"
 
@@ -34,35 +30,29 @@ QString MainScreenViewController::benchmarkImagePath() const {
     return pathForResource(QStringLiteral("testImage"), QStringLiteral("png"));
 }
 
-void MainScreenViewController::decideEngineRate(int level) {
-    StateOwner& state = owner();
-    if (state.pixelsProcessRate() == 0 || isExportingPhoto_) {
-        state.setPixelsProcessRate(calculatePixelPerSecondProcessedwithSigmaLevel(level));
-    }
-}
-
-std::int64_t MainScreenViewController::calculatePixelPerSecondProcessedwithSigmaLevel(int level) {
-    const std::string input = benchmarkImagePath().toStdString();
-    const PhotoFile test(input);
-    const std::string output = temporaryDirectory() + "outTestImg.png";
+void MainScreenViewController::calculatePixelPerSecondProcessedwithSigmaLevel(int level) {
+    // The benchmark times the same in-memory engine call that runs make, on a
+    // background thread; the run starts when the rate is known.
+    const std::string path = benchmarkImagePath().toStdString();
     const RunSwitches switches = currentSwitches(level);
-
-    QElapsedTimer clock;
-    clock.start();
-    if (switches.hdr && switches.contrast) {
-        applyHDRalgoUsingOpenCv(input.c_str(), output.c_str(), level, switches.colour ? 1 : 0);
-        applySlrmsr(output.c_str(), output.c_str(), 0);
-    } else if (switches.hdr) {
-        applyHDRalgoUsingOpenCv(input.c_str(), output.c_str(), level, switches.colour ? 1 : 0);
-    } else if (switches.contrast) {
-        applySlrmsr(input.c_str(), output.c_str(), 0);
-    }
-    deleteFileAtPath(output);
-    const double elapsed = double(clock.nsecsElapsed()) / 1e9;
-    if (test.width <= 0 || test.height <= 0) {
-        return 0; // no benchmark picture: measured again at the next run
-    }
-    return pixelsPerSecond(test.width * test.height, elapsed);
+    startBackground([this, path, switches, level, engine = hooks_.engine,
+                     decode = hooks_.decode](const BackgroundToken& token) {
+        const PictureRef picture = decode ? decode(path).picture : nullptr;
+        std::int64_t rate = 0; // no benchmark picture: measured again at the next run
+        if (picture && engine) {
+            const std::int64_t pixels =
+                std::int64_t(picture->pixelWidth()) * picture->pixelHeight();
+            QElapsedTimer clock;
+            clock.start();
+            engine(picture, switches);
+            rate = pixelsPerSecond(pixels, double(clock.nsecsElapsed()) / 1e9);
+        }
+        handOver(token, [this, rate, level] {
+            owner().setPixelsProcessRate(rate);
+            setupAndShowProgressBarViewForCurrentImage();
+            applyHDRAlgorithmWithSliderValue(level);
+        });
+    });
 }
 
 void MainScreenViewController::setupAndShowProgressBarViewForCurrentImage() {
@@ -98,6 +88,13 @@ void MainScreenViewController::updateProgress() {
 
 bool MainScreenViewController::progressBarVisible() const {
     return !ui_->progressBar->isHidden();
+}
+
+bool MainScreenViewController::isSettled() const {
+    return !isRunningAlgorithm_ && !timer_->isActive() && !pendingCut_.isPending() &&
+           background_->active.load() == 0 && !scalingPreview_ && !cutAfterScale_ &&
+           !cutAfterRun_ && !rerunRequested_ && !geometryChangedDuringRun_ &&
+           pendingOpenPath_.isEmpty() && !decodingPhoto_ && !progressBarVisible();
 }
 
 void MainScreenViewController::showProgressBarCompleted() {

@@ -20,13 +20,23 @@ namespace lumivo {
 
 void MainScreenViewController::enhanceImageWithSliderValue(int amount) {
     if (isRunningAlgorithm_) {
-        return; // dropped, not queued
+        // The request is not lost: when this run has ended, one more run
+        // brings the preview up to the values and view of that moment.
+        if (!isExportingPhoto_) {
+            rerunRequested_ = true;
+        }
+        return;
     }
     const int level = amount / 10;
-    decideEngineRate(level);
+    const bool measure = owner().pixelsProcessRate() == 0 || isExportingPhoto_;
     enhancingProcessStarted();
-    setupAndShowProgressBarViewForCurrentImage();
     lastExportedImage_.reset();
+    if (measure) {
+        // The run starts when the benchmark, off the main thread, has measured the rate.
+        calculatePixelPerSecondProcessedwithSigmaLevel(level);
+        return;
+    }
+    setupAndShowProgressBarViewForCurrentImage();
     applyHDRAlgorithmWithSliderValue(level);
 }
 
@@ -73,24 +83,39 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     const RunSwitches switches = currentSwitches(level);
     const SettingObject preset = createPresetObjectFromSettingWithTitle("");
     const std::string path = record->filePath;
-    // The picture of the processed file is usually in memory already: the
-    // photo as loaded, or the cut just written to the processing file.
-    const PictureRef inMemory = exporting                        ? inputOriginalImage_
-                                : path == processingPicturePath_ ? processingPicture_
-                                                                 : nullptr;
+    // The picture of the processed file is in memory already: the photo as
+    // loaded, or the cut last written to the processing file.
+    const bool haveProcessing = !exporting && path == processingPicturePath_;
+    const PictureRef inMemory = exporting        ? inputOriginalImage_
+                                : haveProcessing ? processingPicture_
+                                                 : nullptr;
+    const std::uint64_t serial = exporting ? photoSerial_ : haveProcessing ? processingSerial_ : 0;
+    const EngineCacheKey key = engineCacheKey(serial, switches);
+    // Serial 0 names no picture: such a run neither uses nor fills the cache.
+    const PictureRef cached = serial != 0 ? engineCache_.find(key) : nullptr;
+    runSerial_ = serial;
+    runValues_ = panelValues();
     ++runCount_;
     if (exporting) {
         ++exportRunCount_;
     }
-    startBackground([this, path, switches, preset, exporting, inMemory,
-                     enhance = hooks_.enhance](const BackgroundToken& token) {
-        const PictureRef input = inMemory ? inMemory : decodeUprightPicture(path).picture;
-        PictureRef output;
-        if (input && enhance) {
-            output = enhance(input, switches, preset);
+    startBackground([this, path, switches, preset, exporting, inMemory, cached, key,
+                     engine = hooks_.engine, adjust = hooks_.adjust,
+                     decode = hooks_.decode](const BackgroundToken& token) {
+        PictureRef engineOutput = cached;
+        bool inputLoaded = true;
+        if (!engineOutput) {
+            const PictureRef input = inMemory ? inMemory : decode ? decode(path).picture : nullptr;
+            inputLoaded = input != nullptr;
+            if (input && engine) {
+                engineOutput = engine(input, switches);
+            }
         }
-        const bool inputLoaded = input != nullptr;
-        handOver(token, [this, output, exporting, inputLoaded] {
+        const PictureRef output = engineOutput && adjust ? adjust(engineOutput, preset) : nullptr;
+        handOver(token, [this, output, exporting, inputLoaded, engineOutput, cached, key] {
+            if (engineOutput && !cached && key.pictureSerial != 0) {
+                engineCache_.store(key, engineOutput);
+            }
             if (!inputLoaded || !output) {
                 endRunWithoutImage(exporting);
                 return;
@@ -109,6 +134,17 @@ void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const Pi
     if (!image) {
         endRunWithoutImage(false);
         return;
+    }
+    if (runSerial_ != 0 && runSerial_ != processingSerial_) {
+        // Made for a view that is no longer shown: the result is dropped and a
+        // run for the current view follows.
+        rerunRequested_ = true;
+        dispatchAsyncToMain(this, [this] { enableActionsInDeafultMode(); });
+        return;
+    }
+    if (!(runValues_ == panelValues())) {
+        // The panel moved on during the run: shown for now, brought up to date next.
+        rerunRequested_ = true;
     }
     imgFilteredOriginal_ = image;
     imgFilteredBeforeClickedPrvw_ = image;

@@ -3,6 +3,7 @@
 // the re-cut half a second after the last step.
 #include "editor/EditorText.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PictureImage.h"
 #include "editor/PreviewGeometry.h"
 #include "imagefiles/PictureHelpers.h"
 #include "ui_MainScreenViewController.h"
@@ -24,7 +25,11 @@ void MainScreenViewController::setupPreviewContainerFrame() {
 void MainScreenViewController::zoomPreviewsWithCurrentZoomFactor() {
     setupPreviewContainerFrame();
     isPreviewSizeChangingBeforeCallingAlgo_ = true;
-    if (!imageLoaded() || isRunningAlgorithm_ || !inputOriginalImage_) {
+    if (isRunningAlgorithm_) {
+        geometryChangedDuringRun_ = true; // fitted again when the run has ended
+        return;
+    }
+    if (!imageLoaded() || !inputOriginalImage_) {
         return;
     }
     ui_->vwDenoisedPreview->hide();
@@ -39,13 +44,6 @@ void MainScreenViewController::zoomPreviewsWithCurrentZoomFactor() {
 }
 
 void MainScreenViewController::scalePreviewToUpdatedSize() {
-    if (inputOriginalImage_ && scaledImageSize_.width > 0 && scaledImageSize_.height > 0) {
-        imgPreviewSizeScaled_ =
-            scaleImage(inputOriginalImage_,
-                       {std::round(scaledImageSize_.width), std::round(scaledImageSize_.height)});
-        // The preview shows the photo at preview size, not the full photo.
-        showPicture(ui_->imgPreviewPhoto, imgPreviewSizeScaled_);
-    }
     const ZoomButtonStates states = zoomButtonStates(currentZooomFactor_);
     if (states.zoomIn) {
         ui_->btnZoomIn->setEnabled(*states.zoomIn);
@@ -53,6 +51,33 @@ void MainScreenViewController::scalePreviewToUpdatedSize() {
     if (states.zoomOut) {
         ui_->btnZoomOut->setEnabled(*states.zoomOut);
     }
+    if (!inputOriginalImage_ || scaledImageSize_.width <= 0 || scaledImageSize_.height <= 0) {
+        return;
+    }
+    // Scaling a large photo takes longer than a frame: it is done off the main
+    // thread. Meanwhile the preview stretches the picture it has to the new
+    // frame, and a cut asked for meanwhile waits for the exact picture.
+    const SizeF size{std::round(scaledImageSize_.width), std::round(scaledImageSize_.height)};
+    const PictureRef original = inputOriginalImage_;
+    const std::uint64_t serial = ++scaleSerial_;
+    scalingPreview_ = true;
+    startBackground([this, original, size, serial](const BackgroundToken& token) {
+        const PictureRef scaled = scaleImage(pictureView(original), size);
+        const QImage image = scaled && scaled->isValid() ? toQImage(*scaled) : QImage();
+        handOver(token, [this, scaled, image, serial, original] {
+            if (serial != scaleSerial_ || original != inputOriginalImage_) {
+                return; // a later step asked for another size
+            }
+            scalingPreview_ = false;
+            imgPreviewSizeScaled_ = scaled;
+            // The preview shows the photo at preview size, not the full photo.
+            showImage(ui_->imgPreviewPhoto, image);
+            if (cutAfterScale_) {
+                cutAfterScale_ = false;
+                queueVisiblePartCut();
+            }
+        });
+    });
 }
 
 void MainScreenViewController::applyZoomStep() {
@@ -90,15 +115,25 @@ void MainScreenViewController::scrollWheelView(QWheelEvent* event, QWidget* view
     if (!imageLoaded()) {
         return;
     }
-    const int delta = event->angleDelta().y();
-    if (delta == 0) {
-        return;
+    // One zoom step per notch of the wheel (120 units). A fine-grained wheel
+    // or touchpad sends parts of a notch, which add up; an event that carries
+    // several notches (the system merges events while the program is busy)
+    // takes as many steps.
+    const WheelSteps steps = wheelZoomSteps(wheelRemainder_, event->angleDelta().y());
+    wheelRemainder_ = steps.remainder;
+    float factor = currentZooomFactor_;
+    for (int i = 0; i < steps.steps; ++i) {
+        if (factor < kMaximumZoom) {
+            factor = zoomWheelStep(factor, 0.1);
+        }
     }
-    if (delta < 0 && currentZooomFactor_ > kMinimumZoom) {
-        currentZooomFactor_ = zoomWheelStep(currentZooomFactor_, -0.1);
-        applyZoomStep();
-    } else if (delta > 0 && currentZooomFactor_ < kMaximumZoom) {
-        currentZooomFactor_ = zoomWheelStep(currentZooomFactor_, 0.1);
+    for (int i = 0; i > steps.steps; --i) {
+        if (factor > kMinimumZoom) {
+            factor = zoomWheelStep(factor, -0.1);
+        }
+    }
+    if (factor != currentZooomFactor_) {
+        currentZooomFactor_ = factor;
         applyZoomStep();
     }
     ui_->vwDragging->setCursor(Qt::OpenHandCursor);
@@ -196,7 +231,11 @@ void MainScreenViewController::previewMouseUp(QMouseEvent* /*event*/) {
 }
 
 void MainScreenViewController::windowDidResize() {
-    if (!imageLoaded() || isRunningAlgorithm_) {
+    if (!imageLoaded()) {
+        return;
+    }
+    if (isRunningAlgorithm_) {
+        geometryChangedDuringRun_ = true; // fitted again when the run has ended
         return;
     }
     isResizingWindow_ = true;
@@ -205,7 +244,11 @@ void MainScreenViewController::windowDidResize() {
 }
 
 void MainScreenViewController::windowDidEndLiveResize() {
-    if (!imageLoaded() || isRunningAlgorithm_) {
+    if (!imageLoaded()) {
+        return;
+    }
+    if (isRunningAlgorithm_) {
+        geometryChangedDuringRun_ = true;
         return;
     }
     isResizingWindow_ = false;

@@ -1,8 +1,9 @@
-// A preview run of the editor on the largest processing file (1500 x 1190):
-// from the request to the composed before/after result, offscreen. Also
+// Changes of the editor on the largest processing file (1500 x 1190):
+// from the control to the composed before/after result, offscreen. Also
 // reports the longest time the main thread went without an event-loop turn
 // while the run was going on.
 #include "editor/EnhanceRun.h"
+#include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/StateOwner.h"
 #include "engine/enhance.h"
@@ -66,9 +67,8 @@ struct Editor {
         const QString path = dir.filePath(QStringLiteral("photo.jpg"));
         cv::imwrite(path.toStdString(), photo);
         editor->photoDraggedWithPath(path);
-        waitUntil([this] {
-            return editor->imgFilteredOriginal() != nullptr && !editor->isRunningAlgorithm();
-        });
+        waitUntil(
+            [this] { return editor->imgFilteredOriginal() != nullptr && editor->isSettled(); });
     }
 
     ~Editor() {
@@ -92,40 +92,81 @@ Editor& editor() {
     return *gEditor;
 }
 
-void previewRun(benchmark::State& state, bool contrast) {
+// Times the event-loop turns of the main thread while it is alive: the
+// longest gap is how long the window froze.
+class MainThreadGaps {
+public:
+    MainThreadGaps() {
+        ticker_.setTimerType(Qt::PreciseTimer);
+        ticker_.setInterval(1);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            longestMs_ = std::max(longestMs_, double(turn_.nsecsElapsed()) / 1e6);
+            turn_.restart();
+        });
+        turn_.start();
+        ticker_.start();
+    }
+    double longestMs() const { return longestMs_; }
+
+private:
+    QElapsedTimer turn_;
+    QTimer ticker_;
+    double longestMs_ = 0;
+};
+
+// Waits in the event loop until the editor has settled (nothing pending).
+void settle(Editor& e) {
+    Editor::waitUntil([&] { return e.editor->isSettled(); });
+}
+
+// One change of the panel, from the control to the composed preview.
+template <typename Change> void panelChange(benchmark::State& state, Change change) {
     Editor& e = editor();
-    e.editor->ui()->checkContrastEnhance->setChecked(contrast);
+    settle(e);
     const lumivo::PhotoFileRef processing = e.owner.selectedImageFileToProccessing();
     state.counters["width"] = double(processing ? processing->width : 0);
     state.counters["height"] = double(processing ? processing->height : 0);
     double longestGapMs = 0;
+    int step = 0;
     for (auto _ : state) {
         QEventLoop loop;
         QObject::connect(e.editor.get(), &MainScreenViewController::runFinished, &loop,
                          &QEventLoop::quit);
-        // Event-loop turns are timed by a timer that fires as often as it can.
-        QElapsedTimer turn;
-        QTimer ticker;
-        ticker.setTimerType(Qt::PreciseTimer);
-        ticker.setInterval(1);
-        QObject::connect(&ticker, &QTimer::timeout, [&] {
-            longestGapMs = std::max(longestGapMs, double(turn.nsecsElapsed()) / 1e6);
-            turn.restart();
-        });
-        e.editor->enhanceImageWithSliderValue(15);
-        turn.start();
-        ticker.start();
+        MainThreadGaps gaps;
+        change(e, step++);
         loop.exec();
-        ticker.stop();
+        longestGapMs = std::max(longestGapMs, gaps.longestMs());
     }
     state.counters["longest_main_gap_ms"] = longestGapMs;
 }
 
-void BM_PreviewRunHdrOnly(benchmark::State& state) {
-    previewRun(state, false);
+void setContrast(Editor& e, bool on) {
+    if (e.editor->ui()->checkContrastEnhance->isChecked() != on) {
+        e.editor->ui()->checkContrastEnhance->setChecked(on);
+        e.editor->checkContrastEnhanceTapped();
+        settle(e);
+    }
 }
-void BM_PreviewRunHdrAndContrast(benchmark::State& state) {
-    previewRun(state, true);
+
+// An adjustment slider: the engine's output for the cut is kept, only the
+// adjustments run again.
+void BM_AdjustmentSliderToPreview(benchmark::State& state) {
+    setContrast(editor(), state.range(0) != 0);
+    panelChange(state, [](Editor& e, int step) {
+        lumivo::FloatSlider* slider = e.editor->ui()->sliderSaturation;
+        slider->setFloatValue(step % 2 == 0 ? 60.0F : 40.0F);
+        e.editor->handleSliderCustomEnhance(slider);
+    });
+}
+
+// The strength slider between two levels: the engine runs every time.
+void BM_StrengthSliderToPreview(benchmark::State& state) {
+    setContrast(editor(), state.range(0) != 0);
+    panelChange(state, [](Editor& e, int step) {
+        lumivo::FloatSlider* slider = e.editor->ui()->sliderHDRAmount;
+        slider->setFloatValue(step % 2 == 0 ? 25.0F : 15.0F);
+        e.editor->sliderHDRAmountValueChanged();
+    });
 }
 
 // The stages of the background work, alone, on the same processing file.
@@ -169,10 +210,7 @@ void BM_StagePipelineAtLoadValues(benchmark::State& state) {
     }
 }
 
-// Opening a 24-megapixel photo up to its first composed preview; the counter
-// is the process's peak resident memory (run this one alone for the figure).
-void BM_Open24MegapixelPhoto(benchmark::State& state) {
-    Editor& e = editor();
+QString bigPhotoPath(Editor& e) {
     const QString path = e.dir.filePath(QStringLiteral("big.jpg"));
     if (!QFile::exists(path)) {
         cv::Mat photo(4000, 6000, CV_8UC3);
@@ -180,7 +218,18 @@ void BM_Open24MegapixelPhoto(benchmark::State& state) {
         cv::GaussianBlur(photo, photo, cv::Size(9, 9), 3);
         cv::imwrite(path.toStdString(), photo);
     }
+    return path;
+}
+
+// Opening a 24-megapixel photo up to its first composed preview; the counters
+// are the process's peak resident memory (run this one alone for the figure)
+// and the longest the main thread went without an event-loop turn.
+void BM_Open24MegapixelPhoto(benchmark::State& state) {
+    Editor& e = editor();
+    const QString path = bigPhotoPath(e);
+    double longestGapMs = 0;
     for (auto _ : state) {
+        MainThreadGaps gaps;
         // The photo counts as saved, so opening another one asks nothing.
         e.editor->photoDraggedWithPath(path);
         if (e.editor->saveChangesSheet()->isVisible()) {
@@ -189,22 +238,64 @@ void BM_Open24MegapixelPhoto(benchmark::State& state) {
         Editor::waitUntil([&] {
             return e.owner.selectedImageFile() &&
                    e.owner.selectedImageFile()->fileName == "big.jpg" &&
-                   e.editor->imgFilteredOriginal() != nullptr && !e.editor->isRunningAlgorithm();
+                   e.editor->imgFilteredOriginal() != nullptr && e.editor->isSettled();
         });
+        longestGapMs = std::max(longestGapMs, gaps.longestMs());
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["longest_main_gap_ms"] = longestGapMs;
+}
+
+// Zoom steps and a pan on the 24-megapixel photo, each followed by its re-cut
+// and run: the longest main-thread gap over the whole series.
+void BM_ZoomAndPan24MegapixelPhoto(benchmark::State& state) {
+    Editor& e = editor();
+    settle(e);
+    double longestGapMs = 0;
+    double longestStepMs = 0;
+    for (auto _ : state) {
+        MainThreadGaps gaps;
+        for (int i = 0; i < 4; ++i) {
+            QElapsedTimer step;
+            step.start();
+            if (i < 2) {
+                e.editor->btnZoomInTapped();
+            } else {
+                e.editor->btnZoomOutTapped();
+            }
+            longestStepMs = std::max(longestStepMs, double(step.nsecsElapsed()) / 1e6);
+            settle(e);
+        }
+        longestGapMs = std::max(longestGapMs, gaps.longestMs());
+    }
+    state.counters["longest_zoom_step_ms"] = longestStepMs;
+    state.counters["longest_main_gap_ms"] = longestGapMs;
 }
 
 BENCHMARK(BM_StageDecodeProcessingFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StageEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StageEngineHdrFileToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StagePipelineAtLoadValues)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PreviewRunHdrOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_PreviewRunHdrAndContrast)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
-// Last: it replaces the photo that the runs above work on.
+BENCHMARK(BM_AdjustmentSliderToPreview)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+BENCHMARK(BM_StrengthSliderToPreview)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+// Last: they replace the photo that the runs above work on.
 BENCHMARK(BM_Open24MegapixelPhoto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ZoomAndPan24MegapixelPhoto)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 } // namespace
 

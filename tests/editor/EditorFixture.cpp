@@ -1,6 +1,14 @@
 #include "EditorFixture.h"
 
+#include "editor/EnhanceRun.h"
 #include "editor/FloatSlider.h"
+#include "editor/PictureImage.h"
+#include "editor/PreviewGeometry.h"
+#include "imagefiles/ImageDecoder.h"
+#include "imagefiles/PhotoFile.h"
+#include "imagefiles/PictureHelpers.h"
+#include "model/PanelTable.h"
+#include "model/PanelValues.h"
 #include "platform/TempDirectory.h"
 #include "platform/qt/UserDefaults.h"
 #include "ui_MainScreenViewController.h"
@@ -8,7 +16,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QPixmap>
 #include <QTest>
+#include <cmath>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -130,6 +141,103 @@ bool EditorTest::moveSlider(FloatSlider* slider, float value) {
         editor_->handleSliderCustomEnhance(slider);
     }
     return waitForIdle();
+}
+
+bool EditorTest::waitForSettled(int timeoutMs) {
+    QTest::qWait(20);
+    // Settled twice in a row, a turn of the event loop apart: a hand-over in
+    // flight has no chance to start something new unseen.
+    return QTest::qWaitFor(
+        [this] {
+            if (!editor_->isSettled()) {
+                return false;
+            }
+            QTest::qWait(30);
+            return editor_->isSettled();
+        },
+        timeoutMs);
+}
+
+namespace {
+
+QImage screenImage(const QImage& image) {
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+} // namespace
+
+EditorTest::FreshPreview EditorTest::freshPreview() const {
+    const Ui::MainScreenViewController& u = *editor_->ui();
+    const PhotoFileRef photoFile = owner_->selectedImageFile();
+    if (!photoFile) {
+        return {};
+    }
+    const PictureRef photo = decodeUprightPicture(photoFile->filePath).picture;
+    if (!photo) {
+        return {};
+    }
+    const SizeF container{double(u.vwImageContainer->width()),
+                          double(u.vwImageContainer->height())};
+    const SizeF fitted = fittedImageSize(photo->size(), container, editor_->currentZooomFactor());
+    const PictureRef scaled =
+        scaleImage(photo, {std::round(fitted.width), std::round(fitted.height)});
+    // The photo's frame in the container, origin at the lower left.
+    const QRect g = u.imgPreviewPhoto->geometry();
+    const RectF frame{double(g.x()), double(u.vwImageContainer->height() - g.y() - g.height()),
+                      double(g.width()), double(g.height())};
+    const VisibleCut cut = visibleCut(frame, container, scaled->size());
+    const PictureRef part = cut.crop == RectF{0, 0, scaled->size().width, scaled->size().height}
+                                ? scaled
+                                : cropImage(scaled, cut.crop);
+
+    const PanelValues values = editor_->panelValues();
+    RunSwitches switches;
+    switches.hdr = values[PanelSlider::HDRAmount] > 10.0F;
+    switches.level = int(editor_->currentSigmaValue()) / 10;
+    switches.colour = values.colorEnhance;
+    switches.contrast = values.contrastEnhance;
+    const SettingObject preset = createPresetObjectFromSettingWithTitle(values, "");
+    const PictureRef output = enhanceImage(part, switches, preset);
+    if (!output) {
+        return {};
+    }
+    const PictureRef after = scaleImage(output, part->size());
+    return {screenImage(toQImage(*part)), screenImage(toQImage(*after))};
+}
+
+QImage EditorTest::shownAfter() const {
+    return screenImage(editor_->ui()->imgFilteredImgVWRight->pixmap().toImage());
+}
+
+QImage EditorTest::shownBefore() const {
+    return screenImage(editor_->ui()->imgFilteredImgVWLeft->pixmap().toImage());
+}
+
+void EditorTest::expectPreviewIsFresh(const std::string& context) const {
+    SCOPED_TRACE(context);
+    const Ui::MainScreenViewController& u = *editor_->ui();
+    const QRect g = u.imgPreviewPhoto->geometry();
+    SCOPED_TRACE(QStringLiteral("zoom %1, container %2x%3, photo frame %4,%5 %6x%7")
+                     .arg(double(editor_->currentZooomFactor()))
+                     .arg(u.vwImageContainer->width())
+                     .arg(u.vwImageContainer->height())
+                     .arg(g.x())
+                     .arg(g.y())
+                     .arg(g.width())
+                     .arg(g.height())
+                     .toStdString());
+    const FreshPreview fresh = freshPreview();
+    ASSERT_FALSE(fresh.after.isNull());
+    const QImage after = shownAfter();
+    ASSERT_EQ(after.size(), fresh.after.size()) << "the result was made for another view";
+    EXPECT_TRUE(after == fresh.after) << "the result was made with other values";
+    // "Before" is the left part of the same cut, level with "after".
+    const QImage before = shownBefore();
+    ASSERT_FALSE(before.isNull());
+    ASSERT_EQ(before.height(), fresh.before.height());
+    ASSERT_LE(before.width(), fresh.before.width());
+    EXPECT_TRUE(before == fresh.before.copy(0, 0, before.width(), before.height()))
+        << "before is not the cut the result was made from";
 }
 
 QStringList EditorTest::runTemporaryFiles() const {

@@ -6,6 +6,7 @@
 #include "editor/MainScreenViewController.h"
 #include "editor/StateOwner.h"
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -43,6 +44,22 @@ protected:
     bool moveSlider(FloatSlider* slider, float value);
     // Waits until the load sheet has closed.
     bool waitForLoadSheetClosed(int timeoutMs = 10000);
+    // Waits until the editor has nothing pending (no run, cut, scaling or re-cut timer).
+    bool waitForSettled(int timeoutMs = 20000);
+    // The preview made from scratch for the editor's current photo, view and
+    // panel values: the photo decoded anew, scaled for the zoom, cut as the
+    // view shows it, and run without any cache. `before` is the cut itself.
+    struct FreshPreview {
+        QImage before;
+        QImage after;
+    };
+    FreshPreview freshPreview() const;
+    // The "after" side the editor shows, and the left ("before") label's image.
+    QImage shownAfter() const;
+    QImage shownBefore() const;
+    // Checks that the shown preview equals the fresh one, sample for sample.
+    void expectPreviewIsFresh(const std::string& context = {}) const;
+
     // Files of the editor's temporary directory whose names start with one of the run's prefixes.
     QStringList runTemporaryFiles() const;
 

@@ -59,19 +59,24 @@ TEST_F(EditorTest, LoadRunsTheFirstEnhancementAndComposesTheSplitPreview) {
 
 struct BadOpenCase {
     const char* name;
-    bool textFile;
+    enum { Text, Photo } content;
     const char* message;
 };
 
 TEST_F(EditorTest, DamagedAndUnsupportedFilesAreRefusedWithTheirAlerts) {
+    // The photo is read off the main thread while the load sheet shows; the
+    // alert comes when the sheet has closed. A damaged file is reported as
+    // damaged whatever its extension says.
     const BadOpenCase cases[] = {
-        {"a.jpg", true, "ERROR_DAMAGED_FILE"},
-        {"picture.notanimage", false, "ERROR_FORMAT_NOT_SUPPORTED"},
+        {"a.jpg", BadOpenCase::Text, "ERROR_DAMAGED_FILE"},
+        {"damaged.notanimage", BadOpenCase::Text, "ERROR_DAMAGED_FILE"},
+        {"picture.notanimage", BadOpenCase::Photo, "ERROR_FORMAT_NOT_SUPPORTED"},
     };
     for (const BadOpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
         alerts_.clear();
         QString path;
-        if (c.textFile) {
+        if (c.content == BadOpenCase::Text) {
             path = photos_->filePath(QString::fromLatin1(c.name));
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -80,12 +85,14 @@ TEST_F(EditorTest, DamagedAndUnsupportedFilesAreRefusedWithTheirAlerts) {
             path = writePhoto(QString::fromLatin1(c.name));
         }
         editor_->photoDraggedWithPath(path);
-        ASSERT_EQ(alerts_.size(), 1U) << c.name;
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts_.empty(); }, 5000));
+        ASSERT_EQ(alerts_.size(), 1U);
         EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_OPEN"));
         EXPECT_EQ(alerts_[0].message, QString::fromLatin1(c.message));
         // Nothing of the (empty) document changed.
         EXPECT_EQ(owner_->selectedImageFile(), nullptr);
         EXPECT_FALSE(editor_->loadProgressSheet()->isVisible());
+        EXPECT_TRUE(waitForSettled());
     }
 }
 
@@ -227,9 +234,7 @@ TEST_F(EditorTest, OpeningDuringARunGivesTheNewPhotoItsFirstRun) {
 
 TEST_F(EditorTest, AFirstRunThatDeliversNothingClosesTheLoadSheetWithAnAlert) {
     // The run's work gives no picture (as when the engine runs out of memory).
-    editor_->hooks().enhance = [](const PictureRef&, const RunSwitches&, const SettingObject&) {
-        return PictureRef();
-    };
+    editor_->hooks().engine = [](const PictureRef&, const RunSwitches&) { return PictureRef(); };
     editor_->photoDraggedWithPath(writePhoto(QStringLiteral("broken.jpg")));
     ASSERT_TRUE(waitForLoadSheetClosed(10000));
     ASSERT_TRUE(waitForIdle());
@@ -238,7 +243,7 @@ TEST_F(EditorTest, AFirstRunThatDeliversNothingClosesTheLoadSheetWithAnAlert) {
     // Nothing stays locked: a new request is accepted.
     EXPECT_FALSE(editor_->isRunningAlgorithm());
     EXPECT_TRUE(editor_->ui()->btnAddPhoto->isEnabled());
-    editor_->hooks().enhance = enhanceImage;
+    editor_->hooks().engine = runEngine;
     const int runs = editor_->runCount();
     editor_->checkColorEnhanceTapped();
     EXPECT_EQ(editor_->runCount(), runs + 1);

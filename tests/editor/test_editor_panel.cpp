@@ -97,23 +97,26 @@ TEST_F(PanelTest, UndoRedoResetAndTheBranchRule) {
     EXPECT_FALSE(resetEnabled());
 }
 
-TEST_F(PanelTest, RequestDuringARunIsDroppedAndTheEarlierSettingsAreShown) {
+TEST_F(PanelTest, RequestsDuringARunLeadToOneMoreRunAfterIt) {
     const int runs = editor_->runCount();
     editor_->checkContrastEnhanceTapped(); // starts a run
     ASSERT_TRUE(editor_->isRunningAlgorithm());
-    editor_->enhanceImageWithSliderValue(50); // dropped
+    // Two requests during the run: not started at once, not lost either.
+    editor_->enhanceImageWithSliderValue(50);
+    editor_->enhanceImageWithSliderValue(50);
     EXPECT_EQ(editor_->runCount(), runs + 1);
-    ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(editor_->runCount(), runs + 1);
-    // The amount slider refuses to record a history entry while a run is going on.
+    ASSERT_TRUE(waitForSettled());
+    EXPECT_EQ(editor_->runCount(), runs + 2);
+    // The amount slider records its entry during a run too.
     editor_->checkColorEnhanceTapped();
     ASSERT_TRUE(editor_->isRunningAlgorithm());
     const std::size_t entries = editor_->history().count();
     editor_->ui()->sliderHDRAmount->setFloatValue(40);
     editor_->sliderHDRAmountValueChanged();
-    EXPECT_EQ(editor_->history().count(), entries);
+    EXPECT_EQ(editor_->history().count(), entries + 1);
     EXPECT_EQ(editor_->currentSigmaValue(), 40.0F);
-    ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(waitForSettled());
+    expectPreviewIsFresh();
 }
 
 TEST_F(PanelTest, SectionResetsThatChangeNothingDoNothing) {

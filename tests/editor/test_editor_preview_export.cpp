@@ -206,9 +206,7 @@ TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
 }
 
 TEST_F(LoadedTest, AnExportRunThatDeliversNothingEndsWithAnAlertAndUnlocks) {
-    editor_->hooks().enhance = [](const PictureRef&, const RunSwitches&, const SettingObject&) {
-        return PictureRef();
-    };
+    editor_->hooks().engine = [](const PictureRef&, const RunSwitches&) { return PictureRef(); };
     const QString target = photos_->filePath(QStringLiteral("never-written.jpg"));
     save(target);
     ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts_.empty(); }, 5000));

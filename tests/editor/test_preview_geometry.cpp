@@ -82,7 +82,6 @@ TEST(PreviewGeometry, VisibleCutByOverflow) {
     const SizeF container{1000, 800};
     // Fits: the whole source.
     VisibleCut fits = visibleCut({200, 0, 600, 800}, container, {600, 800});
-    EXPECT_FALSE(fits.renderContainer);
     EXPECT_EQ(fits.crop, (RectF{0, 0, 600, 800}));
     // Wider only, panned to the right edge: the left edge is the hidden width.
     VisibleCut wide = visibleCut({-400, 100, 1400, 600}, container, {1400, 600});
@@ -90,8 +89,12 @@ TEST(PreviewGeometry, VisibleCutByOverflow) {
     // Taller only.
     VisibleCut tall = visibleCut({300, -150, 400, 1100}, container, {400, 1100});
     EXPECT_EQ(tall.crop, (RectF{0, 150, 400, 800}));
-    // Both: the container is rendered.
-    EXPECT_TRUE(visibleCut({-10, -10, 1100, 900}, container, {1100, 900}).renderContainer);
+    // Both: exactly what the container shows, panned 10 from the lower left.
+    EXPECT_EQ(visibleCut({-10, -10, 1100, 900}, container, {1100, 900}).crop,
+              (RectF{10, 10, 1000, 800}));
+    // Panned to the upper right corner.
+    EXPECT_EQ(visibleCut({-100, -100, 1100, 900}, container, {1100, 900}).crop,
+              (RectF{100, 100, 1000, 800}));
     EXPECT_TRUE(overflows({-10, 0, 1100, 800}, container));
     EXPECT_FALSE(overflows({0, 0, 1000, 800}, container));
 }

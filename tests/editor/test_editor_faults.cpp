@@ -1,0 +1,239 @@
+// Faults a user met in the editor: a preview that disagreed with the panel,
+// a wheel that changed values instead of scrolling, zoom steps that were lost.
+// Each case drives the editor the way the user did.
+#include "EditorFixture.h"
+#include "editor/EnhanceRun.h"
+#include "editor/FloatSlider.h"
+#include "editor/PictureImage.h"
+#include "imagefiles/ImageDecoder.h"
+#include "imagefiles/PhotoFile.h"
+#include "model/PanelTable.h"
+#include "ui_MainScreenViewController.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
+#include <QTest>
+#include <QThread>
+#include <QWheelEvent>
+#include <atomic>
+#include <functional>
+
+namespace lumivo::test {
+namespace {
+
+// A wheel turn over `target` as the window system delivers it: a spontaneous
+// event, which Qt passes on to the parents when the target ignores it.
+void sendWheel(QWidget* target, int angleDelta) {
+    const QPointF local(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(local, target->mapToGlobal(local), QPoint(), QPoint(0, angleDelta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    // sendEvent would mark the event as sent by the program; notify keeps it spontaneous.
+    QApplication::instance()->notify(target, &event);
+}
+
+using EditorFaultTest = EditorTest;
+
+TEST_F(EditorFaultTest, WheelOverThePanelScrollsItAndLeavesUnfocusedSlidersAlone) {
+    openAndWait(writePhoto(QStringLiteral("wheel.jpg")));
+    Ui::MainScreenViewController& u = *editor_->ui();
+    editor_->resize(1300, 600); // the panel is taller than its view
+    QTest::qWait(50);
+    QScrollBar* bar = u.scrollViewSetting->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+
+    const float before = u.sliderContrast->floatValue();
+    const std::size_t entries = editor_->history().count();
+    const int runs = editor_->runCount();
+    sendWheel(u.sliderContrast, -120);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(u.sliderContrast->floatValue(), before);
+    EXPECT_EQ(editor_->history().count(), entries);
+    EXPECT_EQ(editor_->runCount(), runs);
+    EXPECT_GT(bar->value(), 0) << "the panel did not scroll";
+
+    // A focused slider takes the wheel as before.
+    QApplication::setActiveWindow(editor_.get());
+    u.sliderContrast->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u.sliderContrast->hasFocus(); }, 2000));
+    sendWheel(u.sliderContrast, -120);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_NE(u.sliderContrast->floatValue(), before);
+}
+
+} // namespace
+} // namespace lumivo::test
+
+namespace lumivo::test {
+namespace {
+
+TEST_F(EditorFaultTest, ZoomingInAndBackOutCutsThePhotoAsItIsShownAgain) {
+    openAndWait(writePhoto(QStringLiteral("wide.png"), 1440, 900));
+    expectPreviewIsFresh("after the load");
+    const QSize atLoad = shownAfter().size();
+    for (int i = 0; i < 3; ++i) {
+        editor_->btnZoomInTapped();
+    }
+    ASSERT_TRUE(waitForSettled());
+    EXPECT_NEAR(editor_->currentZooomFactor(), 1.3F, 1e-5);
+    expectPreviewIsFresh("at 130 %");
+    for (int i = 0; i < 3; ++i) {
+        editor_->btnZoomOutTapped();
+    }
+    ASSERT_TRUE(waitForSettled());
+    expectPreviewIsFresh("back at 100 %");
+    EXPECT_EQ(shownAfter().size(), atLoad);
+    // A new adjustment keeps it so.
+    ASSERT_TRUE(moveSlider(editor_->ui()->sliderBrightness, 20.0F));
+    ASSERT_TRUE(waitForSettled());
+    expectPreviewIsFresh("after an adjustment");
+}
+
+TEST_F(EditorFaultTest, ASectionResetDuringARunIsNotLost) {
+    struct Case {
+        const char* name;
+        const char* field;
+        const char* typed;
+        PanelSection section;
+    };
+    const Case cases[] = {
+        {"strength 50, then the enhancement section's reset", "txtHdrAmount", "50",
+         PanelSection::SmartEnhancement},
+        {"shadows 100, then the tone section's reset", "txtShadows", "100", PanelSection::Tone},
+    };
+    openAndWait(writePhoto(QStringLiteral("reset.jpg"), 240, 160));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* field = editor_->findChild<QLineEdit*>(QString::fromLatin1(c.field));
+        ASSERT_NE(field, nullptr);
+        field->setText(QString::fromLatin1(c.typed));
+        editor_->textFieldInSettingViewUpdated(field);
+        // The reset comes while the typed value's run is going on.
+        ASSERT_TRUE(editor_->isRunningAlgorithm());
+        editor_->btnResetCustomEnhanceTapped(int(c.section));
+        ASSERT_TRUE(waitForSettled());
+        expectPreviewIsFresh(c.name);
+    }
+}
+
+TEST_F(EditorFaultTest, ChangesDuringARunReachThePreviewAndTheHistory) {
+    openAndWait(writePhoto(QStringLiteral("during.jpg"), 240, 160));
+    Ui::MainScreenViewController& u = *editor_->ui();
+    const std::size_t entries = editor_->history().count();
+    u.sliderExposure->setFloatValue(1.0F);
+    editor_->handleSliderCustomEnhance(u.sliderExposure);
+    ASSERT_TRUE(editor_->isRunningAlgorithm());
+    u.sliderHDRAmount->setFloatValue(42.0F);
+    editor_->sliderHDRAmountValueChanged();
+    editor_->checkContrastEnhanceTapped();
+    ASSERT_TRUE(waitForSettled());
+    EXPECT_EQ(editor_->history().count(), entries + 3);
+    expectPreviewIsFresh();
+}
+
+TEST_F(EditorFaultTest, WheelNotchesAreCountedNotEvents) {
+    openAndWait(writePhoto(QStringLiteral("notches.jpg")));
+    QWidget* overlay = editor_->ui()->vwDragging;
+    struct Step {
+        int delta;
+        float factor;
+    };
+    // Seven quick notches, one event that carries two (merged while busy),
+    // half notches that add up, and the limits.
+    const Step steps[] = {{120, 1.1F}, {120, 1.2F}, {120, 1.3F},   {120, 1.4F},
+                          {120, 1.5F}, {120, 1.6F}, {120, 1.7F},   {240, 1.9F},
+                          {60, 1.9F},  {60, 2.0F},  {360, 2.0F},   {-480, 1.6F},
+                          {-40, 1.6F}, {40, 1.6F},  {-1200, 0.6F}, {-240, 0.5F}};
+    for (const Step& step : steps) {
+        editor_->scrollWheelView(nullptr, overlay); // ignored: no event
+        const QPointF local(10, 10);
+        QWheelEvent event(local, overlay->mapToGlobal(local), QPoint(), QPoint(0, step.delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        editor_->scrollWheelView(&event, overlay);
+        EXPECT_NEAR(editor_->currentZooomFactor(), step.factor, 1e-5) << "delta " << step.delta;
+    }
+    ASSERT_TRUE(waitForSettled());
+    expectPreviewIsFresh("after the wheel");
+}
+
+TEST_F(EditorFaultTest, PhotosAreDecodedAndMeasuredOffTheMainThread) {
+    const QThread* mainThread = QApplication::instance()->thread();
+    std::atomic<int> decodesOnMain{0};
+    std::atomic<int> enginesOnMain{0};
+    std::atomic<int> engineCalls{0};
+    MainScreenViewController::Hooks& hooks = editor_->hooks();
+    hooks.decode = [&, mainThread](const std::string& path) {
+        if (QThread::currentThread() == mainThread) {
+            ++decodesOnMain;
+        }
+        return decodeUprightPicture(path);
+    };
+    hooks.engine = [&, mainThread](const PictureRef& image, const RunSwitches& switches) {
+        ++engineCalls;
+        if (QThread::currentThread() == mainThread) {
+            ++enginesOnMain;
+        }
+        return runEngine(image, switches);
+    };
+    // No rate yet: the first run measures it.
+    owner_->setPixelsProcessRate(0);
+    editor_->photoDraggedWithPath(writePhoto(QStringLiteral("offmain.jpg"), 320, 200));
+    // The load sheet is up while the photo is decoded.
+    EXPECT_TRUE(editor_->loadProgressSheet()->isVisible());
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return editor_->imgFilteredOriginal() != nullptr; }, 10000));
+    ASSERT_TRUE(waitForSettled());
+    EXPECT_GT(owner_->pixelsProcessRate(), 0);
+    EXPECT_EQ(engineCalls.load(), 2) << "the benchmark, then the run";
+    EXPECT_EQ(decodesOnMain.load(), 0);
+    EXPECT_EQ(enginesOnMain.load(), 0);
+    expectPreviewIsFresh();
+}
+
+TEST_F(EditorFaultTest, AdjustmentsReuseTheEngineOutputOfTheSameCutAndSwitches) {
+    std::atomic<int> engineCalls{0};
+    editor_->hooks().engine = [&](const PictureRef& image, const RunSwitches& switches) {
+        ++engineCalls;
+        return runEngine(image, switches);
+    };
+    openAndWait(writePhoto(QStringLiteral("cache.jpg"), 300, 200));
+    ASSERT_TRUE(waitForSettled());
+    Ui::MainScreenViewController& u = *editor_->ui();
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool engineRuns;
+    };
+    const Step steps[] = {
+        {"saturation", [&] { ASSERT_TRUE(moveSlider(u.sliderSaturation, 80.0F)); }, false},
+        {"vignette", [&] { ASSERT_TRUE(moveSlider(u.sliderVignetteAmount, 0.8F)); }, false},
+        {"strength, same level", [&] { ASSERT_TRUE(moveSlider(u.sliderHDRAmount, 17.0F)); }, false},
+        {"strength, new level", [&] { ASSERT_TRUE(moveSlider(u.sliderHDRAmount, 35.0F)); }, true},
+        {"colour switch",
+         [&] {
+             u.checkColorEnhance->toggle();
+             editor_->checkColorEnhanceTapped();
+         },
+         true},
+        {"zoom", [&] { editor_->btnZoomInTapped(); }, true},
+        {"undo (the colour switch comes back)", [&] { editor_->btnPrevStepTapped(); }, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = engineCalls.load();
+        step.act();
+        ASSERT_TRUE(waitForSettled());
+        EXPECT_EQ(engineCalls.load() > before, step.engineRuns);
+        expectPreviewIsFresh(step.name);
+    }
+}
+
+} // namespace
+} // namespace lumivo::test

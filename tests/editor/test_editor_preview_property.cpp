@@ -1,0 +1,229 @@
+// The preview is a function of the photo, the view and the panel's values:
+// whatever the user does, in whatever order and however fast, once the editor
+// has settled the preview equals a render of the same view made from scratch.
+// Seeded random sequences of user actions check that; a sequence that once
+// failed is kept as a fixed case.
+#include "EditorFixture.h"
+#include "editor/FloatSlider.h"
+#include "model/PanelTable.h"
+#include "ui_MainScreenViewController.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace lumivo::test {
+namespace {
+
+enum class Op {
+    ZoomIn,
+    ZoomOut,
+    Wheel,
+    Pan,
+    Resize,
+    SingleOrSplit,
+    Divider,
+    Slider,
+    Typed,
+    SectionReset,
+    Undo,
+    Redo,
+    HistoryReset,
+    Switch,
+    OpenAnother,
+};
+constexpr int kOpCount = int(Op::OpenAnother) + 1;
+
+const char* opName(Op op) {
+    static const char* const names[] = {"zoom in",       "zoom out",      "wheel",       "pan",
+                                        "resize",        "style",         "divider",     "slider",
+                                        "typed",         "section reset", "undo",        "redo",
+                                        "history reset", "switch",        "open another"};
+    return names[int(op)];
+}
+
+class PreviewPropertyTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        photoPaths_ = {writePhoto(QStringLiteral("landscape.jpg"), 360, 225),
+                       writePhoto(QStringLiteral("portrait.png"), 180, 270),
+                       writePhoto(QStringLiteral("square.bmp"), 200, 200)};
+        openAndWait(photoPaths_[0]);
+    }
+
+    void mouse(QEvent::Type type, QPoint local) {
+        QWidget* overlay = editor_->ui()->vwDragging;
+        const Qt::MouseButtons buttons =
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(local), overlay->mapToGlobal(QPointF(local)),
+                          Qt::LeftButton, buttons, Qt::NoModifier);
+        if (type == QEvent::MouseButtonPress) {
+            editor_->previewMouseDown(&event);
+        } else if (type == QEvent::MouseMove) {
+            editor_->previewMouseDragged(&event);
+        } else {
+            editor_->previewMouseUp(&event);
+        }
+    }
+
+    void perform(Op op, std::mt19937& rng) {
+        Ui::MainScreenViewController& u = *editor_->ui();
+        auto uniform = [&rng](int lo, int hi) {
+            return std::uniform_int_distribution<int>(lo, hi)(rng);
+        };
+        switch (op) {
+        case Op::ZoomIn:
+            editor_->btnZoomInTapped();
+            break;
+        case Op::ZoomOut:
+            editor_->btnZoomOutTapped();
+            break;
+        case Op::Wheel: {
+            const QPointF local(20, 20);
+            QWheelEvent event(local, u.vwDragging->mapToGlobal(local), QPoint(),
+                              QPoint(0, uniform(-3, 3) * 60), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            editor_->scrollWheelView(&event, u.vwDragging);
+            break;
+        }
+        case Op::Pan: {
+            const QPoint start(u.vwDragging->width() / 2, u.vwDragging->height() / 2);
+            const QPoint delta(uniform(-300, 300), uniform(-300, 300));
+            mouse(QEvent::MouseButtonPress, start);
+            for (int step = 1; step <= 4; ++step) {
+                mouse(QEvent::MouseMove, start + delta * step / 4);
+            }
+            if (uniform(0, 3) == 0) {
+                QTest::qWait(uniform(0, 700)); // a rest in the middle of a drag
+            }
+            mouse(QEvent::MouseButtonRelease, start + delta);
+            break;
+        }
+        case Op::Resize:
+            editor_->resize(uniform(1200, 1700), uniform(700, 1000));
+            editor_->windowDidResize();
+            editor_->windowDidEndLiveResize();
+            break;
+        case Op::SingleOrSplit:
+            editor_->btnSingleSplitDualModeTapped(uniform(0, 1));
+            break;
+        case Op::Divider: {
+            auto* split = u.splitView;
+            const int width = split->width();
+            if (width > 20) {
+                const int left = uniform(5, width - 15);
+                split->setSizes({left, width - left - split->handleWidth()});
+                editor_->splitViewPositionChanged();
+            }
+            break;
+        }
+        case Op::Slider: {
+            const auto& rows = panelSliderRows();
+            const PanelSliderRow& row = rows[std::size_t(uniform(0, int(rows.size()) - 1))];
+            auto* slider = editor_->findChild<FloatSlider*>(
+                QString::fromUtf8(row.sliderName.data(), qsizetype(row.sliderName.size())));
+            const float share = float(uniform(0, 100)) / 100.0F;
+            slider->setFloatValue(row.minimum + (row.maximum - row.minimum) * share);
+            if (slider == u.sliderHDRAmount) {
+                editor_->sliderHDRAmountValueChanged();
+            } else {
+                editor_->handleSliderCustomEnhance(slider);
+            }
+            break;
+        }
+        case Op::Typed: {
+            const char* fields[] = {"txtHdrAmount", "txtShadows", "txtContrast", "txtSaturation"};
+            auto* field =
+                editor_->findChild<QLineEdit*>(QString::fromLatin1(fields[uniform(0, 3)]));
+            field->setText(QString::number(uniform(-20, 120)));
+            editor_->textFieldInSettingViewUpdated(field);
+            break;
+        }
+        case Op::SectionReset:
+            editor_->btnResetCustomEnhanceTapped(uniform(0, int(kPanelSectionCount) - 1));
+            break;
+        case Op::Undo:
+            editor_->btnPrevStepTapped();
+            break;
+        case Op::Redo:
+            editor_->btnNextStepTapped();
+            break;
+        case Op::HistoryReset:
+            editor_->btnResetStepsTapped();
+            break;
+        case Op::Switch:
+            if (uniform(0, 1) == 0) {
+                u.checkColorEnhance->toggle();
+                editor_->checkColorEnhanceTapped();
+            } else {
+                u.checkContrastEnhance->toggle();
+                editor_->checkContrastEnhanceTapped();
+            }
+            break;
+        case Op::OpenAnother:
+            editor_->photoDraggedWithPath(photoPaths_[std::size_t(uniform(0, 2))]);
+            // Unsaved changes: the user answers "don't save" when asked.
+            QTest::qWait(20);
+            if (editor_->saveChangesSheet()->isVisible()) {
+                editor_->btnDontSaveChangesTapped();
+            }
+            break;
+        }
+    }
+
+    std::vector<QString> photoPaths_;
+
+    // Runs `count` random actions from `seed`, checking the settled preview
+    // every few actions; returns the actions as text for the failure message.
+    void runSequence(unsigned seed, int count) {
+        std::mt19937 rng(seed);
+        std::ostringstream done;
+        for (int i = 0; i < count; ++i) {
+            const Op op = Op(std::uniform_int_distribution<int>(0, kOpCount - 1)(rng));
+            done << opName(op) << "; ";
+            perform(op, rng);
+            // Sometimes at once, sometimes after a pause: actions land in runs,
+            // in the re-cut delay, or in an idle editor.
+            QTest::qWait(std::uniform_int_distribution<int>(0, 3)(rng) == 0 ? 600 : 15);
+            if (i % 5 == 4 || i == count - 1) {
+                ASSERT_TRUE(waitForSettled()) << "seed " << seed << ": " << done.str();
+                ASSERT_NO_FATAL_FAILURE(
+                    expectPreviewIsFresh("seed " + std::to_string(seed) + ": " + done.str()));
+                if (HasFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+};
+
+TEST_F(PreviewPropertyTest, RandomSequencesEndInAFreshPreview) {
+    for (unsigned seed : {1U, 2U, 3U, 4U}) {
+        runSequence(seed, 60);
+        if (HasFailure()) {
+            return;
+        }
+    }
+}
+
+TEST_F(PreviewPropertyTest, ZoomInOutThenAdjustKeepsTheViewInLine) {
+    // Found by hand first: zoom to 130 %, back to 100 %, then an adjustment,
+    // a resize and a style change.
+    std::mt19937 rng(7);
+    for (Op op : {Op::ZoomIn, Op::ZoomIn, Op::ZoomIn, Op::ZoomOut, Op::ZoomOut, Op::ZoomOut,
+                  Op::Slider, Op::Resize, Op::SingleOrSplit}) {
+        perform(op, rng);
+    }
+    ASSERT_TRUE(waitForSettled());
+    expectPreviewIsFresh();
+}
+
+} // namespace
+} // namespace lumivo::test
