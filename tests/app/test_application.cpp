@@ -17,15 +17,19 @@
 #include "ui_PromotionWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -81,6 +85,25 @@ void usePrivateRuntimeDirectory() {
         return true;
     }();
     (void)prepared;
+}
+
+// Runs `act` on the next modal dialog or pop-up menu that shows (the dialogs run
+// their own event loops, so the test cannot act on them after the call).
+void onNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget* widget = QApplication::activePopupWidget();
+        if (widget == nullptr) {
+            widget = QApplication::activeModalWidget();
+        }
+        if (widget != nullptr && widget->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(widget);
+        }
+    });
+    timer->start();
 }
 
 class Application : public ::testing::Test {
@@ -472,6 +495,85 @@ TEST_F(ApplicationWithPhoto, ClosingTheWindowAsksAboutThePhotoFirst) {
     editor()->btnDontSaveChangesTapped();
     EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
     EXPECT_FALSE(window()->isVisible());
+}
+
+TEST_F(ApplicationWithPhoto, TheOpenDialogStartsInTheLastFolderUsed) {
+    launch();
+    QString startedIn;
+    const auto openWith = [&](const QString& file) {
+        onNextModal([&, file](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            startedIn = dialog->directory().absolutePath();
+            if (file.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(file);
+                static_cast<QDialog*>(dialog)->accept(); // the dialog checks the choice
+            }
+        });
+        ui()->btnOpenOnMenu->trigger();
+    };
+    openWith(dir.filePath("photo.png"));
+    EXPECT_EQ(startedIn, QDir::homePath()); // nothing used yet
+    ASSERT_TRUE(loaded());
+    openWith({});
+    EXPECT_EQ(startedIn, QDir(dir.path()).absolutePath());
+    // A folder that has gone: the home folder again.
+    UserDefaults::standard().setString("lastOpenFolder", dir.filePath("gone"));
+    openWith({});
+    EXPECT_EQ(startedIn, QDir::homePath());
+}
+
+TEST_F(ApplicationWithPhoto, TheSaveDialogStartsBesideThePhotoWithOneFormatPicker) {
+    delegate->applicationDidFinishLaunching({dir.filePath("photo.png")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    ASSERT_TRUE(loaded());
+    bool checked = false;
+    onNextModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
+        int visiblePickers = 0;
+        for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+            // The folder chooser at the top is no format picker.
+            if (box->isVisible() && box->objectName() != "lookInCombo") {
+                ++visiblePickers;
+            }
+        }
+        EXPECT_EQ(visiblePickers, 1);
+        checked = true;
+        dialog->reject();
+    });
+    editor()->btnExportHDRImageTapped(nullptr);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(ApplicationWithPhoto, SharingToAMissingImageApplicationSaysSo) {
+    delegate->applicationDidFinishLaunching({dir.filePath("photo.png")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    ASSERT_TRUE(loaded());
+    QStringList alerts;
+    editor()->hooks().alert = [&](const QString& title, const QString& message) {
+        alerts << title << message;
+    };
+    openerAnswer = false; // no application opens pictures
+    onNextModal([](QWidget* widget) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_GE(menu->actions().size(), 2);
+        menu->setActiveAction(menu->actions()[1]); // open with the default application
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    editor()->btnSocialShareImageTapped();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 20000));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].isLocalFile());
+    const auto text = [this](const char* key) {
+        return QString::fromStdString(delegate->getLocalizedStringForKey(key));
+    };
+    EXPECT_EQ(alerts,
+              QStringList({text("ERROR_CANT_SHARE_IMAGE"), "\n " + text("ERROR_NO_IMAGE_APP")}));
 }
 
 } // namespace
