@@ -277,6 +277,9 @@ void AppDelegate::handleWindowClose_Main() {
         terminate();
         return;
     }
+    // Where the main window was.
+    windowPromotion_->move(myWindowController_->windowMain()->geometry().center() -
+                           windowPromotion_->rect().center());
     windowPromotion_->hide();
     windowPromotion_->show();
     windowPromotion_->raise();

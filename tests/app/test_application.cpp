@@ -245,6 +245,8 @@ TEST_F(Application, ClosingTheMainWindowShowsTheRecommendationsOneTurnLater) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return promotion()->isVisible(); }, 2000));
     EXPECT_EQ(terminations, 0);
     EXPECT_TRUE(promotion()->isRotating());
+    EXPECT_LE((promotion()->geometry().center() - window()->geometry().center()).manhattanLength(),
+              2); // where the main window was
     EXPECT_EQ(promotion()->entries().size(), 7U);
     for (const PromotionEntry& e : promotion()->entries()) {
         EXPECT_NE(e.appName, "GIMP");
@@ -351,6 +353,7 @@ TEST_F(Application, QuitGoesThroughTheWindowsClose) {
     ui()->btnQuitApp->trigger();
     EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
     EXPECT_FALSE(window()->isVisible());
+    EXPECT_FALSE(promotion()->isVisible()); // Quit means quit
 }
 
 TEST_F(Application, WindowSizeChangesAreAnnounced) {
