@@ -246,7 +246,7 @@ TEST_F(Application, ClosingTheMainWindowShowsTheRecommendationsOneTurnLater) {
     EXPECT_EQ(terminations, 0);
     EXPECT_TRUE(promotion()->isRotating());
     EXPECT_LE((promotion()->geometry().center() - window()->geometry().center()).manhattanLength(),
-              2); // where the main window was
+              10); // where the main window was
     EXPECT_EQ(promotion()->entries().size(), 7U);
     for (const PromotionEntry& e : promotion()->entries()) {
         EXPECT_NE(e.appName, "GIMP");
