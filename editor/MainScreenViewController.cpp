@@ -87,9 +87,8 @@ MainScreenViewController::MainScreenViewController(QWidget* parent)
         const QString lastFolderKey = QStringLiteral("lastOpenFolder");
         QFileDialog dialog(this);
         const QString lastFolder = UserDefaults::standard().stringForKey(lastFolderKey);
-        dialog.setDirectory(!lastFolder.isEmpty() && QFileInfo(lastFolder).isDir()
-                                ? lastFolder
-                                : QDir::homePath());
+        dialog.setDirectory(
+            !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::homePath());
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setMimeTypeFilters({QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
                                    QStringLiteral("image/tiff"), QStringLiteral("image/bmp"),
