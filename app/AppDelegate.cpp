@@ -1,11 +1,16 @@
 #include "app/AppDelegate.h"
 
+#include "app/ActionFollowsButton.h"
 #include "app/AppLinks.h"
 #include "app/MainWinController.h"
 #include "app/MainWindow.h"
 #include "app/MenuTitles.h"
+#include "app/PromotionWindow.h"
+#include "app/RatingPrompt.h"
+#include "app/RecommendedApps.h"
 #include "editor/MainScreenViewController.h"
 #include "platform/qt/BundleResources.h"
+#include "platform/qt/DelayedPerform.h"
 #include "platform/qt/Dispatch.h"
 #include "platform/qt/NotificationCenter.h"
 #include "platform/qt/NotificationNames.h"
@@ -18,7 +23,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMenu>
-#include <QMessageBox>
+#include <QPushButton>
 
 namespace lumivo {
 
@@ -50,6 +55,7 @@ AppDelegate::AppDelegate(QObject* parent)
 }
 
 AppDelegate::~AppDelegate() {
+    windowPromotion_.reset();
     myWindowController_.reset();
     if (StateOwner::shared() == this) {
         StateOwner::setShared(nullptr);
@@ -66,6 +72,8 @@ QString AppDelegate::text(const char* key) const {
 
 void AppDelegate::applicationDidFinishLaunching(const QStringList& photoPaths) {
     openMainWindow();
+    promotionWindowSetup();
+    checkForRateupPopup();
     setLocalizedStrings();
     if (!photoPaths.isEmpty()) {
         const QString path = QFileInfo(photoPaths.first()).absoluteFilePath();
@@ -102,6 +110,10 @@ void AppDelegate::connectMenuActions() {
     bind(ui->btnQuitApp, &AppDelegate::quitTapped);
     bind(ui->btnUndoOnMenu, &AppDelegate::undoTapped);
     bind(ui->btnRedoOnMenu, &AppDelegate::redoTapped);
+    if (MainScreenViewController* editor = myWindowController_->mainScreenViewController()) {
+        new ActionFollowsButton(ui->btnUndoOnMenu, editor->ui()->btnPreviousStep);
+        new ActionFollowsButton(ui->btnRedoOnMenu, editor->ui()->btnNextStep);
+    }
     bind(ui->btnHelpApp, &AppDelegate::showHelp);
     bind(ui->btnRateMeApp, &AppDelegate::rateUsTapped);
     connect(ui->btnAboutApp, &QAction::triggered, this, [this] {
@@ -113,13 +125,12 @@ void AppDelegate::connectMenuActions() {
 
 void AppDelegate::fillRecommendedAppsMenu() {
     QMenu* menu = myWindowController_->ui()->btnRecommendedApps;
-    const std::vector<RecommendedApp> apps = recommendedApps();
-    for (size_t i = 0; i < apps.size(); ++i) {
+    const std::vector<RecommendedProduct>& products = recommendedProducts();
+    for (size_t i = 0; i < products.size() && i < kRecommendedAppTags.size(); ++i) {
         const int tag = kRecommendedAppTags[i];
-        connect(menu->addAction(apps[i].name), &QAction::triggered, this,
+        connect(menu->addAction(products[i].appName), &QAction::triggered, this,
                 [this, tag] { helpMenuItemTapped(tag); });
     }
-    menu->menuAction()->setVisible(!apps.empty());
 }
 
 void AppDelegate::openTapped() {
@@ -152,12 +163,13 @@ void AppDelegate::redoTapped() {
 
 void AppDelegate::quitTapped() {
     // Through the window's close, so that unsaved changes are asked about first;
-    // the program ends when the window has closed.
+    // the program ends when the window has closed, without the recommendations.
+    quitting_ = true;
     myWindowController_->requestClose();
 }
 
 void AppDelegate::showHelp() {
-    openURL(makerWebPage());
+    openURL(helpPage());
 }
 
 void AppDelegate::rateUsTapped() {
@@ -169,7 +181,8 @@ void AppDelegate::rateUsTapped() {
 }
 
 void AppDelegate::helpMenuItemTapped(int tag) {
-    if (const auto url = helpMenuTarget(tag, makerWebPage(), appStorePage(), recommendedApps())) {
+    if (const auto url =
+            helpMenuTarget(tag, helpPage(), appStorePage(), recommendedAppAddresses())) {
         openURL(*url);
     }
 }
@@ -192,8 +205,58 @@ void AppDelegate::setLocalizedStrings() {
     ui->btnQuitApp->setText(t.quit);
     ui->btnHelpApp->setText(t.helpItem);
     ui->btnRecommendedApps->setTitle(t.recommendedApps);
+    ui->menuEdit->setTitle(t.edit);
     ui->btnUndoOnMenu->setText(t.undo);
     ui->btnRedoOnMenu->setText(t.redo);
+    if (windowPromotion_) {
+        windowPromotion_->setLocalizedStrings([this](const char* key) { return text(key); });
+    }
+}
+
+void AppDelegate::checkForRateupPopup() {
+    if (lumivo::checkForRateupPopup(UserDefaults::standard(), bundleVersion())) {
+        performAfterDelay(this, 0.2, [this] { showAlertForRateApp(); });
+    }
+}
+
+void AppDelegate::showAlertForRateApp() {
+    if (!myWindowController_ || rateAlert_) {
+        return;
+    }
+    // A sheet on the main window: the question, Yes and No.
+    auto* alert = new QMessageBox(myWindowController_->windowMain());
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Question);
+    alert->setWindowTitle(bundleName());
+    alert->setText(text("RATE_US_TITLE"));
+    alert->setInformativeText(QString());
+    QPushButton* yes = alert->addButton(text("YES"), QMessageBox::AcceptRole);
+    alert->addButton(text("NO"), QMessageBox::RejectRole);
+    alert->setDefaultButton(yes);
+    connect(alert, &QMessageBox::finished, this, [this, alert, yes] {
+        const RateAnswer answer = alert->clickedButton() == yes ? RateAnswer::Yes : RateAnswer::No;
+        alertDidEndClose(answer, UserDefaults::standard(), bundleVersion(),
+                         [] { return openURL(appStorePage()); });
+    });
+    rateAlert_ = alert;
+    alert->open();
+}
+
+void AppDelegate::promotionWindowSetup() {
+    if (!windowPromotion_) {
+        windowPromotion_ = std::make_unique<PromotionWindow>();
+        connect(windowPromotion_.get(), &PromotionWindow::finished, this, &AppDelegate::terminate);
+        windowPromotion_->setLocalizedStrings([this](const char* key) { return text(key); });
+    }
+    windowPromotion_->setEntries(
+        promotionEntries([this](const char* key) { return text(key); }, applicationDirectories()));
+}
+
+void AppDelegate::terminate() {
+    if (terminate_) {
+        terminate_();
+    }
 }
 
 void AppDelegate::handleWindowClose() {
@@ -202,12 +265,26 @@ void AppDelegate::handleWindowClose() {
 }
 
 void AppDelegate::handleWindowClose_Main() {
-    // Until the recommended-products window exists, closing the main window ends
-    // the program, as it does when "notShowPromotionWindow" is set or there is
-    // nothing to recommend.
-    if (terminate_) {
-        terminate_();
+    const bool turnedOff = UserDefaults::standard().boolForKey(
+        QString::fromLatin1(UserDefaults::kNotShowPromotionWindow));
+    if (quitting_ || turnedOff || !windowPromotion_ || windowPromotion_->entries().empty()) {
+        terminate();
+        return;
     }
+    // Built afresh: something may have been installed since the start.
+    promotionWindowSetup();
+    if (windowPromotion_->entries().empty()) {
+        terminate();
+        return;
+    }
+    // Where the main window was.
+    windowPromotion_->move(myWindowController_->windowMain()->geometry().center() -
+                           windowPromotion_->rect().center());
+    windowPromotion_->hide();
+    windowPromotion_->show();
+    windowPromotion_->raise();
+    windowPromotion_->activateWindow();
+    windowPromotion_->startRotation();
 }
 
 } // namespace lumivo

@@ -3,13 +3,17 @@
 // It keeps the editor's state (the loaded photo's record, the processing file's
 // record, the measured engine rate and the list of loaded photos) and the string
 // table for the life of the process, opens the main window, gives the main menu
-// its titles and actions, and ends the program when the main window closes.
+// its titles and actions, counts launches for the rating prompt, and when the main
+// window closes either shows the recommended-applications window or ends the
+// program.
 #pragma once
 
 #include "editor/StateOwner.h"
 #include "platform/LocalizedStrings.h"
 
+#include <QMessageBox>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -19,6 +23,7 @@ class QAction;
 namespace lumivo {
 
 class MainWinController;
+class PromotionWindow;
 
 class AppDelegate : public QObject, public StateOwner {
     Q_OBJECT
@@ -27,11 +32,23 @@ public:
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;
 
-    // Start-up: opens the main window, titles the menus, then opens the photo of
-    // `photoPaths` (the first; the editor works on one photo) as a drop would.
+    // Start-up: opens the main window, prepares the recommended-applications
+    // window, counts the launch (perhaps asking for a rating 0.2 s later), titles
+    // the menus, then opens the photo of `photoPaths` (the first; the editor works
+    // on one photo) as a drop would.
     void applicationDidFinishLaunching(const QStringList& photoPaths = {});
     void openMainWindow();
     MainWinController* windowController() const { return myWindowController_.get(); }
+    PromotionWindow* windowPromotion() const { return windowPromotion_.get(); }
+
+    // The rating prompt: counted at every launch, shown on the main window.
+    void checkForRateupPopup();
+    void showAlertForRateApp();
+    // The prompt while it is up (tests answer it).
+    QMessageBox* rateAlert() const { return rateAlert_; }
+
+    // Builds the recommended-applications list afresh, leaving out what is installed.
+    void promotionWindowSetup();
 
     // Menu actions.
     void openTapped();
@@ -46,7 +63,9 @@ public:
     void quitTapped();
     void setLocalizedStrings();
 
-    // The main window is closing (deferred by one turn of the event loop).
+    // The main window is closing; the decision waits one turn of the event loop:
+    // the recommended-applications window, or the end of the program when the list
+    // is empty, the user turned the window off, or Quit was chosen.
     void handleWindowClose();
     void handleWindowClose_Main();
 
@@ -75,6 +94,7 @@ public:
 private:
     void connectMenuActions();
     void fillRecommendedAppsMenu();
+    void terminate();
     QString text(const char* key) const;
 
     LocalizedStrings dictLanguageTokens_;
@@ -84,6 +104,10 @@ private:
     PhotoFileRef selectedImageFileToProccessing_;
     std::int64_t pixelsProcessRate_ = 0;
     std::vector<PhotoFileRef> arraySelectedImagesToProcess_;
+
+    std::unique_ptr<PromotionWindow> windowPromotion_;
+    QPointer<QMessageBox> rateAlert_; // a child of the main window while it is up
+    bool quitting_ = false;
 
     // Last, so that the window and the editor go before the state they reach.
     std::unique_ptr<MainWinController> myWindowController_;

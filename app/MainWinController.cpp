@@ -27,9 +27,6 @@ MainWinController::MainWinController(QObject* parent)
       windowMain_(std::make_unique<MainWindow>()) {
     ui_->setupUi(windowMain_.get());
     visibleMenuBar_ = windowMain_->menuBar();
-    // The editing shortcuts have no menu entry; the window carries them.
-    windowMain_->addAction(ui_->btnUndoOnMenu);
-    windowMain_->addAction(ui_->btnRedoOnMenu);
     windowMain_->setCloseRequestHandler([this] { return allowClose(); });
     connect(windowMain_.get(), &MainWindow::windowWillClose, this,
             &MainWinController::windowWillClose);
@@ -117,6 +114,7 @@ void MainWinController::putMenuIntoTitleBar() {
     // The window's own bar only carries the menus; its shortcuts go through the window.
     windowMain_->menuBar()->hide();
     windowMain_->addActions(ui_->menuFile->actions());
+    windowMain_->addActions(ui_->menuEdit->actions());
     windowMain_->addActions(ui_->menuHelp->actions());
     visibleMenuBar_ = titleMenu;
 }

@@ -17,6 +17,7 @@ MenuTitles menuTitles(const std::function<QString(const char* key)>& lookup,
     t.quit = lookup("QUIT");
     t.helpItem = bundleName + QLatin1Char(' ') + lookup("HELP");
     t.recommendedApps = lookup("RECOMMENDED_APPS");
+    t.edit = lookup("EDIT");
     t.undo = lookup("UNDO");
     t.redo = lookup("REDO");
     return t;

@@ -8,7 +8,7 @@ namespace lumivo {
 
 struct MenuTitles {
     QString open, deleteItem, save, saveAs, rateUs, close, file, help, about, quit, helpItem,
-        recommendedApps, undo, redo;
+        recommendedApps, edit, undo, redo;
 };
 
 // `lookup` gives the text for a key; `bundleName` is the application's name.

@@ -10,6 +10,7 @@
 #include "platform/TempDirectory.h"
 #include "platform/qt/BundleResources.h"
 #include "platform/qt/DelayedPerform.h"
+#include "platform/qt/UrlOpener.h"
 #include "platform/qt/UserDefaults.h"
 #include "ui_ExportOptionsSheet.h"
 #include "ui_MainScreenViewController.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -227,7 +227,17 @@ MainScreenViewController::runSavePanel(const std::vector<std::string>& types,
     }
     panel.setNameFilter(patterns.join(QLatin1Char(' ')));
     panel.setDefaultSuffix(QString::fromStdString(types.front()));
+    // Starts beside the photo.
+    if (const PhotoFileRef source = owner().selectedImageFile()) {
+        panel.setDirectory(QFileInfo(QString::fromStdString(source->filePath)).absolutePath());
+    }
     panel.selectFile(baseName);
+    // The format pop-up below chooses the type; the panel's own type list goes.
+    for (const char* name : {"fileTypeCombo", "fileTypeLabel"}) {
+        if (auto* widget = panel.findChild<QWidget*>(QString::fromLatin1(name))) {
+            widget->hide();
+        }
+    }
 
     QWidget options;
     Ui::ExportOptions ui;
@@ -301,7 +311,10 @@ void MainScreenViewController::runShareMenu(const PictureRef& image) {
         return;
     }
     if (picked == open) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        if (!openURL(QUrl::fromLocalFile(file))) {
+            showAlertWithTitle(localized("ERROR_CANT_SHARE_IMAGE"),
+                               QStringLiteral("\n %1").arg(localized("ERROR_NO_IMAGE_APP")));
+        }
     } else if (picked == mail) {
         QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), file});
     } else if (picked == saveCopy) {

@@ -5,6 +5,7 @@
 #include "model/SettingObject.h"
 #include "platform/qt/NotificationCenter.h"
 #include "platform/qt/UrlOpener.h"
+#include "platform/qt/UserDefaults.h"
 #include "ui_ExportOptionsSheet.h"
 #include "ui_LoadProgressSheet.h"
 #include "ui_MainScreenViewController.h"
@@ -17,7 +18,9 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimer>
@@ -80,7 +83,12 @@ MainScreenViewController::MainScreenViewController(QWidget* parent)
         box.exec();
     };
     hooks_.openPanel = [this]() -> std::optional<QString> {
+        // Starts in the folder of the last photo opened this way.
+        const QString lastFolderKey = QStringLiteral("lastOpenFolder");
         QFileDialog dialog(this);
+        const QString lastFolder = UserDefaults::standard().stringForKey(lastFolderKey);
+        dialog.setDirectory(
+            !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::homePath());
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setMimeTypeFilters({QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
                                    QStringLiteral("image/tiff"), QStringLiteral("image/bmp"),
@@ -95,7 +103,9 @@ MainScreenViewController::MainScreenViewController(QWidget* parent)
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
-        return dialog.selectedFiles().front();
+        const QString chosen = dialog.selectedFiles().front();
+        UserDefaults::standard().setString(lastFolderKey, QFileInfo(chosen).absolutePath());
+        return chosen;
     };
     hooks_.savePanel = [this](const std::vector<std::string>& types,
                               const QString& baseName) -> std::optional<Hooks::SaveChoice> {

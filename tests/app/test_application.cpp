@@ -2,6 +2,8 @@
 #include "app/AppDelegate.h"
 #include "app/MainWinController.h"
 #include "app/MainWindow.h"
+#include "app/PromotionWindow.h"
+#include "app/RecommendedApps.h"
 #include "editor/MainScreenViewController.h"
 #include "imagefiles/PhotoFile.h"
 #include "platform/qt/BundleResources.h"
@@ -12,15 +14,22 @@
 #include "tests/platform_qt/QtAppEnvironment.h"
 #include "ui_MainScreenViewController.h"
 #include "ui_MainWindow.h"
+#include "ui_PromotionWindow.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -78,10 +87,32 @@ void usePrivateRuntimeDirectory() {
     (void)prepared;
 }
 
+// Runs `act` on the next modal dialog or pop-up menu that shows (the dialogs run
+// their own event loops, so the test cannot act on them after the call).
+void onNextModal(std::function<void(QWidget*)> act) {
+    auto* timer = new QTimer(qApp);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        QWidget* widget = QApplication::activePopupWidget();
+        if (widget == nullptr) {
+            widget = QApplication::activeModalWidget();
+        }
+        if (widget != nullptr && widget->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(widget);
+        }
+    });
+    timer->start();
+}
+
 class Application : public ::testing::Test {
 protected:
     void SetUp() override {
         usePrivateRuntimeDirectory();
+        // The system's applications folders of this test: nothing installed yet.
+        ASSERT_TRUE(QDir(dir.path()).mkpath("share/applications"));
+        qputenv("XDG_DATA_DIRS", dir.filePath("share").toLocal8Bit());
         UserDefaults::setStandard(std::make_unique<UserDefaults>(dir.filePath("defaults.ini")));
         setURLOpener([this](const QUrl& url) {
             opened << url;
@@ -99,7 +130,16 @@ protected:
         delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
     }
+    // Installs desktop entries for every recommended application.
+    void installEveryRecommendedApplication() {
+        for (const RecommendedProduct& product : recommendedProducts()) {
+            QFile entry(dir.filePath("share/applications/" + product.appStreamId + ".desktop"));
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write("[Desktop Entry]\nType=Application\nName=App\nExec=true\n");
+        }
+    }
     MainWindow* window() const { return delegate->windowController()->windowMain(); }
+    PromotionWindow* promotion() const { return delegate->windowPromotion(); }
     Ui::MainWindow* ui() const { return delegate->windowController()->ui(); }
     MainScreenViewController* editor() const {
         return delegate->windowController()->mainScreenViewController();
@@ -189,12 +229,123 @@ TEST_F(Application, MenuCommandsReachTheEditorAsNotifications) {
     EXPECT_EQ(log.count(notifications::kClosePhotoFromMenuTapped), 2);
 }
 
-TEST_F(Application, ClosingTheMainWindowEndsTheProgramOneTurnLater) {
+TEST_F(Application, ClosingTheMainWindowShowsTheRecommendationsOneTurnLater) {
     launch();
+    ASSERT_NE(promotion(), nullptr);
+    EXPECT_EQ(promotion()->entries().size(), 8U);
+    EXPECT_FALSE(promotion()->isVisible());
+    // Installed since the start: left out when the window is shown.
+    QFile entry(dir.filePath("share/applications/org.gimp.GIMP.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.close();
+
     window()->close();
     EXPECT_FALSE(window()->isVisible());
-    EXPECT_EQ(terminations, 0); // decided after the close has completed
+    EXPECT_FALSE(promotion()->isVisible()); // decided after the close has completed
+    ASSERT_TRUE(QTest::qWaitFor([this] { return promotion()->isVisible(); }, 2000));
+    EXPECT_EQ(terminations, 0);
+    EXPECT_TRUE(promotion()->isRotating());
+    EXPECT_LE((promotion()->geometry().center() - window()->geometry().center()).manhattanLength(),
+              10); // where the main window was
+    EXPECT_EQ(promotion()->entries().size(), 7U);
+    for (const PromotionEntry& e : promotion()->entries()) {
+        EXPECT_NE(e.appName, "GIMP");
+    }
+    EXPECT_EQ(promotion()->ui()->lblRecommendedTitle->text(),
+              QString::fromStdString(delegate->getLocalizedStringForKey("RECOMMENDED_APPS")));
+
+    // Its Quit button ends the program.
+    promotion()->ui()->btnQuitAppPromotion->click();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_FALSE(UserDefaults::standard().boolForKey(UserDefaults::kNotShowPromotionWindow));
+}
+
+TEST_F(Application, ClosingTheMainWindowQuitsWhenThereIsNothingToRecommend) {
+    installEveryRecommendedApplication();
+    launch();
+    EXPECT_TRUE(promotion()->entries().empty());
+    window()->close();
+    EXPECT_EQ(terminations, 0);
     EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
+    EXPECT_FALSE(promotion()->isVisible());
+}
+
+TEST_F(Application, ClosingTheMainWindowQuitsWhenTheUserTurnedTheWindowOff) {
+    UserDefaults::standard().setBool(UserDefaults::kNotShowPromotionWindow, true);
+    launch();
+    EXPECT_FALSE(promotion()->entries().empty());
+    window()->close();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
+    EXPECT_FALSE(promotion()->isVisible());
+}
+
+TEST_F(Application, EverythingInstalledWhileTheMainWindowWasOpenQuits) {
+    launch();
+    EXPECT_EQ(promotion()->entries().size(), 8U);
+    installEveryRecommendedApplication();
+    window()->close();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
+    EXPECT_FALSE(promotion()->isVisible());
+}
+
+TEST_F(Application, ClosingTheRecommendationsWithTheBoxTickedTurnsThemOff) {
+    launch();
+    window()->close();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return promotion()->isVisible(); }, 2000));
+    promotion()->ui()->btnCheckDontShow->setChecked(true);
+    promotion()->close();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_TRUE(UserDefaults::standard().boolForKey(UserDefaults::kNotShowPromotionWindow));
+}
+
+// ---- The rating prompt ------------------------------------------------------------------
+
+TEST_F(Application, TheSeventhLaunchAsksForARatingOnTheMainWindow) {
+    UserDefaults::standard().setInteger(UserDefaults::kAppOpenedCount, 6);
+    launch();
+    EXPECT_EQ(delegate->rateAlert(), nullptr); // 0.2 s after the start
+    EXPECT_EQ(UserDefaults::standard().integerForKey(UserDefaults::kAppOpenedCount), 0);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return delegate->rateAlert() != nullptr; }, 2000));
+    QMessageBox* alert = delegate->rateAlert();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    EXPECT_EQ(alert->parentWidget(), window());
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    const auto text = [this](const char* key) {
+        return QString::fromStdString(delegate->getLocalizedStringForKey(key));
+    };
+    EXPECT_EQ(alert->text(), text("RATE_US_TITLE"));
+    EXPECT_TRUE(alert->informativeText().isEmpty());
+    ASSERT_EQ(alert->buttons().size(), 2);
+    EXPECT_EQ(alert->defaultButton()->text(), text("YES"));
+
+    openerAnswer = false; // the software centre did not open
+    alert->defaultButton()->click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toString(), "appstream:com.quillfen.Lumivo");
+    EXPECT_FALSE(UserDefaults::standard().hasKey(UserDefaults::kAppVersion));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return delegate->rateAlert() == nullptr; }, 1000));
+}
+
+TEST_F(Application, AnsweringNoSilencesThePromptForThisVersion) {
+    UserDefaults::standard().setInteger(UserDefaults::kAppOpenedCount, 6);
+    launch();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return delegate->rateAlert() != nullptr; }, 2000));
+    QMessageBox* alert = delegate->rateAlert();
+    for (QAbstractButton* button : alert->buttons()) {
+        if (button != alert->defaultButton()) {
+            button->click();
+        }
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(UserDefaults::standard().stringForKey(UserDefaults::kAppVersion), bundleVersion());
+}
+
+TEST_F(Application, EarlierLaunchesDoNotAsk) {
+    UserDefaults::standard().setInteger(UserDefaults::kAppOpenedCount, 5);
+    launch();
+    QTest::qWait(400);
+    EXPECT_EQ(delegate->rateAlert(), nullptr);
+    EXPECT_EQ(UserDefaults::standard().integerForKey(UserDefaults::kAppOpenedCount), 6);
 }
 
 TEST_F(Application, QuitGoesThroughTheWindowsClose) {
@@ -202,6 +353,7 @@ TEST_F(Application, QuitGoesThroughTheWindowsClose) {
     ui()->btnQuitApp->trigger();
     EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
     EXPECT_FALSE(window()->isVisible());
+    EXPECT_FALSE(promotion()->isVisible()); // Quit means quit
 }
 
 TEST_F(Application, WindowSizeChangesAreAnnounced) {
@@ -227,7 +379,7 @@ TEST_F(Application, RateUsRecordsTheVersionOnlyWhenTheStorePageOpened) {
     EXPECT_EQ(UserDefaults::standard().stringForKey(UserDefaults::kAppVersion), bundleVersion());
 }
 
-TEST_F(Application, HelpOpensTheMakersPageAndUnknownTagsNothing) {
+TEST_F(Application, HelpOpensTheHelpPageAndUnknownTagsNothing) {
     launch();
     ui()->btnHelpApp->trigger();
     delegate->helpMenuItemTapped(0);
@@ -235,9 +387,49 @@ TEST_F(Application, HelpOpensTheMakersPageAndUnknownTagsNothing) {
     delegate->helpMenuItemTapped(-1);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], opened[1]);
+    EXPECT_TRUE(opened[0].isLocalFile());
+    EXPECT_TRUE(QFileInfo(opened[0].toLocalFile()).isFile());
     delegate->helpMenuItemTapped(5);
     ASSERT_EQ(opened.size(), 3);
-    EXPECT_NE(opened[2], opened[0]);
+    EXPECT_EQ(opened[2].toString(), "appstream:com.quillfen.Lumivo");
+    EXPECT_FALSE(UserDefaults::standard().hasKey(UserDefaults::kAppVersion)); // records nothing
+}
+
+TEST_F(Application, TheRecommendationsMenuOpensTheirSoftwareCentrePages) {
+    launch();
+    const QList<QAction*> items = ui()->btnRecommendedApps->actions();
+    ASSERT_EQ(items.size(), 8);
+    for (int i = 0; i < items.size(); ++i) {
+        const RecommendedProduct& product = recommendedProducts()[static_cast<size_t>(i)];
+        EXPECT_EQ(items[i]->text(), product.appName);
+        items[i]->trigger();
+        ASSERT_EQ(opened.size(), i + 1);
+        EXPECT_EQ(opened.back().toString(), "appstream:" + product.appStreamId);
+    }
+}
+
+TEST_F(Application, TheEditMenuFollowsTheHistoryButtons) {
+    launch();
+    EXPECT_EQ(ui()->menuEdit->title(),
+              QString::fromStdString(delegate->getLocalizedStringForKey("EDIT")));
+    EXPECT_EQ(ui()->menuEdit->actions(),
+              QList<QAction*>({ui()->btnUndoOnMenu, ui()->btnRedoOnMenu}));
+    EXPECT_TRUE(delegate->windowController()->visibleMenuBar()->actions().contains(
+        ui()->menuEdit->menuAction()));
+    const struct {
+        QAbstractButton* button;
+        QAction* item;
+    } pairs[] = {{editor()->ui()->btnPreviousStep, ui()->btnUndoOnMenu},
+                 {editor()->ui()->btnNextStep, ui()->btnRedoOnMenu}};
+    for (const auto& p : pairs) {
+        // Nothing loaded: nothing to undo or redo.
+        EXPECT_FALSE(p.button->isEnabled());
+        EXPECT_FALSE(p.item->isEnabled());
+        p.button->setEnabled(true);
+        EXPECT_TRUE(p.item->isEnabled());
+        p.button->setEnabled(false);
+        EXPECT_FALSE(p.item->isEnabled());
+    }
 }
 
 TEST_F(Application, UndoAndRedoPressOnlyEnabledHistoryButtons) {
@@ -306,6 +498,85 @@ TEST_F(ApplicationWithPhoto, ClosingTheWindowAsksAboutThePhotoFirst) {
     editor()->btnDontSaveChangesTapped();
     EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
     EXPECT_FALSE(window()->isVisible());
+}
+
+TEST_F(ApplicationWithPhoto, TheOpenDialogStartsInTheLastFolderUsed) {
+    launch();
+    QString startedIn;
+    const auto openWith = [&](const QString& file) {
+        onNextModal([&, file](QWidget* widget) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            ASSERT_NE(dialog, nullptr);
+            startedIn = dialog->directory().absolutePath();
+            if (file.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(file);
+                static_cast<QDialog*>(dialog)->accept(); // the dialog checks the choice
+            }
+        });
+        ui()->btnOpenOnMenu->trigger();
+    };
+    openWith(dir.filePath("photo.png"));
+    EXPECT_EQ(startedIn, QDir::homePath()); // nothing used yet
+    ASSERT_TRUE(loaded());
+    openWith({});
+    EXPECT_EQ(startedIn, QDir(dir.path()).absolutePath());
+    // A folder that has gone: the home folder again.
+    UserDefaults::standard().setString("lastOpenFolder", dir.filePath("gone"));
+    openWith({});
+    EXPECT_EQ(startedIn, QDir::homePath());
+}
+
+TEST_F(ApplicationWithPhoto, TheSaveDialogStartsBesideThePhotoWithOneFormatPicker) {
+    delegate->applicationDidFinishLaunching({dir.filePath("photo.png")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    ASSERT_TRUE(loaded());
+    bool checked = false;
+    onNextModal([&](QWidget* widget) {
+        auto* dialog = qobject_cast<QFileDialog*>(widget);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
+        int visiblePickers = 0;
+        for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
+            // The folder chooser at the top is no format picker.
+            if (box->isVisible() && box->objectName() != "lookInCombo") {
+                ++visiblePickers;
+            }
+        }
+        EXPECT_EQ(visiblePickers, 1);
+        checked = true;
+        dialog->reject();
+    });
+    editor()->btnExportHDRImageTapped(nullptr);
+    EXPECT_TRUE(checked);
+}
+
+TEST_F(ApplicationWithPhoto, SharingToAMissingImageApplicationSaysSo) {
+    delegate->applicationDidFinishLaunching({dir.filePath("photo.png")});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+    ASSERT_TRUE(loaded());
+    QStringList alerts;
+    editor()->hooks().alert = [&](const QString& title, const QString& message) {
+        alerts << title << message;
+    };
+    openerAnswer = false; // no application opens pictures
+    onNextModal([](QWidget* widget) {
+        auto* menu = qobject_cast<QMenu*>(widget);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_GE(menu->actions().size(), 2);
+        menu->setActiveAction(menu->actions()[1]); // open with the default application
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    editor()->btnSocialShareImageTapped();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 20000));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].isLocalFile());
+    const auto text = [this](const char* key) {
+        return QString::fromStdString(delegate->getLocalizedStringForKey(key));
+    };
+    EXPECT_EQ(alerts,
+              QStringList({text("ERROR_CANT_SHARE_IMAGE"), "\n " + text("ERROR_NO_IMAGE_APP")}));
 }
 
 } // namespace
