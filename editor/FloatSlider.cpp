@@ -5,7 +5,7 @@
 
 namespace lumivo {
 
-FloatSlider::FloatSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+FloatSlider::FloatSlider(QWidget* parent) : CustomSlider(Qt::Horizontal, parent) {
     QSlider::setRange(0, kSteps);
     // One action per gesture: the value is reported when the handle is let go.
     setTracking(false);

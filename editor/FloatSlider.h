@@ -7,11 +7,11 @@
 // come from the handle's position.
 #pragma once
 
-#include <QSlider>
+#include "widgets/CustomSlider.h"
 
 namespace lumivo {
 
-class FloatSlider : public QSlider {
+class FloatSlider : public CustomSlider {
     Q_OBJECT
 public:
     explicit FloatSlider(QWidget* parent = nullptr);
