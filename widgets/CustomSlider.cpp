@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 
 namespace lumivo {
 
@@ -98,6 +99,8 @@ QColor CustomSlider::knobRingColor() {
 CustomSlider::CustomSlider(Qt::Orientation orientation, QWidget* parent)
     : QSlider(orientation, parent) {
     setCursor(Qt::PointingHandCursor);
+    // Clicks and the tab key give focus, the wheel does not.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 CustomSlider::CustomSlider(QWidget* parent) : CustomSlider(Qt::Horizontal, parent) {}
@@ -150,6 +153,14 @@ void CustomSlider::paintEvent(QPaintEvent* /*event*/) {
     painter.fillPath(circle, Qt::white);
     painter.setPen(QPen(knobRingColor(), 1.5));
     painter.drawPath(circle);
+}
+
+void CustomSlider::wheelEvent(QWheelEvent* event) {
+    if (!hasFocus()) {
+        event->ignore();
+        return;
+    }
+    QSlider::wheelEvent(event);
 }
 
 } // namespace lumivo

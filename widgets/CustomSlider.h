@@ -5,6 +5,9 @@
 // track tag (sliderTrackStops). The knob is an 11-point white circle with a
 // teal (97, 195, 167) ring, centred where the style puts the handle, so that
 // it moves and hits exactly as the handle does.
+//
+// The mouse wheel moves the slider only while it has the keyboard focus; an
+// unfocused slider passes the wheel on, so that a panel of sliders scrolls.
 #pragma once
 
 #include <QGradientStops>
@@ -45,6 +48,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     int trackTag_ = 0;
