@@ -114,12 +114,12 @@ protected:
     void SetUp() override {
         button_.resize(80, 30);
         button_.setCheckable(true);
-        button_.setButtonsImages({QStringLiteral("bar-off_St"), QStringLiteral("bar-off_Md"),
-                                  QStringLiteral("bar-off_En"), QStringLiteral("bar-off-press_St"),
-                                  QStringLiteral("bar-off-press_Md"),
-                                  QStringLiteral("bar-off-press_En"),
-                                  QStringLiteral("bar-off-dis_St"), QStringLiteral("bar-off-dis_Md"),
-                                  QStringLiteral("bar-off-dis_En")});
+        button_.setButtonsImages(
+            {QStringLiteral("bar-off_St"), QStringLiteral("bar-off_Md"),
+             QStringLiteral("bar-off_En"), QStringLiteral("bar-off-press_St"),
+             QStringLiteral("bar-off-press_Md"), QStringLiteral("bar-off-press_En"),
+             QStringLiteral("bar-off-dis_St"), QStringLiteral("bar-off-dis_Md"),
+             QStringLiteral("bar-off-dis_En")});
         button_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&button_));
     }
@@ -186,10 +186,11 @@ TEST_F(ImageButtonTest, DrawsItsSlicesAcrossTheBounds) {
 
 TEST(LookResources, EveryImageTheEditorNamesExists) {
     for (const char* name :
-         {"close-normal", "close-press", "close-hover", "min-normal", "min-press", "min-hover",
-          "max-normal", "max-press", "max-hover", "bar-off_St", "bar-on-dis_En", "bar-hover_Md",
-          "icon-add", "icon-save", "icon-share", "icon-single", "icon-split", "icon-zoom-in",
-          "icon-zoom-out", "icon-undo", "icon-redo", "icon-reset", "check-mark"}) {
+         {"close-normal",  "close-press",  "close-hover",  "min-normal",    "min-press",
+          "min-hover",     "max-normal",   "max-press",    "max-hover",     "bar-off_St",
+          "bar-on-dis_En", "bar-hover_Md", "icon-add",     "icon-save",     "icon-share",
+          "icon-single",   "icon-split",   "icon-zoom-in", "icon-zoom-out", "icon-undo",
+          "icon-redo",     "icon-reset",   "check-mark"}) {
         EXPECT_FALSE(lookImageSize(QString::fromLatin1(name)).isEmpty()) << name;
     }
     EXPECT_TRUE(lookImage(QStringLiteral("no-such-image"), {10, 10}).isNull());
@@ -201,7 +202,7 @@ TEST(AYProgressIndicator, FilledWidthIsTheFloorOfTheShare) {
         double value, maximum;
         int width, filled;
     } cases[] = {
-        {50, 100, 101, 50}, {50, 100, 100, 50}, {1, 3, 100, 33}, {0, 100, 80, 0},
+        {50, 100, 101, 50}, {50, 100, 100, 50}, {1, 3, 100, 33},  {0, 100, 80, 0},
         {100, 100, 80, 80}, {150, 100, 80, 80}, {-5, 100, 80, 0}, {10, 0, 80, 0},
     };
     for (const auto& c : cases) {
@@ -312,7 +313,8 @@ TEST(CustomSlider, TracksAreDrawnWithTheirTagsGradient) {
             << "tag " << c.tag << " at " << c.share << ": " << got.name().toStdString();
         EXPECT_NEAR(got.green(), c.expected.green(), kTolerance)
             << "tag " << c.tag << " at " << c.share;
-        EXPECT_NEAR(got.blue(), c.expected.blue(), kTolerance) << "tag " << c.tag << " at " << c.share;
+        EXPECT_NEAR(got.blue(), c.expected.blue(), kTolerance)
+            << "tag " << c.tag << " at " << c.share;
     }
 }
 
