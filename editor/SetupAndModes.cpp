@@ -66,7 +66,7 @@ void setupBarButton(IMGButton* button) {
                                                    : QStringLiteral("bar-hover_En"));
     button->setIcon(lookIcon(button->property("iconName").toString()));
     button->setIconSize(QSize(18, 18));
-    button->setMargins({12, 12, 6, 6, 2, 2});
+    button->setMargins({12, 12, 7, 7, 2, 2});
     button->setFixedHeight(30);
     if (button->text().isEmpty()) {
         button->setFixedWidth(36);
@@ -323,8 +323,15 @@ void MainScreenViewController::setupTitleBarViewForWindow(QWidget* window) {
             editorWindowFrame({double(visible.x()), double(full.height() - visible.bottom() - 1),
                                double(visible.width()), double(visible.height())});
         window->setMaximumSize(full.size());
-        window->setGeometry(int(frame.x), int(full.height() - frame.y - frame.height),
-                            int(frame.width), int(frame.height));
+        // On a screen narrower than the window's minimum width the window keeps
+        // to the visible area instead of running off its right edge.
+        QRect geometry(int(frame.x), int(full.height() - frame.y - frame.height), int(frame.width),
+                       int(frame.height));
+        if (geometry.width() > visible.width()) {
+            geometry.setLeft(visible.left());
+            geometry.setWidth(visible.width());
+        }
+        window->setGeometry(geometry);
     }
     window->setAttribute(Qt::WA_TranslucentBackground);
     ui_->mainBG->show();

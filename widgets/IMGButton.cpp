@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <cmath>
 
 namespace lumivo {
 
@@ -122,11 +123,21 @@ QSize IMGButton::sizeHint() const {
         width += slice == 1 ? 0 : natural.width();
         height = std::max(height, natural.height());
     }
-    if (!text().isEmpty()) {
-        width += fontMetrics().horizontalAdvance(text()) + 8;
+    if (minimumHeight() > 0) {
+        height = minimumHeight();
     }
     if (!icon().isNull()) {
         height = std::max(height, iconSize().height() + 8);
+    }
+    if (!text().isEmpty()) {
+        // Wide enough for the title at the size its height allows, so that
+        // titles of buttons of one height are drawn alike.
+        TitleFitRules rules = rules_;
+        rules.systemFont = font();
+        const std::optional<FittedTitle> fitted =
+            fitTitleForm(text(), QSizeF(10000, height), false, rules, measureWithFontMetrics);
+        width += fitted ? int(std::ceil(fitted->textSize.width())) + 4
+                        : fontMetrics().horizontalAdvance(text()) + 8;
     }
     return {std::max(width, height), std::max(height, 12)};
 }
