@@ -71,6 +71,8 @@ void setupBarButton(IMGButton* button) {
     if (button->text().isEmpty()) {
         button->setFixedWidth(36);
     } else {
+        // In a narrow window the title gives way to the icon alone (its tool tip stays).
+        button->setTitleCollapses(true);
         button->setMinimumWidth(36);
     }
 }

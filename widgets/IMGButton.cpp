@@ -115,6 +115,27 @@ std::optional<FittedTitle> IMGButton::fittedTitle() const {
     return fitTitle(text(), QSizeF(size()), rules, measureWithFontMetrics);
 }
 
+void IMGButton::setTitleCollapses(bool on) {
+    titleCollapses_ = on;
+    update();
+}
+
+int IMGButton::titleWidthAtHeight(int height) const {
+    const QString key = QStringLiteral("%1|%2|%3").arg(text()).arg(height).arg(font().toString());
+    if (key != titleWidthKey_) {
+        // The width of the title at the size the height allows, so that titles of
+        // buttons of one height are drawn alike.
+        TitleFitRules rules = rules_;
+        rules.systemFont = font();
+        const std::optional<FittedTitle> fitted =
+            fitTitleForm(text(), QSizeF(10000, height), false, rules, measureWithFontMetrics);
+        titleWidth_ = fitted ? int(std::ceil(fitted->textSize.width())) + 4
+                             : fontMetrics().horizontalAdvance(text()) + 8;
+        titleWidthKey_ = key;
+    }
+    return titleWidth_;
+}
+
 QSize IMGButton::sizeHint() const {
     int width = rules_.margins.left + rules_.margins.right + iconRoom();
     int height = 0;
@@ -130,16 +151,16 @@ QSize IMGButton::sizeHint() const {
         height = std::max(height, iconSize().height() + 8);
     }
     if (!text().isEmpty()) {
-        // Wide enough for the title at the size its height allows, so that
-        // titles of buttons of one height are drawn alike.
-        TitleFitRules rules = rules_;
-        rules.systemFont = font();
-        const std::optional<FittedTitle> fitted =
-            fitTitleForm(text(), QSizeF(10000, height), false, rules, measureWithFontMetrics);
-        width += fitted ? int(std::ceil(fitted->textSize.width())) + 4
-                        : fontMetrics().horizontalAdvance(text()) + 8;
+        width += titleWidthAtHeight(height);
     }
     return {std::max(width, height), std::max(height, 12)};
+}
+
+bool IMGButton::showsTitle() const {
+    if (text().isEmpty()) {
+        return false;
+    }
+    return !titleCollapses_ || icon().isNull() || width() >= sizeHint().width();
 }
 
 void IMGButton::drawThreePart(QPainter& painter, const QRectF& rect, const QString& start,
@@ -185,19 +206,21 @@ void IMGButton::paintEvent(QPaintEvent* /*event*/) {
     }
 
     const QPointF pressOffset = pressedFlag_ ? QPointF(1, 1) : QPointF(0, 0);
+    const bool drawTitle = showsTitle();
     if (!icon().isNull()) {
         const QSize iconArea = iconSize();
-        const int left = text().isEmpty() ? (width() - iconArea.width()) / 2 : rules_.margins.left;
+        const int left = drawTitle ? rules_.margins.left : (width() - iconArea.width()) / 2;
         const QRect iconRect(QPoint(left, (height() - iconArea.height()) / 2), iconArea);
         icon().paint(&painter, iconRect.translated(pressOffset.toPoint()), Qt::AlignCenter,
                      isEnabled() ? QIcon::Normal : QIcon::Disabled);
     }
 
-    const std::optional<FittedTitle> fitted = fittedTitle();
-    mTitle_ = fitted ? fitted->text : text();
-    if (mTitle_.isEmpty()) {
+    if (!drawTitle) {
+        mTitle_.clear();
         return;
     }
+    const std::optional<FittedTitle> fitted = fittedTitle();
+    mTitle_ = fitted ? fitted->text : text();
     painter.setPen(currentTitleColor());
     if (fitted) {
         painter.setFont(fitted->font);

@@ -5,7 +5,9 @@
 // LookResources). While the pointer is over a button that is off, the on
 // start and middle slices are drawn on top with the hover image as end cap.
 // The title is fitted into the button (TitleFitting); an icon, when set, is
-// drawn at the left margin's side and the title fills the rest.
+// drawn at the left margin's side and the title fills the rest. A button whose
+// title collapses (titleCollapses) shows only its icon, centred, while it is
+// narrower than its title needs at its height, instead of shrinking the title.
 //
 // Clicks: a press on an enabled button holds it (pressed look, further
 // presses ignored). On release inside the button it sends clicked(), flips
@@ -69,6 +71,10 @@ public:
     void setMakeBoldFont(bool on);
     QString multiLineStr() const { return rules_.multiLineSeparator; }
     void setMultiLineStr(const QString& separator);
+    bool titleCollapses() const { return titleCollapses_; }
+    void setTitleCollapses(bool on);
+    // Whether the title is drawn at the current width.
+    bool showsTitle() const;
 
     // The title as last drawn.
     QString mTitle() const { return mTitle_; }
@@ -98,6 +104,7 @@ private:
     void drawThreePart(QPainter& painter, const QRectF& rect, const QString& start,
                        const QString& middle, const QString& end) const;
     int iconRoom() const;
+    int titleWidthAtHeight(int height) const;
 
     // [on][look][slice]
     std::array<std::array<std::array<QString, 3>, 3>, 2> images_{};
@@ -112,6 +119,10 @@ private:
     mutable QString mTitle_;
     bool pressedFlag_ = false;
     bool hovered_ = false;
+    bool titleCollapses_ = false;
+    // The title's width at a height, kept for the title and font it was measured with.
+    mutable QString titleWidthKey_;
+    mutable int titleWidth_ = 0;
 };
 
 } // namespace lumivo

@@ -184,6 +184,27 @@ TEST_F(ImageButtonTest, DrawsItsSlicesAcrossTheBounds) {
     EXPECT_EQ(button_.grab().toImage().pixelColor(40, 15), QColor(48, 48, 48));
 }
 
+TEST_F(ImageButtonTest, ACollapsingTitleGivesWayToTheIconWhenNarrow) {
+    button_.setText(QStringLiteral("Open a photo"));
+    button_.setIcon(lookIcon(QStringLiteral("icon-add")));
+    button_.setIconSize(QSize(18, 18));
+    button_.setFixedHeight(30);
+    const int needed = button_.sizeHint().width();
+    button_.setFixedWidth(needed);
+    EXPECT_TRUE(button_.showsTitle());
+    button_.setFixedWidth(needed - 10);
+    // Without collapsing, the title shrinks to fit.
+    EXPECT_TRUE(button_.showsTitle());
+    button_.setTitleCollapses(true);
+    EXPECT_FALSE(button_.showsTitle());
+    button_.grab();
+    EXPECT_TRUE(button_.mTitle().isEmpty());
+    button_.setFixedWidth(needed);
+    EXPECT_TRUE(button_.showsTitle());
+    button_.grab();
+    EXPECT_EQ(button_.mTitle(), QStringLiteral("Open a photo"));
+}
+
 TEST(LookResources, EveryImageTheEditorNamesExists) {
     for (const char* name :
          {"close-normal",  "close-press",  "close-hover",  "min-normal",    "min-press",
