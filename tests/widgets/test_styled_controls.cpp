@@ -4,6 +4,7 @@
 #include "widgets/AYProgressIndicator.h"
 #include "widgets/CustomButton.h"
 #include "widgets/CustomSlider.h"
+#include "widgets/ELGRoundWindow.h"
 #include "widgets/HighlightButton.h"
 #include "widgets/IMGButton.h"
 #include "widgets/LookResources.h"
@@ -379,6 +380,36 @@ TEST(CustomSlider, WheelMovesOnlyAFocusedSlider) {
     slider->setFocus();
     EXPECT_TRUE(wheel());
     EXPECT_NE(slider->value(), 50);
+}
+
+TEST(ELGRoundWindow, RoundsItsContentOnlyWhereTheWindowSystemComposes) {
+    // The offscreen test platform composes nothing: square and opaque.
+    EXPECT_FALSE(ELGRoundWindow::compositorIsRunning());
+    ELGRoundWindow plain;
+    EXPECT_FALSE(plain.isTranslucent());
+    EXPECT_FALSE(plain.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(plain.windowFlags().testFlag(Qt::FramelessWindowHint));
+
+    ELGRoundWindow round(nullptr, true);
+    EXPECT_TRUE(round.testAttribute(Qt::WA_TranslucentBackground));
+    QPointer<QWidget> first = new QWidget;
+    round.setContentView(first);
+    round.resize(200, 120);
+    round.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&round));
+    ASSERT_EQ(first->size(), QSize(200, 120));
+    const QRegion clip = first->mask();
+    EXPECT_FALSE(clip.contains(QPoint(1, 1)));     // a cut corner
+    EXPECT_FALSE(clip.contains(QPoint(198, 118))); // the opposite one
+    EXPECT_TRUE(clip.contains(QPoint(100, 60)));
+    EXPECT_TRUE(clip.contains(QPoint(100, 1))); // the straight edges stay
+    EXPECT_TRUE(clip.contains(QPoint(1, 60)));
+
+    // A new content replaces the old one, which is deleted.
+    auto* second = new QWidget;
+    round.setContentView(second);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(round.contentView(), second);
 }
 
 } // namespace
