@@ -15,6 +15,7 @@
 #include "ui_RateUsSheet.h"
 #include "ui_SaveChangesSheet.h"
 #include "widgets/CaptionKeys.h"
+#include "widgets/CustomScroll.h"
 #include "widgets/CustomizedSplitView.h"
 #include "widgets/FormatterValidators.h"
 #include "widgets/IMGButton.h"
@@ -257,6 +258,10 @@ void MainScreenViewController::initialSetupView() {
     for (IMGButton* button : u.vwBottom->findChildren<IMGButton*>()) {
         setupBarButton(button);
     }
+    // The panel scrolls with a thin scroll bar over a clear track.
+    auto* panelScroll = new CustomScroll(Qt::Vertical, u.scrollViewSetting);
+    panelScroll->setTag(CustomScroll::kClearTrackTag);
+    u.scrollViewSetting->setVerticalScrollBar(panelScroll);
     u.vwTopContainer->setCursor(Qt::ArrowCursor);
 
     isRunningAlgorithm_ = false;

@@ -3,6 +3,7 @@
 #include "tests/platform_qt/QtAppEnvironment.h"
 #include "widgets/AYProgressIndicator.h"
 #include "widgets/CustomButton.h"
+#include "widgets/CustomScroll.h"
 #include "widgets/CustomSlider.h"
 #include "widgets/ELGRoundWindow.h"
 #include "widgets/HighlightButton.h"
@@ -380,6 +381,32 @@ TEST(CustomSlider, WheelMovesOnlyAFocusedSlider) {
     slider->setFocus();
     EXPECT_TRUE(wheel());
     EXPECT_NE(slider->value(), 50);
+}
+
+TEST(CustomScroll, TrackIsClearForTag101AndDarkOtherwise) {
+    EXPECT_EQ(CustomScroll::trackColor(CustomScroll::kClearTrackTag).alpha(), 0);
+    const QColor dark = CustomScroll::trackColor(0);
+    EXPECT_EQ(dark.red(), 9);
+    EXPECT_NEAR(dark.alphaF(), 0.7, 0.01);
+
+    for (const int tag : {0, CustomScroll::kClearTrackTag}) {
+        CustomScroll bar(Qt::Vertical);
+        bar.setTag(tag);
+        bar.setRange(0, 100);
+        bar.setPageStep(50);
+        bar.setValue(100);
+        bar.resize(12, 200);
+        QImage image(bar.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        bar.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        // At the end of the range the knob sits at the bottom; the top shows the track.
+        const QRect knob = bar.knobRect();
+        EXPECT_GT(knob.top(), 50) << tag;
+        EXPECT_NEAR(image.pixelColor(6, 3).alpha(), tag == CustomScroll::kClearTrackTag ? 0 : 178,
+                    1)
+            << tag;
+        EXPECT_GT(image.pixelColor(knob.center()).alpha(), 0) << tag;
+    }
 }
 
 TEST(ELGRoundWindow, RoundsItsContentOnlyWhereTheWindowSystemComposes) {
