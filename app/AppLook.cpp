@@ -1,8 +1,13 @@
 #include "app/AppLook.h"
 
+#include "widgets/LookResources.h"
+
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTranslator>
 
 namespace lumivo {
 
@@ -13,19 +18,6 @@ QColor grey(int level, double alpha = 1.0) {
     c.setAlphaF(static_cast<float>(alpha));
     return c;
 }
-
-const char* const kStyleSheet = R"(
-QMainWindow { background: transparent; }
-QMenuBar { background: transparent; color: rgba(255, 255, 255, 178); padding: 0 6px; }
-QMenuBar::item { background: transparent; padding: 4px 8px; border-radius: 4px; }
-QMenuBar::item:selected, QMenuBar::item:pressed { background: rgb(75, 75, 75); color: white; }
-QMenu { background: rgb(40, 40, 40); color: white; border: 1px solid rgb(75, 75, 75); }
-QMenu::item { padding: 5px 24px 5px 20px; }
-QMenu::item:selected { background: rgb(75, 75, 75); }
-QMenu::item:disabled { color: rgba(255, 255, 255, 90); }
-QMenu::separator { height: 1px; background: rgb(75, 75, 75); margin: 4px 8px; }
-lumivo--CustomTextField { border-radius: 8px; }
-)";
 
 } // namespace
 
@@ -44,14 +36,29 @@ void applyDarkLook(QApplication& app) {
     p.setColor(QPalette::ToolTipBase, grey(30));
     p.setColor(QPalette::ToolTipText, Qt::white);
     p.setColor(QPalette::PlaceholderText, grey(255, 0.5));
-    p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+    p.setColor(QPalette::Highlight, QColor(97, 195, 167));
     p.setColor(QPalette::HighlightedText, Qt::white);
     p.setColor(QPalette::Link, QColor(90, 160, 230));
     p.setColor(QPalette::Disabled, QPalette::Text, grey(255, 0.35));
     p.setColor(QPalette::Disabled, QPalette::ButtonText, grey(255, 0.35));
     p.setColor(QPalette::Disabled, QPalette::WindowText, grey(255, 0.35));
     QApplication::setPalette(p);
-    app.setStyleSheet(QString::fromLatin1(kStyleSheet));
+    app.setStyleSheet(lookStyleSheet());
+}
+
+bool installQtTranslations(QApplication& app, const QString& languageCode) {
+    if (languageCode.isEmpty() || languageCode == QLatin1String("en")) {
+        return false;
+    }
+    // The locale of a bare language code is its main country (pt: Brazil), whose
+    // file qtbase_pt_BR.qm Qt ships for Portuguese.
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(QLocale(languageCode), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
 }
 
 } // namespace lumivo

@@ -1,6 +1,7 @@
 // Lumivo: one-photo enhancement for the Linux desktop.
 #include "app/AppDelegate.h"
 #include "app/AppLook.h"
+#include "platform/LocalizedStrings.h"
 #include "platform/qt/BundleResources.h"
 
 #include <QApplication>
@@ -26,6 +27,10 @@ int main(int argc, char* argv[]) {
     parser.process(app);
 
     lumivo::applyDarkLook(app);
+    // Qt's own texts (file dialogs, standard buttons) in the string table's language.
+    lumivo::installQtTranslations(
+        app, QString::fromStdString(lumivo::LocalizedStrings::languageCode(
+                 lumivo::LocalizedStrings::preferredLanguageFromEnvironment())));
     lumivo::AppDelegate delegate;
     delegate.applicationDidFinishLaunching(parser.positionalArguments());
     return QApplication::exec();

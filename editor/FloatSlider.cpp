@@ -1,26 +1,15 @@
 #include "editor/FloatSlider.h"
 
-#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
 namespace lumivo {
 
-FloatSlider::FloatSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
+FloatSlider::FloatSlider(QWidget* parent) : CustomSlider(Qt::Horizontal, parent) {
     QSlider::setRange(0, kSteps);
     // One action per gesture: the value is reported when the handle is let go.
     setTracking(false);
     connect(this, &QSlider::valueChanged, this, &FloatSlider::positionChanged);
-    // A click or Tab gives the focus; the wheel alone never does.
-    setFocusPolicy(Qt::StrongFocus);
-}
-
-void FloatSlider::wheelEvent(QWheelEvent* event) {
-    if (!hasFocus()) {
-        event->ignore(); // passed on to the parent, the scroll area
-        return;
-    }
-    QSlider::wheelEvent(event);
 }
 
 void FloatSlider::setFloatRange(float minimum, float maximum) {

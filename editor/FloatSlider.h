@@ -7,11 +7,11 @@
 // come from the handle's position.
 #pragma once
 
-#include <QSlider>
+#include "widgets/CustomSlider.h"
 
 namespace lumivo {
 
-class FloatSlider : public QSlider {
+class FloatSlider : public CustomSlider {
     Q_OBJECT
 public:
     explicit FloatSlider(QWidget* parent = nullptr);
@@ -24,12 +24,6 @@ public:
     float floatValue() const { return value_; }
     // Sets the value from code (clamped to the range); emits no floatValueChanged.
     void setFloatValue(float value);
-
-protected:
-    // The wheel moves the handle only when the slider has the keyboard focus;
-    // otherwise it goes to the scrolling panel around the slider, so that a
-    // wheel turned over the panel scrolls it instead of changing a value.
-    void wheelEvent(QWheelEvent* event) override;
 
 signals:
     // The user moved the handle (released it, used the keyboard or the wheel).

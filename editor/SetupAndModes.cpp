@@ -14,13 +14,18 @@
 #include "ui_MainScreenViewController.h"
 #include "ui_RateUsSheet.h"
 #include "ui_SaveChangesSheet.h"
+#include "widgets/CaptionKeys.h"
+#include "widgets/CustomScroll.h"
 #include "widgets/CustomizedSplitView.h"
 #include "widgets/FormatterValidators.h"
+#include "widgets/IMGButton.h"
+#include "widgets/LookResources.h"
 #include "widgets/SplitGeometry.h"
 #include "widgets/TitleBarWindow.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QScreen>
@@ -29,41 +34,58 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QWindow>
+#include <array>
 
 namespace lumivo {
 
 namespace {
 
-// The editor's dark look: grey levels of the window, title bar, option sections and labels.
-const char* const kEditorStyleSheet = R"(
-QWidget#MainScreenViewController { background: transparent; }
-QFrame#mainBG { background-color: rgba(40, 40, 40, 252); border-radius: 5px; }
-QFrame#headerBG { background-color: rgba(30, 30, 30, 252); border-radius: 5px; }
-QWidget#vwSettings, QScrollArea#scrollViewSetting, QWidget#vwSidebarSetting { background: transparent; }
-QFrame#vwHdrSettingOptions, QFrame#vwSmartToneSettingOptions, QFrame#vwImageRadianceSettingOptions,
-QFrame#vwColorSettingOptions, QFrame#vwColorFilterSettingOptions, QFrame#vwVignetteSettingOptions,
-QFrame#vwDenoiseSettingOptions {
-    background-color: rgba(60, 60, 60, 252); border: 0.5px solid rgb(75, 75, 75); border-radius: 5px; }
-QLabel { color: rgba(255, 255, 255, 178); background: transparent; }
-QLabel#lblAppTitle, QLabel#txtAddPhoto, QLabel#lblSmartEnhancement, QLabel#lblToneAdjust,
-QLabel#lblRadialAdjust, QLabel#lblColorAdjust, QLabel#lblColorFilter { color: white; }
-QLineEdit { color: rgb(247, 247, 247); background: rgb(30, 30, 30); border: none; border-radius: 8px;
-    padding: 1px 4px; selection-background-color: rgb(80, 80, 80); }
-QCheckBox { color: rgba(255, 255, 255, 178); }
-QPushButton, QToolButton { color: white; background: rgb(55, 55, 55); border: 1px solid rgb(75, 75, 75);
-    border-radius: 4px; padding: 3px 8px; }
-QPushButton:checked, QToolButton:checked { background: rgb(90, 90, 90); }
-QPushButton:disabled, QToolButton:disabled { color: rgb(110, 110, 110); }
-QProgressBar#progressBar { background: transparent; border: none; }
-QProgressBar#progressBar::chunk { background-color: rgba(200, 200, 200, 252); }
-QFrame#vwPreviewContainer { background: transparent; }
-QToolButton#btnCloseWindow { background: rgb(236, 95, 93); border-radius: 6px; min-width: 12px;
-    max-width: 12px; min-height: 12px; max-height: 12px; padding: 0; }
-QToolButton#btnMinimizeWindow { background: rgb(245, 191, 79); border-radius: 6px; min-width: 12px;
-    max-width: 12px; min-height: 12px; max-height: 12px; padding: 0; }
-QToolButton#btnZoomWindow { background: rgb(97, 194, 84); border-radius: 6px; min-width: 12px;
-    max-width: 12px; min-height: 12px; max-height: 12px; padding: 0; }
-)";
+// The bottom bar's buttons: grey three-slice looks; the buttons that choose a mode
+// are teal while on. The icon is named by the button's "iconName" property.
+void setupBarButton(IMGButton* button) {
+    const std::array<QString, 9> off = {
+        QStringLiteral("bar-off_St"),       QStringLiteral("bar-off_Md"),
+        QStringLiteral("bar-off_En"),       QStringLiteral("bar-off-press_St"),
+        QStringLiteral("bar-off-press_Md"), QStringLiteral("bar-off-press_En"),
+        QStringLiteral("bar-off-dis_St"),   QStringLiteral("bar-off-dis_Md"),
+        QStringLiteral("bar-off-dis_En")};
+    const std::array<QString, 9> hover = {
+        QStringLiteral("bar-hover_St"),     QStringLiteral("bar-hover_Md"),
+        QStringLiteral("bar-hover_En"),     QStringLiteral("bar-off-press_St"),
+        QStringLiteral("bar-off-press_Md"), QStringLiteral("bar-off-press_En"),
+        QStringLiteral("bar-off-dis_St"),   QStringLiteral("bar-off-dis_Md"),
+        QStringLiteral("bar-off-dis_En")};
+    const std::array<QString, 9> on = {
+        QStringLiteral("bar-on_St"),       QStringLiteral("bar-on_Md"),
+        QStringLiteral("bar-on_En"),       QStringLiteral("bar-on-press_St"),
+        QStringLiteral("bar-on-press_Md"), QStringLiteral("bar-on-press_En"),
+        QStringLiteral("bar-on-dis_St"),   QStringLiteral("bar-on-dis_Md"),
+        QStringLiteral("bar-on-dis_En")};
+    // A button without a mode is never on; its on slices serve as the hover look.
+    button->setButtonImages(button->isCheckable() ? on : hover, off);
+    button->setImgMouseHover(button->isCheckable() ? QStringLiteral("bar-on_En")
+                                                   : QStringLiteral("bar-hover_En"));
+    button->setIcon(lookIcon(button->property("iconName").toString()));
+    button->setIconSize(QSize(18, 18));
+    button->setMargins({12, 12, 7, 7, 2, 2});
+    button->setFixedHeight(30);
+    if (button->text().isEmpty()) {
+        button->setFixedWidth(36);
+    } else {
+        // In a narrow window the title gives way to the icon alone (its tool tip stays).
+        button->setTitleCollapses(true);
+        button->setMinimumWidth(36);
+    }
+}
+
+// The title bar's round buttons: one image per look, the hover image over the whole button.
+void setupWindowButton(IMGButton* button, const QString& normal, const QString& pressed,
+                       const QString& hover) {
+    button->setButtonsImages({QString(), normal, QString(), QString(), pressed, QString(),
+                              QString(), normal, QString()});
+    button->setImgMouseHover(hover);
+    button->setFixedSize(12, 12);
+}
 
 } // namespace
 
@@ -224,18 +246,22 @@ bool MainScreenViewController::eventFilter(QObject* watched, QEvent* event) {
 
 void MainScreenViewController::initialSetupView() {
     Ui::MainScreenViewController& u = *ui_;
-    setStyleSheet(QString::fromLatin1(kEditorStyleSheet));
+    setStyleSheet(lookStyleSheet());
 
     // Window buttons: their looks by state.
-    u.btnCloseWindow->setProperty("imageNormal", "close-normal");
-    u.btnCloseWindow->setProperty("imagePressed", "close-press");
-    u.btnCloseWindow->setProperty("imageHover", "close-hover");
-    u.btnMinimizeWindow->setProperty("imageNormal", "min-normal");
-    u.btnMinimizeWindow->setProperty("imagePressed", "min-press");
-    u.btnMinimizeWindow->setProperty("imageHover", "min-hover");
-    u.btnZoomWindow->setProperty("imageNormal", "max-normal");
-    u.btnZoomWindow->setProperty("imagePressed", "max-press");
-    u.btnZoomWindow->setProperty("imageHover", "max-hover");
+    setupWindowButton(u.btnCloseWindow, QStringLiteral("close-normal"),
+                      QStringLiteral("close-press"), QStringLiteral("close-hover"));
+    setupWindowButton(u.btnMinimizeWindow, QStringLiteral("min-normal"),
+                      QStringLiteral("min-press"), QStringLiteral("min-hover"));
+    setupWindowButton(u.btnZoomWindow, QStringLiteral("max-normal"), QStringLiteral("max-press"),
+                      QStringLiteral("max-hover"));
+    for (IMGButton* button : u.vwBottom->findChildren<IMGButton*>()) {
+        setupBarButton(button);
+    }
+    // The panel scrolls with a thin scroll bar over a clear track.
+    auto* panelScroll = new CustomScroll(Qt::Vertical, u.scrollViewSetting);
+    panelScroll->setTag(CustomScroll::kClearTrackTag);
+    u.scrollViewSetting->setVerticalScrollBar(panelScroll);
     u.vwTopContainer->setCursor(Qt::ArrowCursor);
 
     isRunningAlgorithm_ = false;
@@ -272,53 +298,20 @@ void MainScreenViewController::initialSetupView() {
 }
 
 void MainScreenViewController::setupLabels() {
-    // Colours come from the style sheet: titles white, item labels white at 0.7.
-    uiSaveSheet_->lblSaveChangeHeader->setStyleSheet(
-        QStringLiteral("color: rgba(255,255,255,178);"));
-    uiLoadSheet_->lblNewImgProgressbar->setStyleSheet(
-        QStringLiteral("color: rgba(255,255,255,178);"));
+    // Text colours come from the look's style sheet, which the sheets share with
+    // the editor: titles white, item labels and sheet texts white at 0.7.
 }
 
 void MainScreenViewController::setLocalizedStrings() {
-    Ui::MainScreenViewController& u = *ui_;
-    u.btnAddPhoto->setToolTip(localized("ADD_IMAGE"));
-    u.btnExport->setToolTip(localized("SAVE"));
-    u.btnShareService->setToolTip(localized("SHARE"));
-    uiSaveSheet_->btnDontSaveOnAlert->setText(localized("DONT_SAVE"));
-    uiSaveSheet_->btnCancelOnAlert->setText(localized("CANCEL"));
-    uiSaveSheet_->btnSaveOnAlert->setText(localized("SAVE"));
-    uiSaveSheet_->lblSaveChangeMsg->setText(localized("YOUR_CHANGES_WILL_LOST"));
-    u.txtAddPhoto->setText(localized("DRAG_DROP_IMAGE"));
-    u.lblSmartEnhancement->setText(localized("SMART_ENHANCEMENT"));
-    u.lblColorEnhancement->setText(localized("COLOR_ENHANCEMENT"));
-    u.lblContrastEnhancement->setText(localized("CONTRAST_ENHANCEMENT"));
-    u.lblToneAdjust->setText(localized("TONE_ADJUST"));
-    u.lblHighlights->setText(localized("HIGHLIGHTS"));
-    u.lblShadows->setText(localized("SHADOWS"));
-    u.lblContrast->setText(localized("CONTRAST"));
-    u.lblRadialAdjust->setText(localized("RADIANCE_ADJUST"));
-    u.lblExposure->setText(localized("EXPOSURE"));
-    u.lblBrightness->setText(localized("BRIGHTNESS"));
-    u.lblSharpness->setText(localized("SHARPEN"));
-    u.lblSoftness->setText(localized("SOFTNESS"));
-    u.lblColorAdjust->setText(localized("COLOR_ADJUST"));
-    u.lblTemperature->setText(localized("TEMPERATURE"));
-    u.lblTint->setText(localized("TINT"));
-    u.lblGamma->setText(localized("GAMMA"));
-    u.lblHue->setText(localized("HUE"));
-    u.lblVibrance->setText(localized("VIBRANCE"));
-    u.lblSaturation->setText(localized("SATURATION"));
-    u.btnPreviousStep->setToolTip(localized("UNDO"));
-    u.btnNextStep->setToolTip(localized("REDO"));
-    u.btnResetSteps->setToolTip(localized("RESET"));
-    u.btnZoomIn->setToolTip(localized("ZOOM_IN"));
-    u.btnZoomOut->setToolTip(localized("ZOOM_OUT"));
-    u.btnSingleMode->setToolTip(localized("SINGLE_MODE"));
-    u.btnSplitMode->setToolTip(localized("SPLIT_MODE"));
-    // Labels the string table has no text for keep the layout's own words.
-    u.lblColorFilter->setText(QStringLiteral("Colour filter"));
-    u.lblAmount->setText(QString());
-    u.lblGlow->setText(QStringLiteral("Glow"));
+    // Every label, title and tool tip of the interface files names its string-table
+    // key; the sheets are children of the editor and are set with it.
+    applyCaptionKeys(this,
+                     [this](const QString& key) { return localized(key.toLatin1().constData()); });
+    // The zoom label keeps the width of its widest text, so that the buttons
+    // around it stay in place while the zoom changes.
+    QLabel* zoom = ui_->txtZoomLevel;
+    zoom->setMinimumWidth(
+        zoom->fontMetrics().horizontalAdvance(zoomLabelText(localized("ZOOM"), 2.0F)) + 12);
 }
 
 void MainScreenViewController::setupTitleBarViewForWindow(QWidget* window) {
@@ -337,8 +330,15 @@ void MainScreenViewController::setupTitleBarViewForWindow(QWidget* window) {
             editorWindowFrame({double(visible.x()), double(full.height() - visible.bottom() - 1),
                                double(visible.width()), double(visible.height())});
         window->setMaximumSize(full.size());
-        window->setGeometry(int(frame.x), int(full.height() - frame.y - frame.height),
-                            int(frame.width), int(frame.height));
+        // On a screen narrower than the window's minimum width the window keeps
+        // to the visible area instead of running off its right edge.
+        QRect geometry(int(frame.x), int(full.height() - frame.y - frame.height), int(frame.width),
+                       int(frame.height));
+        if (geometry.width() > visible.width()) {
+            geometry.setLeft(visible.left());
+            geometry.setWidth(visible.width());
+        }
+        window->setGeometry(geometry);
     }
     window->setAttribute(Qt::WA_TranslucentBackground);
     ui_->mainBG->show();
