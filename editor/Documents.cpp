@@ -46,10 +46,10 @@ void MainScreenViewController::photoDraggedWithPath(const QString& path) {
 }
 
 void MainScreenViewController::openRequest(const QString& path) {
-    if (isRunningAlgorithm_ || decodingPhoto_) {
+    if (runState_.busy()) {
         // A photo opened while a run is going on is opened when the run has ended,
         // so that it gets its own first run.
-        pendingOpenPath_ = path;
+        runState_.deferOpen(path.toStdString());
         return;
     }
     if (lastExportedImage_) {
@@ -65,37 +65,30 @@ void MainScreenViewController::openRequest(const QString& path) {
 }
 
 void MainScreenViewController::startPendingOpenIfIdle() {
-    if (isRunningAlgorithm_) {
-        return;
-    }
     // What waited for the run, the most far-reaching first: another photo, a
     // new fit of the view, a new cut, or one more run for the panel's values.
-    if (!pendingOpenPath_.isEmpty()) {
-        const QString path = pendingOpenPath_;
-        pendingOpenPath_.clear();
-        cutAfterRun_ = false;
-        rerunRequested_ = false;
-        dispatchOpen(path);
+    const RunState::Next next = runState_.takeDeferred();
+    switch (next.work) {
+    case DeferredWork::None:
         return;
-    }
-    if (geometryChangedDuringRun_ && imageLoaded()) {
-        geometryChangedDuringRun_ = false;
-        cutAfterRun_ = false;
-        rerunRequested_ = false;
-        zoomPreviewsWithCurrentZoomFactor();
-        scalePreviewToUpdatedSize();
+    case DeferredWork::Open:
+        dispatchOpen(QString::fromStdString(next.path));
+        return;
+    case DeferredWork::Refit:
+        if (imageLoaded()) {
+            zoomPreviewsWithCurrentZoomFactor();
+            scalePreviewToUpdatedSize();
+            queueVisiblePartCut();
+        }
+        return;
+    case DeferredWork::Cut:
         queueVisiblePartCut();
         return;
-    }
-    if (cutAfterRun_) {
-        cutAfterRun_ = false;
-        rerunRequested_ = false;
-        queueVisiblePartCut();
+    case DeferredWork::Run:
+        if (imageLoaded()) {
+            enhanceImageWithSliderValue(sigmaAmount());
+        }
         return;
-    }
-    if (rerunRequested_ && imageLoaded()) {
-        rerunRequested_ = false;
-        enhanceImageWithSliderValue(sigmaAmount());
     }
 }
 
@@ -115,7 +108,7 @@ void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QSt
     checkedPath_.clear();
     checkedPicture_.reset();
     checkedRecord_.reset();
-    decodingPhoto_ = true;
+    runState_.beginDecoding();
     showNewImageProgressBar();
     QElapsedTimer shown;
     shown.start();
@@ -125,7 +118,7 @@ void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QSt
         const bool corrupt = checkForCorruptFileAtPath(decoded);
         const PhotoFileRef record = corrupt ? nullptr : std::make_shared<PhotoFile>(file);
         handOver(token, [this, path, decoded, corrupt, record, shown] {
-            decodingPhoto_ = false;
+            runState_.decoded();
             const std::string extension = QFileInfo(path).suffix().toLower().toStdString();
             if (corrupt || !isReadableImageExtension(extension)) {
                 closeLoadSheet();
@@ -349,7 +342,7 @@ void MainScreenViewController::btnMinimizeWindowTapped() {
 }
 
 void MainScreenViewController::btnZoomWindowTapped() {
-    if (isRunningAlgorithm_) {
+    if (runState_.runInProgress()) {
         ui_->btnZoomWindow->setChecked(true);
         return;
     }

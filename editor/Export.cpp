@@ -84,18 +84,18 @@ void MainScreenViewController::buildFormatList() {
 }
 
 void MainScreenViewController::startExportRun() {
-    isExportingPhoto_ = true;
+    runState_.setExporting(true);
     seletedPhotoToBeFilteredIsChanged();
-    if (!isRunningAlgorithm_) {
+    if (!runState_.runInProgress()) {
         // No run could start (the processing file is gone): nothing is left half-set.
-        isExportingPhoto_ = false;
+        runState_.setExporting(false);
         isSocialShareTapped_ = false;
     }
 }
 
 void MainScreenViewController::btnExportHDRImageTapped(QAbstractButton* sender) {
     const PhotoFileRef source = owner().selectedImageFile();
-    if (!source || isRunningAlgorithm_) {
+    if (!source || runState_.busy()) {
         if (sender != nullptr) {
             sender->setChecked(false);
         }
@@ -133,14 +133,14 @@ void MainScreenViewController::btnExportHDRImageTapped(QAbstractButton* sender) 
         startExportRun();
         return;
     }
-    isExportingPhoto_ = true;
+    runState_.setExporting(true);
     saveEnhancedImageInDirectoryPath(pathToExportImage_, lastExportedImage_);
-    isExportingPhoto_ = false;
+    runState_.setExporting(false);
 }
 
 void MainScreenViewController::originalPhotoToExportEnhancingCompletedOutputImage(
     const PictureRef& image) {
-    isExportingPhoto_ = false;
+    runState_.setExporting(false);
     if (!image) {
         endRunWithoutImage(false);
         return;
@@ -192,7 +192,7 @@ void MainScreenViewController::saveEnhancedImageInDirectoryPath(const QString& p
 }
 
 void MainScreenViewController::btnSocialShareImageTapped() {
-    if (isRunningAlgorithm_ || !owner().selectedImageFile()) {
+    if (runState_.busy() || !owner().selectedImageFile()) {
         return;
     }
     if (!sourceChecksPass("ERROR_CANT_SHARE_IMAGE")) {

@@ -21,6 +21,7 @@
 
 #include "editor/EngineOutputCache.h"
 #include "editor/EnhanceRun.h"
+#include "editor/RunState.h"
 #include "editor/StateOwner.h"
 #include "imagefiles/ImageDecoder.h"
 #include "model/ActionHistory.h"
@@ -231,8 +232,9 @@ public:
     void showProgressBarCompleted();
 
     // ---- State read by tests and by the window around the editor ---------------
-    bool isRunningAlgorithm() const { return isRunningAlgorithm_; }
-    bool isExportingPhoto() const { return isExportingPhoto_; }
+    bool isRunningAlgorithm() const { return runState_.runInProgress(); }
+    bool isExportingPhoto() const { return runState_.exporting(); }
+    EditorMode editorMode() const { return runState_.mode(); }
     float currentSigmaValue() const { return currentSigmaValue_; }
     float currentZooomFactor() const { return currentZooomFactor_; }
     std::int64_t flagCurrentPreviewStyle() const { return flag_current_Preview_Style_; }
@@ -251,7 +253,7 @@ public:
     const std::vector<std::string>& formatsSupportedByIM() const {
         return arrformatsSupportedByIM_;
     }
-    bool hasPendingOpen() const { return !pendingOpenPath_.isEmpty(); }
+    bool hasPendingOpen() const { return runState_.pending() == DeferredWork::Open; }
     bool hasReplacementWaiting() const { return isExportingWithAddingNewImage_; }
     int exportRunCount() const { return exportRunCount_; }
     int runCount() const { return runCount_; }
@@ -357,8 +359,9 @@ private:
     Hooks hooks_;
 
     // Run state
-    bool isRunningAlgorithm_ = false;
-    bool isExportingPhoto_ = false;
+    // The editor's mode (idle, decoding, measuring, running, refreshing), whether
+    // the run is an export, and the work that waits for the run.
+    RunState runState_;
     bool isSocialShareTapped_ = false;
     float currentSigmaValue_ = 15.0F;
     QTimer* timer_ = nullptr; // re-cut after zoom and pan
@@ -385,10 +388,6 @@ private:
     std::uint64_t runSerial_ = 0;
     PanelValues runValues_;
     EngineOutputCache engineCache_;
-    // A request arrived during a run: one more run follows it.
-    bool rerunRequested_ = false;
-    // The view changed size or zoom during a run: fitted again after it.
-    bool geometryChangedDuringRun_ = false;
     // Only the latest of overlapping background cuts, scalings and compositions is shown.
     std::uint64_t cutRequestSerial_ = 0;
     std::uint64_t scaleSerial_ = 0;
@@ -408,11 +407,9 @@ private:
     bool newImageProgressCompleted_ = false;
     QTimer* grTimer_ = nullptr;
     double grDoubleValue_ = 0.0;
-    QString pendingOpenPath_; // an open that arrived during a run
-    QString checkedPath_;     // the photo read and decoded by the last open check
+    QString checkedPath_; // the photo read and decoded by the last open check
     PictureRef checkedPicture_;
     PhotoFileRef checkedRecord_;
-    bool decodingPhoto_ = false; // an opened photo is being decoded
 
     // Preview
     std::int64_t flag_current_Preview_Style_ = 0;
@@ -421,7 +418,6 @@ private:
     SizeF scaledImageSize_;
     bool isResizingWindow_ = false;
     bool isPreviewSizeChangingBeforeCallingAlgo_ = false;
-    bool cutAfterRun_ = false; // a cut was asked for while a run was going on
     DelayedPerform pendingCut_;
     std::unique_ptr<CustomSplitViewDelegate> splitViewDelegate_;
 

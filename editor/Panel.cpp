@@ -268,7 +268,7 @@ void MainScreenViewController::textFieldInSettingViewUpdated(QLineEdit* field) {
 }
 
 void MainScreenViewController::setupAdjustParamView() {
-    isExportingPhoto_ = false;
+    runState_.setExporting(false);
     const QRect r = ui_->vwPreviewContainer->geometry();
     actualPreviewSize_ = {double(r.width()), double(r.height())};
     ui_->vwPreviewContainer->hide();

@@ -102,8 +102,8 @@ void MainScreenViewController::configurePreviewForSelectedStyle(std::int64_t sty
     if (!imageLoaded()) {
         return;
     }
-    if (isRunningAlgorithm_) {
-        cutAfterRun_ = true; // the new photo still gets its first run
+    if (runState_.runInProgress()) {
+        runState_.defer(DeferredWork::Cut); // the new photo still gets its first run
         return;
     }
     ui_->txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), currentZooomFactor_));
@@ -153,7 +153,7 @@ void MainScreenViewController::updateSplitViewMask() {
 void MainScreenViewController::splitViewPositionChanged() {
     const float position = dividerPosition();
     updateSplitViewMask();
-    if (position == splitViewXPos_ || isRunningAlgorithm_) {
+    if (position == splitViewXPos_ || runState_.runInProgress()) {
         return;
     }
     splitViewXPos_ = position;
@@ -206,8 +206,8 @@ void MainScreenViewController::queueVisiblePartCut() {
 
 void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRef& record) {
     ui_->vwDragging->hide();
-    if (isRunningAlgorithm_) {
-        cutAfterRun_ = true;
+    if (runState_.runInProgress()) {
+        runState_.defer(DeferredWork::Cut);
         return;
     }
     if (scalingPreview_) {

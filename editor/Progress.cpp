@@ -49,6 +49,7 @@ void MainScreenViewController::calculatePixelPerSecondProcessedwithSigmaLevel(in
         }
         handOver(token, [this, rate, level] {
             owner().setPixelsProcessRate(rate);
+            runState_.rateMeasured();
             setupAndShowProgressBarViewForCurrentImage();
             applyHDRAlgorithmWithSliderValue(level);
         });
@@ -57,10 +58,10 @@ void MainScreenViewController::calculatePixelPerSecondProcessedwithSigmaLevel(in
 
 void MainScreenViewController::setupAndShowProgressBarViewForCurrentImage() {
     const std::int64_t rate = owner().pixelsProcessRate();
-    const PhotoFileRef file =
-        isExportingPhoto_ ? owner().selectedImageFile() : owner().selectedImageFileToProccessing();
+    const PhotoFileRef file = runState_.exporting() ? owner().selectedImageFile()
+                                                    : owner().selectedImageFileToProccessing();
     const std::int64_t pixels = file ? file->width * file->height : 0;
-    const double estimate = estimatedRunSeconds(pixels, rate, isExportingPhoto_);
+    const double estimate = estimatedRunSeconds(pixels, rate, runState_.exporting());
     estimatedProgressCompletionTime_ = estimate;
     progressTimeCounter_ = 0;
     QProgressBar* bar = ui_->progressBar;
@@ -74,7 +75,7 @@ void MainScreenViewController::setupAndShowProgressBarViewForCurrentImage() {
 
 void MainScreenViewController::updateProgress() {
     QProgressBar* bar = ui_->progressBar;
-    if (isRunningAlgorithm_) {
+    if (runState_.runInProgress()) {
         progressTimeCounter_ = progressTick(progressTimeCounter_, estimatedProgressCompletionTime_);
         bar->setValue(barValue(progressTimeCounter_));
         return;
@@ -91,10 +92,9 @@ bool MainScreenViewController::progressBarVisible() const {
 }
 
 bool MainScreenViewController::isSettled() const {
-    return !isRunningAlgorithm_ && !timer_->isActive() && !pendingCut_.isPending() &&
-           background_->active.load() == 0 && !scalingPreview_ && !cutAfterScale_ &&
-           !cutAfterRun_ && !rerunRequested_ && !geometryChangedDuringRun_ &&
-           pendingOpenPath_.isEmpty() && !decodingPhoto_ && !progressBarVisible();
+    return runState_.mode() == EditorMode::Idle && !runState_.hasDeferred() &&
+           !timer_->isActive() && !pendingCut_.isPending() && background_->active.load() == 0 &&
+           !scalingPreview_ && !cutAfterScale_ && !progressBarVisible();
 }
 
 void MainScreenViewController::showProgressBarCompleted() {

@@ -19,16 +19,16 @@
 namespace lumivo {
 
 void MainScreenViewController::enhanceImageWithSliderValue(int amount) {
-    if (isRunningAlgorithm_) {
-        // The request is not lost: when this run has ended, one more run
+    const int level = amount / 10;
+    const bool measure = owner().pixelsProcessRate() == 0 || runState_.exporting();
+    if (!runState_.beginRun(measure)) {
+        // The request is not lost: when the editor is free, one more run
         // brings the preview up to the values and view of that moment.
-        if (!isExportingPhoto_) {
-            rerunRequested_ = true;
+        if (!runState_.exporting()) {
+            runState_.defer(DeferredWork::Run);
         }
         return;
     }
-    const int level = amount / 10;
-    const bool measure = owner().pixelsProcessRate() == 0 || isExportingPhoto_;
     enhancingProcessStarted();
     lastExportedImage_.reset();
     if (measure) {
@@ -41,7 +41,6 @@ void MainScreenViewController::enhanceImageWithSliderValue(int amount) {
 }
 
 void MainScreenViewController::enhancingProcessStarted() {
-    isRunningAlgorithm_ = true;
     dispatchAsyncToMain(this, [this] { disableActionsInRunningMode(); });
 }
 
@@ -72,7 +71,7 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));
     settingUpUIElementsForCurrentSelections();
 
-    const bool exporting = isExportingPhoto_;
+    const bool exporting = runState_.exporting();
     const PhotoFileRef record =
         exporting ? owner().selectedImageFile() : owner().selectedImageFileToProccessing();
     if (!record) {
@@ -138,13 +137,13 @@ void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const Pi
     if (runSerial_ != 0 && runSerial_ != processingSerial_) {
         // Made for a view that is no longer shown: the result is dropped and a
         // run for the current view follows.
-        rerunRequested_ = true;
+        runState_.defer(DeferredWork::Run);
         dispatchAsyncToMain(this, [this] { enableActionsInDeafultMode(); });
         return;
     }
     if (!(runValues_ == panelValues())) {
         // The panel moved on during the run: shown for now, brought up to date next.
-        rerunRequested_ = true;
+        runState_.defer(DeferredWork::Run);
     }
     imgFilteredOriginal_ = image;
     imgFilteredBeforeClickedPrvw_ = image;
@@ -161,7 +160,7 @@ void MainScreenViewController::endRunWithoutImage(bool exporting) {
     qWarning() << "An error occured:"
                << "the enhancement run delivered no image";
     if (exporting) {
-        isExportingPhoto_ = false;
+        runState_.setExporting(false);
         const bool share = isSocialShareTapped_;
         isSocialShareTapped_ = false;
         performAfterDelay(this, 0.1, [this, share] {
@@ -176,7 +175,7 @@ void MainScreenViewController::endRunWithoutImage(bool exporting) {
 }
 
 void MainScreenViewController::finishRunWithoutResult() {
-    isRunningAlgorithm_ = false;
+    runState_.delivered();
     const bool loadWaiting = grTimer_->isActive() && !newImageProgressCompleted_;
     if (loadWaiting) {
         closeLoadSheet();

@@ -264,7 +264,6 @@ void MainScreenViewController::initialSetupView() {
     u.scrollViewSetting->setVerticalScrollBar(panelScroll);
     u.vwTopContainer->setCursor(Qt::ArrowCursor);
 
-    isRunningAlgorithm_ = false;
     flag_current_Preview_Style_ = 0;
     currentZooomFactor_ = 1.0F;
     u.txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), 1.0F));
@@ -376,7 +375,7 @@ void MainScreenViewController::disableActionsInRunningMode() {
     setWindowButtonsActive(false);
     u.vwDragging->hide();
     setWindowResizable(false);
-    if (isExportingPhoto_) {
+    if (runState_.exporting()) {
         for (QWidget* w :
              {static_cast<QWidget*>(u.btnAddPhoto), static_cast<QWidget*>(u.btnExport),
               static_cast<QWidget*>(u.btnShareService), static_cast<QWidget*>(u.btnSingleMode),
@@ -390,11 +389,17 @@ void MainScreenViewController::disableActionsInRunningMode() {
 }
 
 void MainScreenViewController::enableActionsInDeafultMode() {
-    isRunningAlgorithm_ = false;
+    runState_.delivered();
     setUpPreviewForEnhancedImage();
 }
 
 void MainScreenViewController::enableActionsOnMainThread() {
+    runState_.finished();
+    if (runState_.runInProgress()) {
+        // A newer run was accepted while this result was composed: the
+        // controls come back when that one has ended.
+        return;
+    }
     Ui::MainScreenViewController& u = *ui_;
     showProgressBarCompleted();
     updateProgress();

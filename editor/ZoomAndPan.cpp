@@ -25,8 +25,8 @@ void MainScreenViewController::setupPreviewContainerFrame() {
 void MainScreenViewController::zoomPreviewsWithCurrentZoomFactor() {
     setupPreviewContainerFrame();
     isPreviewSizeChangingBeforeCallingAlgo_ = true;
-    if (isRunningAlgorithm_) {
-        geometryChangedDuringRun_ = true; // fitted again when the run has ended
+    if (runState_.runInProgress()) {
+        runState_.defer(DeferredWork::Refit); // fitted again when the run has ended
         return;
     }
     if (!imageLoaded() || !inputOriginalImage_) {
@@ -88,7 +88,7 @@ void MainScreenViewController::applyZoomStep() {
 }
 
 void MainScreenViewController::btnZoomInTapped() {
-    if (owner().arraySelectedImagesToProcess().empty() || isRunningAlgorithm_) {
+    if (owner().arraySelectedImagesToProcess().empty() || runState_.runInProgress()) {
         return;
     }
     if (currentZooomFactor_ < kMaximumZoom) {
@@ -98,7 +98,7 @@ void MainScreenViewController::btnZoomInTapped() {
 }
 
 void MainScreenViewController::btnZoomOutTapped() {
-    if (owner().arraySelectedImagesToProcess().empty() || isRunningAlgorithm_) {
+    if (owner().arraySelectedImagesToProcess().empty() || runState_.runInProgress()) {
         return;
     }
     if (currentZooomFactor_ > kMinimumZoom) {
@@ -146,7 +146,7 @@ PointF MainScreenViewController::previewPoint(QMouseEvent* event) const {
 }
 
 void MainScreenViewController::previewMouseDown(QMouseEvent* event) {
-    if (isRunningAlgorithm_ || timer_->isActive() || !imageLoaded()) {
+    if (runState_.runInProgress() || timer_->isActive() || !imageLoaded()) {
         return;
     }
     const RectF frame = frameOf(ui_->imgPreviewPhoto);
@@ -168,7 +168,7 @@ void MainScreenViewController::previewMouseDragged(QMouseEvent* event) {
     const PointF point = previewPoint(event);
     const SizeF c = sizeOf(ui_->vwPreviewContainer);
     if (point.x < 0 || point.y < 0 || point.x > c.width || point.y > c.height ||
-        isRunningAlgorithm_ || !isClickedImagePreview_) {
+        runState_.runInProgress() || !isClickedImagePreview_) {
         return;
     }
     const SizeF container = sizeOf(ui_->vwImageContainer);
@@ -210,7 +210,7 @@ void MainScreenViewController::previewMouseDragged(QMouseEvent* event) {
 }
 
 void MainScreenViewController::previewMouseUp(QMouseEvent* /*event*/) {
-    if (isRunningAlgorithm_) {
+    if (runState_.runInProgress()) {
         return;
     }
     if (isDraggedImagePreview_) {
@@ -234,8 +234,8 @@ void MainScreenViewController::windowDidResize() {
     if (!imageLoaded()) {
         return;
     }
-    if (isRunningAlgorithm_) {
-        geometryChangedDuringRun_ = true; // fitted again when the run has ended
+    if (runState_.runInProgress()) {
+        runState_.defer(DeferredWork::Refit); // fitted again when the run has ended
         return;
     }
     isResizingWindow_ = true;
@@ -247,8 +247,8 @@ void MainScreenViewController::windowDidEndLiveResize() {
     if (!imageLoaded()) {
         return;
     }
-    if (isRunningAlgorithm_) {
-        geometryChangedDuringRun_ = true;
+    if (runState_.runInProgress()) {
+        runState_.defer(DeferredWork::Refit);
         return;
     }
     isResizingWindow_ = false;
