@@ -33,6 +33,7 @@
 #include "widgets/DraggingView.h"
 #include "widgets/FileDraggingView.h"
 
+#include <QPixmap>
 #include <QPointer>
 #include <QString>
 #include <QThreadPool>
@@ -336,6 +337,8 @@ private:
     void updateSplitViewMask();
     void raiseOverlays();
     void queueVisiblePartCut();
+    // Shows imgPreviewSizeScaled_ in the preview from its ready-made pixmap.
+    void showScaledPreview();
     void applyZoomStep();
     PointF previewPoint(QMouseEvent* event) const;
 
@@ -375,6 +378,7 @@ private:
     PictureRef imgFilteredOriginal_;
     PictureRef imgFilteredBeforeClickedPrvw_;
     PictureRef imgPreviewSizeScaled_;
+    QPixmap scaledPreviewPixmap_; // imgPreviewSizeScaled_ as the screen draws it
     PictureRef lastExportedImage_;
     PictureRef processingPicture_; // the picture written to the processing file
     std::string processingPicturePath_;

@@ -219,7 +219,7 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
         return;
     }
     ui_->vwDenoisedPreview->hide();
-    showPicture(ui_->imgPreviewPhoto, imgPreviewSizeScaled_);
+    showScaledPreview();
     setFrame(ui_->vwDenoisedPreview, {0, 0, double(ui_->vwImageContainer->width()),
                                       double(ui_->vwImageContainer->height())});
     imgFilteredOriginal_.reset();

@@ -209,7 +209,7 @@ void MainScreenViewController::performHdrOperation() {
     isDraggedImagePreview_ = false;
     isClickedImagePreview_ = false;
     imgToBeFilter_ = zoomedImage_;
-    showPicture(ui_->imgPreviewPhoto, imgPreviewSizeScaled_);
+    showScaledPreview();
     queueVisiblePartCut();
 }
 

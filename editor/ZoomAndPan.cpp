@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QSplitter>
 #include <QWheelEvent>
 
@@ -40,7 +41,7 @@ void MainScreenViewController::zoomPreviewsWithCurrentZoomFactor() {
     setFrame(ui_->vwImageContainer, {0, 0, container.width, container.height});
     scaledImageSize_ = fittedImageSize(imgToBeFilter_->size(), container, currentZooomFactor_);
     setFrame(ui_->imgPreviewPhoto, centredFrame(container, scaledImageSize_));
-    showPicture(ui_->imgPreviewPhoto, imgPreviewSizeScaled_);
+    showScaledPreview();
 }
 
 void MainScreenViewController::scalePreviewToUpdatedSize() {
@@ -70,14 +71,24 @@ void MainScreenViewController::scalePreviewToUpdatedSize() {
             }
             scalingPreview_ = false;
             imgPreviewSizeScaled_ = scaled;
-            // The preview shows the photo at preview size, not the full photo.
-            showImage(ui_->imgPreviewPhoto, image);
+            // The preview shows the photo at preview size, not the full photo;
+            // converted for the screen once, here.
+            scaledPreviewPixmap_ = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+            showScaledPreview();
             if (cutAfterScale_) {
                 cutAfterScale_ = false;
                 queueVisiblePartCut();
             }
         });
     });
+}
+
+void MainScreenViewController::showScaledPreview() {
+    if (scaledPreviewPixmap_.isNull()) {
+        ui_->imgPreviewPhoto->clear();
+    } else {
+        ui_->imgPreviewPhoto->setPixmap(scaledPreviewPixmap_);
+    }
 }
 
 void MainScreenViewController::applyZoomStep() {
