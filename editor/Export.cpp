@@ -10,6 +10,7 @@
 #include "platform/TempDirectory.h"
 #include "platform/qt/BundleResources.h"
 #include "platform/qt/DelayedPerform.h"
+#include "platform/qt/FileLock.h"
 #include "platform/qt/UrlOpener.h"
 #include "platform/qt/UserDefaults.h"
 #include "ui_ExportOptionsSheet.h"
@@ -26,13 +27,6 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QUrl>
-#include <sys/stat.h>
-#if defined(__linux__)
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
 
 namespace lumivo {
 
@@ -41,22 +35,7 @@ bool MainScreenViewController::checkForFileAvailabilityAtFilePath(const QString&
 }
 
 bool MainScreenViewController::checkForLockedFile(const QString& path) const {
-    // The immutable attribute (chattr +i), Linux's equivalent of a locked file.
-#if defined(__linux__)
-    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
-    if (fd >= 0) {
-        int flags = 0;
-        const bool immutable =
-            ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL) != 0;
-        ::close(fd);
-        if (immutable) {
-            return true;
-        }
-    }
-#else
-    (void)path;
-#endif
-    return false;
+    return isLockedFile(path);
 }
 
 bool MainScreenViewController::sourceChecksPass(const char* titleKey) {

@@ -6,8 +6,4 @@ QValidator::State OnlyDecimalNumberValidator::validate(QString& input, int& /*po
     return formatter_.isPartialStringValid(input) ? Acceptable : Invalid;
 }
 
-QValidator::State CustomTextValidator::validate(QString& input, int& /*pos*/) const {
-    return formatter_.isPartialStringValid(input) ? Acceptable : Invalid;
-}
-
 } // namespace lumivo

@@ -3,7 +3,6 @@
 // fields.
 #pragma once
 
-#include "widgets/CustomTextFormatter.h"
 #include "widgets/OnlyDecimalNumberFormatter.h"
 
 #include <QValidator>
@@ -19,17 +18,6 @@ public:
 
 private:
     OnlyDecimalNumberFormatter formatter_;
-};
-
-class CustomTextValidator : public QValidator {
-    Q_OBJECT
-public:
-    explicit CustomTextValidator(QObject* parent = nullptr) : QValidator(parent) {}
-    CustomTextFormatter& formatter() { return formatter_; }
-    State validate(QString& input, int& pos) const override;
-
-private:
-    CustomTextFormatter formatter_;
 };
 
 } // namespace lumivo
