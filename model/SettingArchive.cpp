@@ -1,5 +1,7 @@
 #include "model/SettingArchive.h"
 
+#include "engine/AtomicFile.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -221,53 +223,9 @@ std::string readWholeFile(const std::filesystem::path& path) {
 }
 
 void writeWholeFileAtomically(const std::filesystem::path& path, const std::string& data) {
-    const std::string source = path.string();
-    const std::filesystem::path dir =
-        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::string tempName(".");
-    tempName.append(path.filename().string()).append(".XXXXXX");
-    std::string pattern = (dir / tempName).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw SettingsFileError(source, "",
-                                std::string("cannot be written: ") + std::strerror(errno));
-
-    // mkstemp makes the file private; give it the old file's mode, or the
-    // usual mode of a new document.
-    struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    auto failWith = [&](int err) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        throw SettingsFileError(source, "",
-                                std::string("cannot be written: ") + std::strerror(err));
-    };
-    if (::fchmod(fd, mode) != 0)
-        failWith(errno);
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failWith(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        failWith(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(pattern.c_str());
-        throw SettingsFileError(source, "",
-                                std::string("cannot be written: ") + std::strerror(err));
-    }
-    if (std::rename(pattern.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(pattern.c_str());
-        throw SettingsFileError(source, "",
-                                std::string("cannot be written: ") + std::strerror(err));
-    }
+    const std::string error = writeFileAtomically(path.string(), data);
+    if (!error.empty())
+        throw SettingsFileError(path.string(), "", "cannot be written: " + error);
 }
 
 } // namespace
