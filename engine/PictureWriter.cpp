@@ -17,8 +17,8 @@ bool writePictureReplacing(const std::string& path, const cv::Mat& picture) noex
         std::vector<unsigned char> file;
         if (!cv::imencode(target.extension().string(), picture, file))
             return false;
-        return writeFileAtomically(path, std::string_view(reinterpret_cast<const char*>(file.data()),
-                                                          file.size()))
+        return writeFileAtomically(
+                   path, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))
             .empty();
     } catch (...) {
         return false;

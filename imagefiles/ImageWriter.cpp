@@ -138,8 +138,8 @@ void eraseMakerNote(Exiv2::ExifData& exif) {
 }
 
 // Copies the metadata into the encoded file held in `file`.
-WriteResult copyMetadata(std::vector<unsigned char>& file, const ImageMetadata& metadata,
-                         int width, int height) {
+WriteResult copyMetadata(std::vector<unsigned char>& file, const ImageMetadata& metadata, int width,
+                         int height) {
     const ExivBlocks& blocks = metadata.blocks();
     if (blocks.exif.empty() && blocks.iptc.empty() && blocks.xmp.empty()) {
         return {true, ""};

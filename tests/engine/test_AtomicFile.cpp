@@ -71,7 +71,7 @@ TEST(AtomicFile, NewFilesFollowTheUmaskAndReplacedFilesKeepTheirMode) {
         mode_t expected;
     };
     const Case cases[] = {
-        {022, -1, 0644}, {077, -1, 0600}, {002, -1, 0664},
+        {022, -1, 0644},   {077, -1, 0600},   {002, -1, 0664},
         {022, 0600, 0600}, {077, 0755, 0755}, {022, 0640, 0640},
     };
     for (const Case& c : cases) {
