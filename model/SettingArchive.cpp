@@ -1,6 +1,7 @@
 #include "model/SettingArchive.h"
 
 #include "engine/AtomicFile.h"
+#include "model/SettingArchiveChecks.h"
 
 #include <cerrno>
 #include <cmath>
@@ -101,6 +102,10 @@ public:
             fail("", "the file is empty");
         if (data.size() > kMaxSettingsFileBytes)
             fail("", "the file is too large to be a settings file");
+        if (const ArchiveProblem problem = checkBinaryPlist(data))
+            fail(problem.key, problem.problem);
+        if (const ArchiveProblem problem = checkXmlNumbers(data))
+            fail(problem.key, problem.problem);
         plist_t root = nullptr;
         plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &root);
         PlistPtr owned(root);
