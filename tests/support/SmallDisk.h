@@ -47,6 +47,11 @@ public:
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool available() const { return mounted_; }
+
+    // Makes the disk read-only; false when that is not allowed.
+    bool makeReadOnly() const {
+        return ::mount("lumivo-test", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     const std::string& reason() const { return reason_; }
     std::string file(const std::string& name) const { return path_ + "/" + name; }
     const std::string& path() const { return path_; }
