@@ -1,5 +1,5 @@
-// Fuzz target: any bytes as a photo file, through everything that opens one:
-// the file's properties and metadata, and decoding it upright.
+// Fuzz target: any bytes as a photo file, opened as the command-line tool
+// does: the file's properties and metadata, then decoding it upright.
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 
@@ -28,13 +28,15 @@ constexpr long long kMostDecodedPixels = 4'000'000;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const int fd = memoryFile();
-    if (fd < 0 || ::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
+    if (fd < 0 || ::ftruncate(fd, 0) != 0 ||
+        ::pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
         return 0;
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
     const lumivo::PhotoFile file(path);
-    if (file.width * file.height <= kMostDecodedPixels) {
-        const lumivo::DecodeResult decoded = lumivo::decodeUprightPicture(path);
+    if (file.metaInfoDict && file.width * file.height <= kMostDecodedPixels) {
+        const lumivo::DecodeResult decoded =
+            lumivo::decodePicture(path, file.metaInfoDict->orientation());
         if (decoded.ok() && decoded.picture->pixelWidth() <= 0) {
             __builtin_trap(); // a decoded picture always has pixels
         }
