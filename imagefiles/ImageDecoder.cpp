@@ -16,13 +16,6 @@ namespace lumivo {
 
 namespace {
 
-// Pictures above this many pixels must come from a file of a plausible size:
-// even a blank picture needs about a byte for every few thousand pixels
-// (deflate packs at most 1032 bytes into one, and a 1-bit picture has 8
-// pixels a byte).
-constexpr long long kSmallPictureLimit = 16'000'000;
-constexpr long long kMostPixelsPerByte = 10'000;
-
 std::string firstLine(const std::string& message) {
     std::string line = message.substr(0, message.find('\n'));
     return line.empty() ? std::string("unknown error") : line;
@@ -72,17 +65,10 @@ DecodeResult decodePicture(const std::string& path, int orientation) {
     if (layout.width <= 0 || layout.height <= 0 || channels <= 0 || layout.depth > 1) {
         return {nullptr, "not a still image with pixels"};
     }
-    const std::string tooLarge = tooLargeProblem(layout.width, layout.height);
-    if (!tooLarge.empty()) {
-        return {nullptr, tooLarge};
-    }
-    const long long pixels = static_cast<long long>(layout.width) * layout.height;
-    if (pixels > kSmallPictureLimit && opened.fileBytes * kMostPixelsPerByte < pixels) {
-        // No photo format packs that many pixels into so few bytes: a damaged or
-        // crafted header. Refused before gigabytes are taken for it.
-        return {nullptr, "damaged image data (" + std::to_string(opened.fileBytes) +
-                             " bytes cannot hold " + std::to_string(layout.width) + " x " +
-                             std::to_string(layout.height) + " pixels)"};
+    const std::string implausible =
+        implausibleSizeProblem(layout.width, layout.height, opened.fileBytes);
+    if (!implausible.empty()) {
+        return {nullptr, implausible};
     }
     // Some readers (GIF) report an alpha index past the last channel: trust the names then.
     int alpha = layout.alpha_channel;

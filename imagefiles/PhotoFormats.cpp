@@ -82,4 +82,19 @@ std::string tooLargeProblem(long long width, long long height) {
            " megapixels)";
 }
 
+std::string implausibleSizeProblem(long long width, long long height, long long fileBytes) {
+    constexpr long long kSmallPictureLimit = 16'000'000;
+    constexpr long long kMostPixelsPerByte = 10'000;
+    std::string problem = tooLargeProblem(width, height);
+    if (!problem.empty() || width <= 0 || height <= 0) {
+        return problem;
+    }
+    const long long pixels = width * height;
+    if (pixels > kSmallPictureLimit && fileBytes * kMostPixelsPerByte < pixels) {
+        return "damaged image data (" + std::to_string(fileBytes) + " bytes cannot hold " +
+               std::to_string(width) + " x " + std::to_string(height) + " pixels)";
+    }
+    return "";
+}
+
 } // namespace lumivo

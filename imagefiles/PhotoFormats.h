@@ -34,4 +34,12 @@ bool isReadableImageExtension(const std::string& extension);
 // kMaxDecodedPixels.
 std::string tooLargeProblem(long long width, long long height);
 
+// The refusal of a file of `fileBytes` bytes that declares width x height
+// pixels, or "": too large (above), or far too small to hold that many pixels
+// in any photo format (a damaged or crafted header, refused before memory is
+// taken for it). Even a blank picture needs about a byte for every few
+// thousand pixels: deflate packs at most 1032 bytes into one, and a 1-bit
+// picture has 8 pixels a byte.
+std::string implausibleSizeProblem(long long width, long long height, long long fileBytes);
+
 } // namespace lumivo

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace lumivo {
 
@@ -62,15 +64,34 @@ std::string firstLine(const std::string& message) {
     return line.empty() ? std::string("unknown format") : line;
 }
 
-// The GIF reader makes its whole canvas before anything else: check the
-// logical screen it declares first.
-std::string gifCanvasProblem(const unsigned char* head, std::size_t size) {
-    if (size < 10 || std::memcmp(head, "GIF8", 4) != 0) {
-        return "";
+std::uint32_t littleEndian(const unsigned char* bytes, int count) {
+    std::uint32_t value = 0;
+    for (int i = count - 1; i >= 0; --i) {
+        value = (value << 8) | bytes[i];
     }
-    const long long width = head[6] | (head[7] << 8);
-    const long long height = head[8] | (head[9] << 8);
-    return tooLargeProblem(width, height);
+    return value;
+}
+
+// The GIF and WebP readers make the whole canvas as they open a file: check
+// the size its header declares first. {0, 0} when the header is not one of theirs.
+std::pair<long long, long long> declaredCanvas(const unsigned char* head, std::size_t size) {
+    if (size >= 10 && std::memcmp(head, "GIF8", 4) == 0) {
+        return {littleEndian(head + 6, 2), littleEndian(head + 8, 2)};
+    }
+    if (size < 30 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WEBP", 4) != 0) {
+        return {0, 0};
+    }
+    if (std::memcmp(head + 12, "VP8 ", 4) == 0) {
+        return {littleEndian(head + 26, 2) & 0x3FFF, littleEndian(head + 28, 2) & 0x3FFF};
+    }
+    if (std::memcmp(head + 12, "VP8L", 4) == 0) {
+        const std::uint32_t bits = littleEndian(head + 21, 4);
+        return {(bits & 0x3FFF) + 1, ((bits >> 14) & 0x3FFF) + 1};
+    }
+    if (std::memcmp(head + 12, "VP8X", 4) == 0) {
+        return {littleEndian(head + 24, 3) + 1LL, littleEndian(head + 27, 3) + 1LL};
+    }
+    return {0, 0};
 }
 
 } // namespace
@@ -86,7 +107,7 @@ OpenedPhoto openPhotoInput(const std::string& path) {
         return opened;
     }
     struct stat st {};
-    unsigned char head[16] = {};
+    unsigned char head[32] = {};
     ssize_t got = 0;
     if (::fstat(fd, &st) == 0) {
         opened.fileBytes = static_cast<long long>(st.st_size);
@@ -101,7 +122,8 @@ OpenedPhoto openPhotoInput(const std::string& path) {
         opened.error = std::string("cannot be read: ") + std::strerror(errno);
         return opened;
     }
-    opened.error = gifCanvasProblem(head, static_cast<std::size_t>(got));
+    const auto [width, height] = declaredCanvas(head, static_cast<std::size_t>(got));
+    opened.error = implausibleSizeProblem(width, height, opened.fileBytes);
     if (!opened.error.empty()) {
         return opened;
     }
@@ -113,7 +135,9 @@ OpenedPhoto openPhotoInput(const std::string& path) {
         order.push_back(named);
     }
     for (const std::string& format : formats) {
-        if (format != named) {
+        // Camera RAW files always carry their camera's extension; the RAW reader's
+        // probe is slow and its parser the least hardened, so it sees only those.
+        if (format != named && format != "raw") {
             order.push_back(format);
         }
     }

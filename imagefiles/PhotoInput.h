@@ -15,10 +15,12 @@ struct OpenedPhoto {
 };
 
 // Opens the first image of `path` with the reader of one of the photo
-// formats: the one its extension names first, then the others. Never hands
+// formats: the one its extension names first, then the others (the camera RAW
+// reader only for files with a RAW extension). Never hands
 // the file to another reader. Refuses with a reason: a missing or unreadable
 // file ("permission denied"), a format that is not a photo format ("this
-// picture format is not supported"), a GIF whose canvas is too large, or data
+// picture format is not supported"), a GIF or WebP whose declared canvas is too
+// large or implausible for the file's size, or data
 // no photo reader accepts ("not a readable image"). Never throws.
 OpenedPhoto openPhotoInput(const std::string& path);
 
