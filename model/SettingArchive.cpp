@@ -138,19 +138,19 @@ private:
             fail(key, "expected a dictionary with one entry naming the kind "
                       "(float, int, integer, bool or string)");
 
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(node, &iter);
-        char* rawKind = nullptr;
+        // The kind is found by looking its name up: reading the entry's key back
+        // would stop the program inside the library on a key with a NUL in it.
+        std::string kindName;
         plist_t inner = nullptr;
-        plist_dict_next_item(node, iter, &rawKind, &inner);
-        std::free(iter);
-        const std::string kindName = rawKind ? rawKind : "";
-        std::free(rawKind);
-
+        for (const char* name : {"float", "int", "integer", "bool", "string"}) {
+            if (plist_t found = plist_dict_get_item(node, name)) {
+                kindName = name;
+                inner = found;
+            }
+        }
         const std::optional<BoxKind> kind = boxKindFromName(kindName);
         if (!kind || !inner)
-            fail(key, "unknown kind \"" + kindName +
-                          "\" (expected float, int, integer, bool or string)");
+            fail(key, "unknown kind (expected float, int, integer, bool or string)");
         if (isTextSettingField(field) != (*kind == BoxKind::String))
             fail(key, isTextSettingField(field) ? "this field holds a string"
                                                 : "this field holds a number, not a string");

@@ -64,11 +64,17 @@ public:
             if (!references(object, first, count)) {
                 return broken();
             }
+            const std::uint64_t keys = isDictionary(object) ? count / 2 : 0;
             for (std::uint64_t i = 0; i < count; ++i) {
                 const std::uint64_t child =
                     readBigEndian(bytes_ + first + i * refWidth_, refWidth_);
                 if (child >= objects_) {
                     return broken();
+                }
+                // The library takes every dictionary key for text (and stops the
+                // program on one that is not).
+                if (i < keys && !isText(child)) {
+                    return {"", "a dictionary key that is not text"};
                 }
                 pending.emplace_back(child, depth + 1);
             }
@@ -78,6 +84,18 @@ public:
 
 private:
     static ArchiveProblem broken() { return {"", "not a property list (a damaged binary one)"}; }
+
+    unsigned markerOf(std::uint64_t object) const {
+        const std::uint64_t offset =
+            readBigEndian(bytes_ + tableStart_ + object * offsetWidth_, offsetWidth_);
+        return offset >= 8 && offset < tableStart_ ? bytes_[offset] : 0;
+    }
+    bool isDictionary(std::uint64_t object) const { return (markerOf(object) >> 4) == 0xD; }
+    // ASCII (0x5_) or UTF-16 (0x6_) strings.
+    bool isText(std::uint64_t object) const {
+        const unsigned type = markerOf(object) >> 4;
+        return type == 0x5 || type == 0x6;
+    }
 
     // Where the references of `object` start and how many there are (0 for a
     // value that holds none). False when the object does not fit the data.

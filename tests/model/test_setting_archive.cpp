@@ -290,12 +290,16 @@ TEST(SettingArchive, DeepOrSelfMultiplyingBinaryFilesAreRefused) {
     }
     // An array that holds itself.
     const std::vector<std::string> cycle = {container(0xD, {1, 2}), key, container(0xA, {2})};
+    // A dictionary whose key is a number (the library stops the program on it).
+    const std::vector<std::string> numberKey = {container(0xD, {1, 2}), key, container(0xD, {3, 3}),
+                                                "\x10\x2A"};
 
     const std::pair<const char*, std::string> cases[] = {
         {"deep", binaryPlist(deep)},
         {"doubling", binaryPlist(doubling)},
         {"wide", binaryPlist(wide)},
         {"cycle", binaryPlist(cycle)},
+        {"number key", binaryPlist(numberKey)},
     };
     for (const auto& [name, data] : cases) {
         SCOPED_TRACE(name);
