@@ -3,9 +3,11 @@
 // removed or repeated, the file cut short) to LLVMFuzzerTestOneInput, and
 // reports the number of inputs and the slowest one. Deterministic: the same
 // files and count give the same inputs. When an input crashes the process it
-// is saved as "crash-input" in the current folder first.
+// is saved as "crash-input" in the current folder first; one that takes more
+// than 20 seconds of processor time is saved as "timeout-input" and ends the run.
 //
 //   mutate-<target> COUNT FILE...
+//   LUMIVO_MUTANT=N mutate-<target> COUNT FILE   saves mutant N as "mutant-N" only
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <sys/time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,6 +38,15 @@ void saveCurrent(int signal) {
     }
     ::signal(signal, SIG_DFL);
     ::raise(signal);
+}
+
+void saveSlow(int) {
+    const int fd = ::open("timeout-input", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+        (void)!::write(fd, current.data(), current.size());
+        ::close(fd);
+    }
+    ::_exit(3);
 }
 
 std::vector<std::uint8_t> mutant(const std::vector<std::uint8_t>& seed, std::mt19937_64& random) {
@@ -84,6 +96,8 @@ int main(int argc, char** argv) {
     for (int s : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
         std::signal(s, saveCurrent);
     }
+    std::signal(SIGPROF, saveSlow);
+    const char* wanted = std::getenv("LUMIVO_MUTANT");
     long runs = 0;
     double slowest = 0;
     std::string slowestName;
@@ -94,8 +108,22 @@ int main(int argc, char** argv) {
         std::mt19937_64 random(static_cast<std::uint64_t>(f) * 7919u + seed.size());
         for (long i = 0; i <= count; ++i) {
             current = i == 0 ? seed : mutant(seed, random);
+            if (wanted) {
+                if (i == std::atol(wanted)) {
+                    std::ofstream("mutant-" + std::to_string(i), std::ios::binary)
+                        .write(reinterpret_cast<const char*>(current.data()),
+                               static_cast<std::streamsize>(current.size()));
+                    return 0;
+                }
+                continue;
+            }
             const auto start = std::chrono::steady_clock::now();
+            itimerval limit{};
+            limit.it_value.tv_sec = 20;
+            ::setitimer(ITIMER_PROF, &limit, nullptr);
             LLVMFuzzerTestOneInput(current.data(), current.size());
+            limit.it_value.tv_sec = 0;
+            ::setitimer(ITIMER_PROF, &limit, nullptr);
             const double took =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             if (took > slowest) {

@@ -75,7 +75,8 @@ std::uint32_t littleEndian(const unsigned char* bytes, int count) {
 // The GIF and WebP readers make the whole canvas as they open a file: check
 // the size its header declares first. {0, 0} when the header is not one of theirs.
 std::pair<long long, long long> declaredCanvas(const unsigned char* head, std::size_t size) {
-    if (size >= 10 && std::memcmp(head, "GIF8", 4) == 0) {
+    // The GIF library takes any file that starts with "GIF" for one.
+    if (size >= 10 && std::memcmp(head, "GIF", 3) == 0) {
         return {littleEndian(head + 6, 2), littleEndian(head + 8, 2)};
     }
     if (size < 30 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WEBP", 4) != 0) {
