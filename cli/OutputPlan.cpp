@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumivo::cli {
 
@@ -31,13 +34,34 @@ std::string comparable(const std::string& path) {
 std::string inputProblem(const std::string& photo) {
     struct stat st {};
     if (::stat(photo.c_str(), &st) != 0) {
-        return "no such file";
+        return errno == EACCES ? "permission denied" : "no such file";
     }
     if (S_ISDIR(st.st_mode)) {
         return "is a folder, not a photo";
     }
     if (!S_ISREG(st.st_mode)) {
         return "is not a regular file";
+    }
+    if (::access(photo.c_str(), R_OK) != 0) {
+        return errno == EACCES ? "permission denied"
+                               : std::string("cannot be read: ") + std::strerror(errno);
+    }
+    return "";
+}
+
+// Why nothing can be written into `folder`, or "".
+std::string folderProblem(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) {
+        return errno == ENOENT
+                   ? "the output folder " + folder + " does not exist"
+                   : "cannot use the output folder " + folder + ": " + std::strerror(errno);
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return "the output folder " + folder + " is not a folder";
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return "cannot write into the output folder " + folder + ": " + std::strerror(errno);
     }
     return "";
 }
@@ -85,9 +109,23 @@ std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions
     }
 
     std::map<std::string, std::string> claimed; // output -> the photo that writes it
+    std::map<std::string, std::string> folders; // output folder -> why it cannot be used
     for (PlannedPhoto& entry : plan) {
         entry.error = inputProblem(entry.photo);
         if (!entry.error.empty()) {
+            continue;
+        }
+        // The folder is checked before any photo is processed.
+        const fs::path outputPath(entry.output);
+        const std::string folder = !options.outputDir.empty() ? options.outputDir
+                                   : outputPath.has_parent_path()
+                                       ? outputPath.parent_path().string()
+                                       : std::string(".");
+        if (!folders.count(folder)) {
+            folders[folder] = folderProblem(folder);
+        }
+        if (!folders[folder].empty()) {
+            entry.error = folders[folder];
             continue;
         }
         std::error_code ec;

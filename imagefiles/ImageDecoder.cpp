@@ -1,6 +1,7 @@
 #include "imagefiles/ImageDecoder.h"
 
 #include "imagefiles/ImageMetadata.h"
+#include "imagefiles/PhotoInput.h"
 
 #include <OpenImageIO/imageio.h>
 #include <algorithm>
@@ -14,12 +15,6 @@
 namespace lumivo {
 
 namespace {
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::string firstLine(const std::string& message) {
     std::string line = message.substr(0, message.find('\n'));
@@ -60,20 +55,20 @@ cv::Mat orientUpright(const cv::Mat& stored, int orientation) {
 }
 
 DecodeResult decodePicture(const std::string& path, int orientation) {
-    auto input = OIIO::ImageInput::open(path);
-    if (!input) {
-        const std::string reason = OIIO::geterror();
-        return {nullptr, "not a readable image (" + firstLine(reason) + ")"};
+    OpenedPhoto opened = openPhotoInput(path);
+    if (!opened.input) {
+        return {nullptr, opened.error};
     }
+    const std::unique_ptr<OIIO::ImageInput>& input = opened.input;
     const OIIO::ImageSpec layout = input->spec();
     const int channels = layout.nchannels;
     if (layout.width <= 0 || layout.height <= 0 || channels <= 0 || layout.depth > 1) {
         return {nullptr, "not a still image with pixels"};
     }
-    if (static_cast<long long>(layout.width) * layout.height > kMaxDecodedPixels) {
-        return {nullptr, "too large to edit (" + std::to_string(layout.width) + " x " +
-                             std::to_string(layout.height) + " pixels; the limit is " +
-                             std::to_string(kMaxDecodedPixels / 1'000'000) + " megapixels)"};
+    const std::string implausible =
+        implausibleSizeProblem(layout.width, layout.height, opened.fileBytes);
+    if (!implausible.empty()) {
+        return {nullptr, implausible};
     }
     // Some readers (GIF) report an alpha index past the last channel: trust the names then.
     int alpha = layout.alpha_channel;
@@ -86,6 +81,9 @@ DecodeResult decodePicture(const std::string& path, int orientation) {
         }
     }
     const int colours = channels - (alpha >= 0 ? 1 : 0);
+    if (colours <= 0) {
+        return {nullptr, "the image has no colour channels"};
+    }
 
     // The reader converts any sample type to 8 bits and hands out associated
     // (premultiplied) alpha, which is what a picture holds.
@@ -131,6 +129,10 @@ DecodeResult decodePicture(const std::string& path, int orientation) {
         }
     } catch (const cv::Exception& e) {
         return {nullptr, std::string("cannot hold the picture: ") + e.what()};
+    } catch (const std::bad_alloc&) {
+        return {nullptr, "not enough memory for this picture"};
+    } catch (const std::exception& e) {
+        return {nullptr, "damaged image data (" + firstLine(e.what()) + ")"};
     }
     if (!ok || input->has_error()) {
         const std::string reason = input->geterror();
@@ -146,48 +148,6 @@ DecodeResult decodeUprightPicture(const std::string& path) {
         return decodePicture(path, 1); // reports why the file is not readable
     }
     return decodePicture(path, metadata->orientation());
-}
-
-const std::vector<std::string>& readableImageExtensions() {
-    static const std::vector<std::string> extensions = [] {
-        // Formats that are not still photos: video, volumes, placeholders.
-        const std::set<std::string> skipped = {"ffmpeg", "openvdb", "null", "term", "zfile"};
-        std::string inputs;
-        OIIO::getattribute("input_format_list", inputs);
-        std::set<std::string> readable;
-        std::stringstream inputStream(inputs);
-        for (std::string format; std::getline(inputStream, format, ',');) {
-            readable.insert(format);
-        }
-        std::string list;
-        OIIO::getattribute("extension_list", list);
-        std::vector<std::string> result;
-        std::stringstream formats(list);
-        for (std::string entry; std::getline(formats, entry, ';');) {
-            const std::size_t colon = entry.find(':');
-            if (colon == std::string::npos) {
-                continue;
-            }
-            const std::string format = entry.substr(0, colon);
-            if (skipped.count(format) || !readable.count(format)) {
-                continue;
-            }
-            std::stringstream extensions(entry.substr(colon + 1));
-            for (std::string ext; std::getline(extensions, ext, ',');) {
-                ext = lowered(ext);
-                if (!ext.empty() && std::find(result.begin(), result.end(), ext) == result.end()) {
-                    result.push_back(ext);
-                }
-            }
-        }
-        return result;
-    }();
-    return extensions;
-}
-
-bool isReadableImageExtension(const std::string& extension) {
-    const std::vector<std::string>& all = readableImageExtensions();
-    return std::find(all.begin(), all.end(), lowered(extension)) != all.end();
 }
 
 } // namespace lumivo

@@ -1,6 +1,7 @@
 // Decoding a photo for the editor and the command-line tool.
 #pragma once
 
+#include "imagefiles/PhotoFormats.h"
 #include "platform/Picture.h"
 
 #include <string>
@@ -15,12 +16,6 @@ struct DecodeResult {
     bool ok() const { return picture != nullptr; }
 };
 
-// The most pixels a decoded picture may have: 300 megapixels, beyond the
-// largest camera photos and most panoramas. Editing one takes several bytes a
-// pixel many times over; a file that claims more (or a crafted header) is
-// refused before any pixel memory is taken.
-inline constexpr long long kMaxDecodedPixels = 300'000'000;
-
 // Reads the first image of any still-image file the decoder supports into an
 // upright picture: 8-bit premultiplied RGBA (16-bit and float samples reduced
 // to 8 bits, grey made RGB, an opaque alpha added when there is none), turned
@@ -34,12 +29,5 @@ DecodeResult decodeUprightPicture(const std::string& path);
 // Turns a raster stored with EXIF orientation `orientation` upright (the
 // inverse of RotateWithEXIF). Values outside 2 to 8 return the input.
 cv::Mat orientUpright(const cv::Mat& stored, int orientation);
-
-// Lower-case file extensions (without the dot) of the still-image formats the
-// decoder reads, from the decoder's own format list.
-const std::vector<std::string>& readableImageExtensions();
-
-// True when `extension` (any case, without the dot) is one of them.
-bool isReadableImageExtension(const std::string& extension);
 
 } // namespace lumivo

@@ -1,6 +1,7 @@
 #include "imagefiles/ImageMetadata.h"
 
 #include "imagefiles/ExivSupport.h"
+#include "imagefiles/PhotoInput.h"
 
 #include <OpenImageIO/imageio.h>
 #include <cmath>
@@ -200,13 +201,12 @@ std::optional<std::int64_t> exivOrientation(const ExivBlocks& blocks) {
 } // namespace
 
 ImageMetadataRef readImageMetadata(const std::string& path) {
-    auto input = OIIO::ImageInput::open(path);
-    if (!input) {
-        OIIO::geterror(); // clear the thread's error message
+    const OpenedPhoto opened = openPhotoInput(path);
+    if (!opened.input) {
         return nullptr;
     }
-    const OIIO::ImageSpec layout = input->spec();
-    input->close();
+    const OIIO::ImageSpec layout = opened.input->spec();
+    opened.input->close();
 
     auto metadata = std::make_shared<ImageMetadata>();
     auto& entries = metadata->entries_;

@@ -1,21 +1,19 @@
 #include "imagefiles/ImageWriter.h"
 
+#include "engine/AtomicFile.h"
 #include "imagefiles/ExivSupport.h"
 #include "imagefiles/PictureHelpers.h"
 #include "imagefiles/TemporaryImageFile.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 #include <array>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <opencv2/imgproc.hpp>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 namespace lumivo {
 
@@ -62,58 +60,6 @@ std::string firstLine(const std::string& message, const char* fallback) {
     std::string line = message.substr(0, message.find('\n'));
     return line.empty() ? std::string(fallback) : line;
 }
-
-std::string systemError(int error) {
-    return std::strerror(error);
-}
-
-// A new, empty file beside `target` whose name nobody else uses; "" when the
-// folder cannot take one (errno is kept).
-std::string createTemporaryBeside(const fs::path& target) {
-    static std::atomic<unsigned> counter{0};
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    const auto seed = static_cast<unsigned long long>(
-        std::chrono::steady_clock::now().time_since_epoch().count());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name(1, '.');
-        name += target.filename().string();
-        name += '.';
-        name += std::to_string(::getpid());
-        name += '-';
-        name += std::to_string(counter.fetch_add(1));
-        name += '-';
-        name += std::to_string((seed + attempt * 7919ull) % 1000000ull);
-        name += ".part";
-        const std::string path = (folder / name).string();
-        const int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST) {
-            return "";
-        }
-    }
-    errno = EEXIST;
-    return "";
-}
-
-// Removes the temporary file unless it has been handed over.
-class TemporaryFileGuard {
-public:
-    explicit TemporaryFileGuard(std::string path) : path_(std::move(path)) {}
-    ~TemporaryFileGuard() {
-        if (!path_.empty()) {
-            ::unlink(path_.c_str());
-        }
-    }
-    TemporaryFileGuard(const TemporaryFileGuard&) = delete;
-    TemporaryFileGuard& operator=(const TemporaryFileGuard&) = delete;
-    void release() { path_.clear(); }
-
-private:
-    std::string path_;
-};
 
 bool isLayoutTag(const std::string& key) {
     // Tags that describe how the source file stored its pixels: the new file has its own.
@@ -191,7 +137,8 @@ void eraseMakerNote(Exiv2::ExifData& exif) {
     }
 }
 
-WriteResult copyMetadata(const std::string& file, const ImageMetadata& metadata, int width,
+// Copies the metadata into the encoded file held in `file`.
+WriteResult copyMetadata(std::vector<unsigned char>& file, const ImageMetadata& metadata, int width,
                          int height) {
     const ExivBlocks& blocks = metadata.blocks();
     if (blocks.exif.empty() && blocks.iptc.empty() && blocks.xmp.empty()) {
@@ -201,12 +148,22 @@ WriteResult copyMetadata(const std::string& file, const ImageMetadata& metadata,
     Exiv2::ExifData exif = exifForCopy(blocks.exif, width, height);
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
-            auto image = Exiv2::ImageFactory::open(file);
+            auto image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
             image->readMetadata();
             image->setExifData(exif);
             image->setIptcData(blocks.iptc);
             image->setXmpData(blocks.xmp);
             image->writeMetadata();
+            Exiv2::BasicIo& io = image->io();
+            if (io.open() != 0) {
+                return {false, "cannot write the metadata"};
+            }
+            const Exiv2::DataBuf bytes = io.read(io.size());
+            io.close();
+            if (bytes.size_ <= 0) {
+                return {false, "cannot write the metadata"};
+            }
+            file.assign(bytes.pData_, bytes.pData_ + bytes.size_);
             return {true, ""};
         } catch (const std::exception& e) {
             if (attempt == 1) {
@@ -219,7 +176,9 @@ WriteResult copyMetadata(const std::string& file, const ImageMetadata& metadata,
     return {false, "cannot write the metadata"};
 }
 
-WriteResult encode(const Picture& bitmap, const std::string& file, ImageFileFormat format,
+// Encodes the picture, with its metadata, into `file` in memory: the encoders
+// never touch the disk, so none of their write errors can go unnoticed.
+WriteResult encode(const Picture& bitmap, std::vector<unsigned char>& file, ImageFileFormat format,
                    const ImageMetadata* metadata, const ImageWriteOptions& options) {
     const cv::Mat& rgba = bitmap.pixels();
     const bool withAlpha = format != ImageFileFormat::JPEG && !isOpaque(rgba);
@@ -273,7 +232,9 @@ WriteResult encode(const Picture& bitmap, const std::string& file, ImageFileForm
         return {false, "no encoder for " + std::string(oiioFormatName(format)) + " (" +
                            firstLine(OIIO::geterror(), "unknown error") + ")"};
     }
-    const bool ok = output->open(file, layout) &&
+    OIIO::Filesystem::IOVecOutput memory(file);
+    const std::string name = std::string("picture.") + oiioFormatName(format);
+    const bool ok = output->set_ioproxy(&memory) && output->open(name, layout) &&
                     output->write_image(OIIO::TypeDesc::UINT8, pixels.data, 4,
                                         static_cast<OIIO::stride_t>(pixels.step)) &&
                     output->close();
@@ -286,16 +247,6 @@ WriteResult encode(const Picture& bitmap, const std::string& file, ImageFileForm
         return copyMetadata(file, *metadata, bitmap.pixelWidth(), bitmap.pixelHeight());
     }
     return {true, ""};
-}
-
-bool syncFile(const std::string& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
 }
 
 } // namespace
@@ -365,32 +316,20 @@ WriteResult writeImageFile(const Picture& bitmap, const std::string& path, Image
         }
     }
 
-    const std::string temporary = createTemporaryBeside(target);
-    if (temporary.empty()) {
-        return {false, "cannot write into " + folder.string() + ": " + systemError(errno)};
+    AtomicFile out(path, options.replaceExisting);
+    if (!out.ok()) {
+        return {false, out.error()};
     }
-    TemporaryFileGuard guard(temporary);
-    WriteResult result = encode(bitmap, temporary, format, metadata, options);
-    if (!result.ok) {
-        return result;
+    std::vector<unsigned char> file;
+    const WriteResult encoded = encode(bitmap, file, format, metadata, options);
+    if (!encoded.ok) {
+        return encoded;
     }
-    if (!syncFile(temporary)) {
-        return {false, "cannot store the file: " + systemError(errno)};
+    out.write(file.data(), file.size());
+    file = {};
+    if (!out.commit()) {
+        return {false, out.error()};
     }
-    if (options.replaceExisting) {
-        if (::rename(temporary.c_str(), path.c_str()) != 0) {
-            return {false, "cannot store the file: " + systemError(errno)};
-        }
-    } else {
-        // link() refuses to replace a file that appeared meanwhile.
-        if (::link(temporary.c_str(), path.c_str()) != 0) {
-            const int error = errno;
-            return {false, error == EEXIST ? std::string("the file exists already")
-                                           : "cannot store the file: " + systemError(error)};
-        }
-        ::unlink(temporary.c_str());
-    }
-    guard.release();
     return {true, ""};
 }
 

@@ -1,6 +1,8 @@
 #include "imagefiles/PhotoFile.h"
 
-#include <OpenImageIO/imageio.h>
+#include "imagefiles/PhotoInput.h"
+
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace lumivo {
@@ -44,21 +46,15 @@ PhotoFile::PhotoFile(const std::string& path)
         fileSize = std::to_string(static_cast<unsigned long long>(st.st_size));
     }
     if (!path.empty() && S_ISREG(st.st_mode)) {
-        // Every image of the file in order; the last one with a positive size wins
-        // (for a multi-page TIFF, the last page).
-        if (auto input = OIIO::ImageInput::open(path)) {
-            for (int subimage = 0; input->seek_subimage(subimage, 0); ++subimage) {
-                const OIIO::ImageSpec& layout = input->spec();
-                if (layout.width > 0) {
-                    width = layout.width;
-                }
-                if (layout.height > 0) {
-                    height = layout.height;
-                }
-            }
-            input->close();
+        // The size of the first image, the one the decoder reads (for a multi-page
+        // TIFF or a pyramid, the main picture, not a trailing thumbnail).
+        const OpenedPhoto opened = openPhotoInput(path);
+        if (opened.input) {
+            const OIIO::ImageSpec& layout = opened.input->spec();
+            width = std::max(layout.width, 0);
+            height = std::max(layout.height, 0);
+            opened.input->close();
         }
-        OIIO::geterror(); // drop the message of a failed open
         metaInfoDict = exifDict(path);
     }
 }

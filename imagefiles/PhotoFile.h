@@ -22,13 +22,13 @@ public:
     // The metadata dictionary of the file at `path`; none when it is not a readable image.
     static ImageMetadataRef exifDict(const std::string& path);
 
-    std::string filePath;       // the path given at creation
-    std::string fileURL;        // the same path string
-    std::string fileName;       // last path component, extension included
-    std::string fileExtension;  // extension without the dot, case kept; "" when none
-    std::int64_t width = 0;     // pixel width of the last image in the file with one; 0 when none
-    std::int64_t height = 0;    // pixel height, same rule
-    std::string fileSize = "0"; // size in bytes as decimal digits; "0" when unreadable
+    std::string filePath;          // the path given at creation
+    std::string fileURL;           // the same path string
+    std::string fileName;          // last path component, extension included
+    std::string fileExtension;     // extension without the dot, case kept; "" when none
+    std::int64_t width = 0;        // pixel width of the file's first (main) image; 0 when none
+    std::int64_t height = 0;       // pixel height, same rule
+    std::string fileSize = "0";    // size in bytes as decimal digits; "0" when unreadable
     ImageMetadataRef metaInfoDict; // none when the file is not a readable image
 };
 

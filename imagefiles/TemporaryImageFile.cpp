@@ -1,9 +1,13 @@
 #include "imagefiles/TemporaryImageFile.h"
 
+#include "engine/AtomicFile.h"
+
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 namespace lumivo {
 
@@ -47,21 +51,25 @@ bool saveImageInSelectedFormat(int /*formatIndex*/, const std::string& filePath,
     // least time to write and to read back.
     layout.attribute("png:compressionLevel", 0);
     layout.attribute("png:filter", kPngFilterNone);
+    // Encoded in memory, then written through the checked atomic writer.
+    std::vector<unsigned char> file;
+    OIIO::Filesystem::IOVecOutput memory(file);
     auto output = OIIO::ImageOutput::create("png");
-    const bool written = output && output->open(filePath, layout) &&
+    const bool encoded = output && output->set_ioproxy(&memory) &&
+                         output->open("picture.png", layout) &&
                          output->write_image(OIIO::TypeDesc::UINT8, pixels.data, 4,
                                              static_cast<OIIO::stride_t>(pixels.step)) &&
                          output->close();
-    if (!written) {
+    if (!encoded) {
         if (output) {
             output->geterror();
         }
         OIIO::geterror();
-        std::error_code ec;
-        std::filesystem::remove(filePath, ec);
         return false;
     }
-    return true;
+    return writeFileAtomically(
+               filePath, std::string_view(reinterpret_cast<const char*>(file.data()), file.size()))
+        .empty();
 }
 
 PictureRef readTemporaryImageFile(const std::string& filePath) {

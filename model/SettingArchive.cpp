@@ -1,5 +1,8 @@
 #include "model/SettingArchive.h"
 
+#include "engine/AtomicFile.h"
+#include "model/SettingArchiveChecks.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -99,6 +102,10 @@ public:
             fail("", "the file is empty");
         if (data.size() > kMaxSettingsFileBytes)
             fail("", "the file is too large to be a settings file");
+        if (const ArchiveProblem problem = checkBinaryPlist(data))
+            fail(problem.key, problem.problem);
+        if (const ArchiveProblem problem = checkXmlNumbers(data))
+            fail(problem.key, problem.problem);
         plist_t root = nullptr;
         plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &root);
         PlistPtr owned(root);
@@ -131,19 +138,19 @@ private:
             fail(key, "expected a dictionary with one entry naming the kind "
                       "(float, int, integer, bool or string)");
 
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(node, &iter);
-        char* rawKind = nullptr;
+        // The kind is found by looking its name up: reading the entry's key back
+        // would stop the program inside the library on a key with a NUL in it.
+        std::string kindName;
         plist_t inner = nullptr;
-        plist_dict_next_item(node, iter, &rawKind, &inner);
-        std::free(iter);
-        const std::string kindName = rawKind ? rawKind : "";
-        std::free(rawKind);
-
+        for (const char* name : {"float", "int", "integer", "bool", "string"}) {
+            if (plist_t found = plist_dict_get_item(node, name)) {
+                kindName = name;
+                inner = found;
+            }
+        }
         const std::optional<BoxKind> kind = boxKindFromName(kindName);
         if (!kind || !inner)
-            fail(key, "unknown kind \"" + kindName +
-                          "\" (expected float, int, integer, bool or string)");
+            fail(key, "unknown kind (expected float, int, integer, bool or string)");
         if (isTextSettingField(field) != (*kind == BoxKind::String))
             fail(key, isTextSettingField(field) ? "this field holds a string"
                                                 : "this field holds a number, not a string");
@@ -221,53 +228,9 @@ std::string readWholeFile(const std::filesystem::path& path) {
 }
 
 void writeWholeFileAtomically(const std::filesystem::path& path, const std::string& data) {
-    const std::string source = path.string();
-    const std::filesystem::path dir =
-        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    std::string tempName(".");
-    tempName.append(path.filename().string()).append(".XXXXXX");
-    std::string pattern = (dir / tempName).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        throw SettingsFileError(source, "",
-                                std::string("cannot be written: ") + std::strerror(errno));
-
-    // mkstemp makes the file private; give it the old file's mode, or the
-    // usual mode of a new document.
-    struct stat old {};
-    const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
-    auto failWith = [&](int err) {
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        throw SettingsFileError(source, "",
-                                std::string("cannot be written: ") + std::strerror(err));
-    };
-    if (::fchmod(fd, mode) != 0)
-        failWith(errno);
-    std::size_t written = 0;
-    while (written < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failWith(errno);
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        failWith(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(pattern.c_str());
-        throw SettingsFileError(source, "",
-                                std::string("cannot be written: ") + std::strerror(err));
-    }
-    if (std::rename(pattern.c_str(), path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(pattern.c_str());
-        throw SettingsFileError(source, "",
-                                std::string("cannot be written: ") + std::strerror(err));
-    }
+    const std::string error = writeFileAtomically(path.string(), data);
+    if (!error.empty())
+        throw SettingsFileError(path.string(), "", "cannot be written: " + error);
 }
 
 } // namespace

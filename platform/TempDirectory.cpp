@@ -1,6 +1,7 @@
 #include "platform/TempDirectory.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -94,21 +95,75 @@ PrivateDirectoryResult preparePrivateTemporaryDirectory(const std::string& runti
     return ensurePrivateDirectory(std::filesystem::path(buffer.data()));
 }
 
+std::string processFolderName(long pid) {
+    return "process-" + std::to_string(pid);
+}
+
+void removeFoldersOfEndedProcesses(const std::filesystem::path& privateDir) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(privateDir, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind("process-", 0) != 0) {
+            continue;
+        }
+        char* rest = nullptr;
+        const long pid = std::strtol(name.c_str() + 8, &rest, 10);
+        if (pid <= 0 || rest == nullptr || *rest != '\0' || processFolderName(pid) != name) {
+            continue;
+        }
+        // A process that exists (even one we may not signal) keeps its folder.
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) {
+            continue;
+        }
+        std::error_code removeError;
+        std::filesystem::remove_all(it->path(), removeError);
+    }
+}
+
+namespace {
+
+std::mutex folderMutex;
+std::filesystem::path processFolder; // guarded by folderMutex
+pid_t processFolderOwner = 0;
+
+void removeProcessFolder() {
+    std::lock_guard<std::mutex> lock(folderMutex);
+    if (!processFolder.empty() && processFolderOwner == ::getpid()) {
+        std::error_code ec;
+        std::filesystem::remove_all(processFolder, ec);
+    }
+}
+
+} // namespace
+
 std::string temporaryDirectory() {
-    static std::mutex mutex;
-    static std::filesystem::path current;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (current.empty() || !ensurePrivateDirectory(current).ok()) {
+    std::lock_guard<std::mutex> lock(folderMutex);
+    const pid_t pid = ::getpid();
+    if (processFolder.empty() || processFolderOwner != pid ||
+        !ensurePrivateDirectory(processFolder).ok()) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         const char* tmp = std::getenv("TMPDIR");
-        PrivateDirectoryResult result =
+        PrivateDirectoryResult base =
             preparePrivateTemporaryDirectory(runtime ? runtime : "", tmp ? tmp : "");
-        if (!result.ok()) {
-            throw std::runtime_error("no private temporary directory: " + result.error);
+        if (!base.ok()) {
+            throw std::runtime_error("no private temporary directory: " + base.error);
         }
-        current = result.path;
+        if (processFolderOwner != pid) {
+            // First use in this process: clear what ended processes left behind, and
+            // remove this process's own folder at exit.
+            removeFoldersOfEndedProcesses(base.path);
+            static std::once_flag registered;
+            std::call_once(registered, [] { std::atexit(removeProcessFolder); });
+        }
+        PrivateDirectoryResult mine = ensurePrivateDirectory(base.path / processFolderName(pid));
+        if (!mine.ok()) {
+            throw std::runtime_error("no private temporary directory: " + mine.error);
+        }
+        processFolder = mine.path;
+        processFolderOwner = pid;
     }
-    std::string path = current.string();
+    std::string path = processFolder.string();
     if (path.empty() || path.back() != '/') {
         path += '/';
     }

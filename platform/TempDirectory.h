@@ -35,10 +35,20 @@ PrivateDirectoryResult ensurePrivateDirectory(const std::filesystem::path& dir);
 PrivateDirectoryResult preparePrivateTemporaryDirectory(const std::string& runtimeDir,
                                                         const std::string& tmpDir);
 
-// The process's private temporary directory, with a trailing separator, like
-// the platform's temporary-directory call. Prepared from $XDG_RUNTIME_DIR and
-// $TMPDIR on first use (thread-safe) and prepared again if it has disappeared
-// since. Throws std::runtime_error when no private directory can be made.
+// The process's own temporary directory, with a trailing separator, like the
+// platform's temporary-directory call: the subfolder "process-<pid>" of the
+// per-user private directory above, so that two Lumivo processes never share
+// a temporary file name. Prepared on first use (thread-safe), when folders
+// left by processes that have ended are removed too; prepared again if it has
+// disappeared since; removed when the process exits normally. Throws
+// std::runtime_error when no private directory can be made.
 std::string temporaryDirectory();
+
+// The name of the temporary subfolder of process `pid`.
+std::string processFolderName(long pid);
+
+// Removes the "process-<pid>" subfolders of `privateDir` whose process no
+// longer exists; other entries are left alone.
+void removeFoldersOfEndedProcesses(const std::filesystem::path& privateDir);
 
 } // namespace lumivo

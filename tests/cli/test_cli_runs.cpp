@@ -4,12 +4,18 @@
 #include "imagefiles/PictureHelpers.h"
 #include "model/SettingArchive.h"
 #include "tests/imagefiles/PhotoFixtures.h"
+#include "tests/support/SmallDisk.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace lumivo {
 namespace {
@@ -87,6 +93,34 @@ protected:
             }
         }
         return found;
+    }
+
+    // Starts the tool without waiting for it; its output streams are thrown away.
+    pid_t start(const std::vector<std::string>& args) const {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
+            std::vector<char*> argv = {const_cast<char*>(LUMIVO_CLI_PATH)};
+            for (const std::string& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(LUMIVO_CLI_PATH, argv.data());
+            ::_exit(127);
+        }
+        return child;
+    }
+
+    // A photo of random pixels: large to encode, impossible to compress.
+    std::string noisePhoto(const std::string& name, int width, int height) const {
+        cv::Mat noise(height, width, CV_8UC3);
+        cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+        fixtures::writePixels(photo(name), noise);
+        return photo(name);
     }
 
     std::vector<std::string> outputs() const {
@@ -249,6 +283,104 @@ TEST_F(CliRunTest, SettingsFileAndSetChangeTheAdjustments) {
         EXPECT_LE(fixtures::maxDifference(planes[0], planes[1]), 2.0) << name;
         EXPECT_LE(fixtures::maxDifference(planes[1], planes[2]), 2.0) << name;
     }
+}
+
+// Every photo of a batch whose outputs fill the disk fails with the reason, the
+// batch goes on to the end, an older file is kept and no partial file is left.
+TEST_F(CliRunTest, AFullDiskFailsEachPhotoAndTheBatchGoesOn) {
+    testing_support::SmallDisk disk(1024);
+    if (!disk.available()) {
+        GTEST_SKIP() << disk.reason();
+    }
+    const std::string a = noisePhoto("a.jpg", 700, 500);
+    const std::string b = noisePhoto("b.png", 700, 500);
+    const std::string c = noisePhoto("c.gif", 700, 500);
+    std::ofstream(disk.file("b.png")) << "the older, good file";
+    disk.fillLeaving(64);
+    const CliRun batch = run({"-d", disk.path(), "--no-enhance", "--overwrite", a, b, c});
+    EXPECT_EQ(batch.status, 1);
+    const std::vector<std::string> lines = batch.errLines();
+    ASSERT_EQ(lines.size(), 3u) << batch.err;
+    for (const std::string& line : lines) {
+        EXPECT_NE(line.find("No space left"), std::string::npos) << line;
+    }
+    EXPECT_EQ(disk.names(), std::vector<std::string>{"b.png"});
+    EXPECT_EQ(fixtures::readBytes(disk.file("b.png")), "the older, good file");
+}
+
+// Interrupted, terminated or hung up at any moment of a write: no partial or
+// hidden file remains; the output is either absent or complete.
+TEST_F(CliRunTest, SignalsDuringAWriteLeaveNoPartialFile) {
+    const std::string big = noisePhoto("big.png", 2400, 1600);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        for (const int delay : {150, 400, 800}) {
+            SCOPED_TRACE("signal " + std::to_string(signal) + " after " + std::to_string(delay) +
+                         " ms");
+            fs::remove(output("big.png"));
+            const pid_t child = start({big, "-o", output("big.png"), "--no-enhance"});
+            ASSERT_GT(child, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            ::kill(child, signal);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(strays().empty());
+            const std::vector<std::string> names = outputs();
+            EXPECT_TRUE(names.empty() || names == std::vector<std::string>{"big.png"});
+            if (!names.empty()) {
+                EXPECT_TRUE(decodePicture(output("big.png"), 1).ok());
+            }
+            for (const auto& entry : fs::directory_iterator(root_ / "out")) {
+                EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+            }
+        }
+    }
+}
+
+// The image libraries' own lines stay out of the error stream: one line a photo.
+TEST_F(CliRunTest, LibraryMessagesStayOffTheErrorStream) {
+    fixtures::writePixels(photo("good.png"), fixtures::quadrantPattern(64, 48));
+    const std::string bytes = fixtures::readBytes(photo("good.png"));
+    std::ofstream(photo("cut.png"), std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    const CliRun run1 = run({"-d", output(""), "--no-enhance", photo("cut.png")});
+    EXPECT_EQ(run1.status, 1);
+    ASSERT_EQ(run1.errLines().size(), 1u) << run1.err;
+    EXPECT_EQ(run1.err.rfind("lumivo-cli: " + photo("cut.png") + ": ", 0), 0u) << run1.err;
+}
+
+// A missing, wrong or read-only output folder fails every photo at once, before
+// any of them is processed.
+TEST_F(CliRunTest, OutputFolderProblemsAreFoundBeforeAnyWork) {
+    const std::string source = cameraJpeg();
+    const std::string second = cameraJpeg("second.jpg");
+    std::ofstream(photo("file.txt")) << "not a folder";
+    struct Case {
+        std::string folder;
+        const char* reason;
+    };
+    std::vector<Case> cases = {
+        {(root_ / "missing").string(), "does not exist"},
+        {photo("file.txt"), "is not a folder"},
+    };
+    testing_support::SmallDisk disk(64);
+    if (disk.available() && disk.makeReadOnly()) {
+        cases.push_back({disk.path(), "Read-only file system"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const CliRun batch = run({"-d", c.folder, source, second});
+        EXPECT_EQ(batch.status, 1);
+        EXPECT_EQ(batch.out, "");
+        const std::vector<std::string> lines = batch.errLines();
+        EXPECT_EQ(lines.size(), 2u) << batch.err;
+        for (const std::string& line : lines) {
+            EXPECT_NE(line.find(c.reason), std::string::npos) << line;
+        }
+    }
+    const CliRun single = run({source, "-o", (root_ / "missing" / "x.jpg").string()});
+    EXPECT_NE(
+        single.err.find("the output folder " + (root_ / "missing").string() + " does not exist"),
+        std::string::npos)
+        << single.err;
 }
 
 TEST_F(CliRunTest, HelpDocumentsEveryOption) {

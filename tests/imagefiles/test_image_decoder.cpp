@@ -1,4 +1,5 @@
 #include "imagefiles/ImageDecoder.h"
+#include "imagefiles/PhotoFile.h"
 #include "imagefiles/PictureHelpers.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
@@ -6,6 +7,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumivo {
 namespace {
@@ -130,13 +133,113 @@ TEST(ImageDecoder, AHeaderClaimingAHugePictureIsRefusedBeforeDecoding) {
     EXPECT_NE(result.error.find("60000 x 60000"), std::string::npos) << result.error;
 }
 
-TEST(ImageDecoder, ReadableExtensionsComeFromTheDecoder) {
+TEST(ImageDecoder, ReadableExtensionsAreThoseOfThePhotoFormats) {
     for (const char* ext : {"jpg", "JPEG", "png", "tif", "tiff", "bmp", "gif", "webp"}) {
         EXPECT_TRUE(isReadableImageExtension(ext)) << ext;
     }
-    for (const char* ext : {"mp4", "txt", "", "null"}) {
+    for (const char* ext : {"mp4", "txt", "", "null", "sgi", "exr", "dpx", "psd", "rla", "hdr"}) {
         EXPECT_FALSE(isReadableImageExtension(ext)) << ext;
     }
+}
+
+// A GIF of one pixel whose logical screen is 65535 x 65535.
+std::string gifWithHugeScreen() {
+    std::string gif = "GIF89a";
+    gif += std::string("\xFF\xFF\xFF\xFF\x80\x00\x00", 7);              // screen, 2-colour table
+    gif += std::string("\x00\x00\x00\xFF\xFF\xFF", 6);                  // the colour table
+    gif += std::string("\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00", 10); // one 1 x 1 image
+    gif += std::string("\x02\x02\x44\x01\x00\x3B", 6);                  // its LZW data, the end
+    return gif;
+}
+
+// Files of formats that are not photos, or whose readers were hurt by them,
+// are refused with a reason and never crash or stall the process.
+TEST(ImageDecoder, FormatsOutsideThePhotoTableAndOddFilesAreRefused) {
+    ScratchFolder folder;
+    const cv::Mat pattern = fixtures::quadrantPattern(16, 8);
+
+    const std::string sgi = folder.file("picture.sgi");
+    fixtures::writePixels(sgi, fixtures::rgbOf(pattern));
+    const std::string sgiAsPng = folder.file("picture-sgi.png");
+    std::ofstream(sgiAsPng, std::ios::binary) << fixtures::readBytes(sgi);
+
+    // An OpenEXR file with nothing but an alpha channel.
+    const std::string alphaExr = folder.file("alpha.exr");
+    {
+        auto out = OIIO::ImageOutput::create(alphaExr);
+        ASSERT_NE(out, nullptr);
+        OIIO::ImageSpec layout(4, 4, 1, OIIO::TypeDesc::HALF);
+        layout.channelnames = {"A"};
+        layout.alpha_channel = 0;
+        const std::vector<float> alpha(16, 0.5f);
+        ASSERT_TRUE(out->open(alphaExr, layout));
+        ASSERT_TRUE(out->write_image(OIIO::TypeDesc::FLOAT, alpha.data()));
+        ASSERT_TRUE(out->close());
+    }
+    // The same kind of picture as a TIFF, a format that is decoded.
+    const std::string alphaTiff = folder.file("alpha.tiff");
+    {
+        auto out = OIIO::ImageOutput::create(alphaTiff);
+        OIIO::ImageSpec layout(4, 4, 1, OIIO::TypeDesc::UINT8);
+        layout.channelnames = {"A"};
+        layout.alpha_channel = 0;
+        const std::vector<unsigned char> alpha(16, 128);
+        ASSERT_TRUE(out->open(alphaTiff, layout));
+        ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, alpha.data()));
+        ASSERT_TRUE(out->close());
+    }
+
+    const std::string hugeGif = folder.file("screen.gif");
+    std::ofstream(hugeGif, std::ios::binary) << gifWithHugeScreen();
+
+    // A 300-byte PNG that declares 17000 x 17000 pixels.
+    std::string png = fixtures::readBytes([&] {
+        const std::string small = folder.file("small.png");
+        fixtures::writePixels(small, pattern);
+        return small;
+    }());
+    putBigEndian(png, 16, 17000);
+    putBigEndian(png, 20, 17000);
+    putBigEndian(png, 29, pngCrc(png.substr(12, 17)));
+    const std::string tinyHuge = folder.file("tiny-huge.png");
+    std::ofstream(tinyHuge, std::ios::binary) << png;
+
+    struct Case {
+        std::string path;
+        const char* reason;
+        bool opens; // the file's header and metadata can be read
+    };
+    const Case cases[] = {
+        {sgi, "not supported (sgi)", false},
+        {sgiAsPng, "not a readable image", false},
+        {alphaExr, "not supported (openexr)", false},
+        {hugeGif, "too large to edit (65535 x 65535 pixels", false},
+        {tinyHuge, "cannot hold 17000 x 17000 pixels", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const DecodeResult result = decodeUprightPicture(c.path);
+        EXPECT_FALSE(result.ok());
+        EXPECT_NE(result.error.find(c.reason), std::string::npos) << result.error;
+        EXPECT_EQ(PhotoFile(c.path).metaInfoDict != nullptr, c.opens);
+    }
+    // Alpha alone is either refused or shown; it never crashes.
+    const DecodeResult alpha = decodeUprightPicture(alphaTiff);
+    if (!alpha.ok()) {
+        EXPECT_NE(alpha.error.find("no colour channels"), std::string::npos) << alpha.error;
+    }
+}
+
+TEST(ImageDecoder, AnUnreadableFileIsReportedAsSuch) {
+    if (::geteuid() == 0) {
+        GTEST_SKIP() << "root reads every file; the refusal cannot be seen";
+    }
+    ScratchFolder folder;
+    const std::string path = folder.file("private.png");
+    fixtures::writePixels(path, fixtures::quadrantPattern(4, 4));
+    ::chmod(path.c_str(), 0);
+    const DecodeResult result = decodeUprightPicture(path);
+    EXPECT_EQ(result.error, "permission denied");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PictureHelpers.h"
 #include "tests/imagefiles/PhotoFixtures.h"
+#include "tests/support/SmallDisk.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -223,6 +224,33 @@ TEST(ImageWriter, TiffSourceMetadataDoesNotBreakTheNewFilesLayout) {
         EXPECT_EQ(back.picture->pixelWidth(), 40);
         EXPECT_LE(fixtures::meanDifference(back.picture->pixels(), pixels), 8.0);
         EXPECT_EQ(PhotoFile(path).metaInfoDict->text("Exif.Image.Make"), "LumivoCam");
+    }
+}
+
+// Every format on a disk that fills up during the write: a refusal naming the
+// cause, the older file of the same name untouched, and no partial file.
+TEST(ImageWriter, AFullDiskFailsEveryFormatCleanly) {
+    cv::Mat noise(512, 512, CV_8UC4);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(256));
+    noise.forEach<cv::Vec4b>([](cv::Vec4b& pixel, const int*) { pixel[3] = 255; });
+    const Picture picture(noise);
+    for (const ImageFileFormat format :
+         {ImageFileFormat::PNG, ImageFileFormat::JPEG, ImageFileFormat::GIF, ImageFileFormat::TIFF,
+          ImageFileFormat::BMP}) {
+        const std::string name = "photo." + std::string(extensionForFormat(format));
+        SCOPED_TRACE(name);
+        testing_support::SmallDisk disk(512);
+        if (!disk.available()) {
+            GTEST_SKIP() << disk.reason();
+        }
+        const std::string target = disk.file(name);
+        std::ofstream(target) << "the older, good file";
+        disk.fillLeaving(48);
+        const WriteResult result = writeImageFile(picture, target, format, nullptr, {});
+        EXPECT_FALSE(result.ok);
+        EXPECT_NE(result.error.find("No space left"), std::string::npos) << result.error;
+        EXPECT_TRUE(fixtures::readBytes(target) == "the older, good file");
+        EXPECT_EQ(disk.names(), std::vector<std::string>{name});
     }
 }
 

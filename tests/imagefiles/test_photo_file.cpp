@@ -1,3 +1,4 @@
+#include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
@@ -106,15 +107,17 @@ TEST(PhotoFile, OrientationDefaultsToOneAndIgnoresNonsense) {
     EXPECT_EQ(PhotoFile(odd).metaInfoDict->orientation(), 1);
 }
 
-TEST(PhotoFile, MultiPageTiffTakesTheLastPagesSize) {
+// A TIFF with a trailing thumbnail page: the size is the main picture's, the
+// one the decoder reads, so a saved result is not thumbnail-sized.
+TEST(PhotoFile, MultiPageTiffTakesTheMainPicturesSize) {
     ScratchFolder folder;
     const std::string path = folder.file("pages.tiff");
     auto out = OIIO::ImageOutput::create(path);
     ASSERT_TRUE(out && out->supports("multiimage"));
-    const OIIO::ImageSpec specs[] = {OIIO::ImageSpec(8, 8, 3, OIIO::TypeDesc::UINT8),
-                                     OIIO::ImageSpec(16, 12, 3, OIIO::TypeDesc::UINT8)};
+    const OIIO::ImageSpec specs[] = {OIIO::ImageSpec(16, 12, 3, OIIO::TypeDesc::UINT8),
+                                     OIIO::ImageSpec(8, 6, 3, OIIO::TypeDesc::UINT8)};
     ASSERT_TRUE(out->open(path, 2, specs));
-    std::vector<unsigned char> first(8 * 8 * 3, 100), second(16 * 12 * 3, 200);
+    std::vector<unsigned char> first(16 * 12 * 3, 100), second(8 * 6 * 3, 200);
     ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, first.data()));
     ASSERT_TRUE(out->open(path, specs[1], OIIO::ImageOutput::AppendSubimage));
     ASSERT_TRUE(out->write_image(OIIO::TypeDesc::UINT8, second.data()));
@@ -124,7 +127,11 @@ TEST(PhotoFile, MultiPageTiffTakesTheLastPagesSize) {
     EXPECT_EQ(file.width, 16);
     EXPECT_EQ(file.height, 12);
     ASSERT_NE(file.metaInfoDict, nullptr);
-    EXPECT_EQ(file.metaInfoDict->integer("PixelWidth"), 8); // the first image's properties
+    EXPECT_EQ(file.metaInfoDict->integer("PixelWidth"), 16);
+    const DecodeResult decoded = decodePicture(path, 1);
+    ASSERT_TRUE(decoded.ok()) << decoded.error;
+    EXPECT_EQ(decoded.picture->pixelWidth(), file.width);
+    EXPECT_EQ(decoded.picture->pixelHeight(), file.height);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 namespace lumivo {
 namespace {
@@ -167,6 +169,154 @@ TEST(SettingArchive, DataThatIsNotASettingsDictionaryIsRefused) {
             EXPECT_EQ(e.key(), "");
         }
     }
+}
+
+// The property-list library reads these as 0; each must be refused, naming the setting.
+TEST(SettingArchive, MalformedNumbersAreRefusedNotReadAsZero) {
+    const char* refused[] = {
+        "<dict><key>float</key><real>abc</real></dict>",
+        "<dict><key>float</key><real/></dict>",
+        "<dict><key>float</key><real></real></dict>",
+        "<dict><key>float</key><real>1.5x</real></dict>",
+        "<dict><key>float</key><real>1,5</real></dict>",
+        "<dict><key>int</key><integer>1.5</integer></dict>",
+        "<dict><key>int</key><integer/></dict>",
+        "<dict><key>integer</key><integer>18446744073709551616</integer></dict>",
+        "<dict><key>integer</key><integer>9223372036854775808</integer></dict>",
+        "<dict><key>int</key><integer>0x10</integer></dict>",
+        "<dict><key>int</key><integer>--1</integer></dict>",
+    };
+    for (const char* value : refused) {
+        SCOPED_TRACE(value);
+        try {
+            decodeSettingObject(plistWithBody(std::string("<key>saturateAmmount</key>") + value),
+                                "look.plist");
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsFileError& e) {
+            EXPECT_EQ(e.key(), "saturateAmmount");
+        }
+    }
+    struct Good {
+        const char* value;
+        float expected;
+    };
+    const Good accepted[] = {
+        {"<dict><key>float</key><real> -12.5 </real></dict>", -12.5f},
+        {"<dict><key>float</key><real>1e3</real></dict>", 1000.0f},
+        {"<dict><key>float</key><real>+2</real></dict>", 2.0f},
+        {"<dict><key>int</key><integer>-5</integer></dict>", -5.0f},
+        {"<dict><key>integer</key><integer>9223372036854775807</integer></dict>",
+         9223372036854775807.0f},
+    };
+    for (const Good& g : accepted) {
+        SCOPED_TRACE(g.value);
+        const SettingObject record = decodeSettingObject(
+            plistWithBody(std::string("<key>saturateAmmount</key>") + g.value), "look.plist");
+        EXPECT_EQ(record.field(SettingField::saturateAmmount)->floatValue(), g.expected);
+    }
+}
+
+// A binary property list made of the given objects (already encoded, object 0
+// the root), with 4-byte offsets and references.
+std::string binaryPlist(const std::vector<std::string>& objects) {
+    std::string data = "bplist00";
+    std::vector<std::uint32_t> offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(static_cast<std::uint32_t>(data.size()));
+        data += object;
+    }
+    const auto bigEndian = [](std::uint64_t value, int width) {
+        std::string bytes;
+        for (int i = width - 1; i >= 0; --i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    const std::uint64_t table = data.size();
+    for (std::uint32_t offset : offsets) {
+        data += bigEndian(offset, 4);
+    }
+    data += std::string(6, '\0') + "\x04\x04" + bigEndian(objects.size(), 8) + bigEndian(0, 8) +
+            bigEndian(table, 8);
+    return data;
+}
+
+std::string reference(std::uint32_t object) {
+    std::string bytes;
+    for (int i = 3; i >= 0; --i) {
+        bytes += static_cast<char>((object >> (8 * i)) & 0xFF);
+    }
+    return bytes;
+}
+
+// A container object: marker type 0xA (array) or 0xD (dictionary) with its references.
+std::string container(unsigned type, const std::vector<std::uint32_t>& refs) {
+    const std::size_t count = type == 0xD ? refs.size() / 2 : refs.size();
+    std::string bytes;
+    if (count < 15) {
+        bytes += static_cast<char>((type << 4) | count);
+    } else {
+        bytes += static_cast<char>((type << 4) | 0xF);
+        bytes += "\x12"; // a 4-byte integer follows
+        bytes += reference(static_cast<std::uint32_t>(count));
+    }
+    for (std::uint32_t ref : refs) {
+        bytes += reference(ref);
+    }
+    return bytes;
+}
+
+// Binary files whose expansion would overflow the stack or never end are
+// refused at once, before the library recurses into them.
+TEST(SettingArchive, DeepOrSelfMultiplyingBinaryFilesAreRefused) {
+    const std::string key = "\x5F\x10\x0FsaturateAmmount"; // a 15-character ASCII string
+
+    // 100,000 arrays each holding the next.
+    std::vector<std::string> deep = {container(0xD, {1, 2}), key};
+    const std::uint32_t depth = 100'000;
+    for (std::uint32_t i = 0; i < depth; ++i) {
+        deep.push_back(i + 1 < depth ? container(0xA, {i + 3}) : container(0xA, {}));
+    }
+    // Thirty levels of arrays each holding the next one twice: 2^30 values from a few
+    // hundred bytes; and six levels of fifteen.
+    std::vector<std::string> doubling = {container(0xD, {1, 2}), key};
+    for (std::uint32_t i = 0; i < 30; ++i) {
+        doubling.push_back(i + 1 < 30 ? container(0xA, {i + 3, i + 3}) : container(0xA, {}));
+    }
+    std::vector<std::string> wide = {container(0xD, {1, 2}), key};
+    for (std::uint32_t i = 0; i < 7; ++i) {
+        wide.push_back(i + 1 < 7 ? container(0xA, std::vector<std::uint32_t>(15, i + 3))
+                                 : container(0xA, {}));
+    }
+    // An array that holds itself.
+    const std::vector<std::string> cycle = {container(0xD, {1, 2}), key, container(0xA, {2})};
+    // A dictionary whose key is a number (the library stops the program on it).
+    const std::vector<std::string> numberKey = {container(0xD, {1, 2}), key, container(0xD, {3, 3}),
+                                                "\x10\x2A"};
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"deep", binaryPlist(deep)},
+        {"doubling", binaryPlist(doubling)},
+        {"wide", binaryPlist(wide)},
+        {"cycle", binaryPlist(cycle)},
+        {"number key", binaryPlist(numberKey)},
+    };
+    for (const auto& [name, data] : cases) {
+        SCOPED_TRACE(name);
+        try {
+            decodeSettingObject(data, "bomb.plist");
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsFileError& e) {
+            EXPECT_EQ(e.source(), "bomb.plist");
+        }
+    }
+    // The same builder makes a file that is read.
+    const std::vector<std::string> good = {container(0xD, {1, 2}), key, container(0xD, {3, 4}),
+                                           "\x53int", "\x10\x2A"};
+    EXPECT_EQ(decodeSettingObject(binaryPlist(good), "good.plist")
+                  .field(SettingField::saturateAmmount)
+                  ->floatValue(),
+              42.0f);
 }
 
 TEST(SettingArchive, ActionObjectWrapsItsRecordUnderSettingObj) {

@@ -1,9 +1,11 @@
 #include "platform/TempDirectory.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace lumivo {
@@ -114,6 +116,55 @@ TEST_F(TempDirectoryTest, ProcessDirectoryIsPrivateAndComesBackAfterRemoval) {
     fs::remove_all(dir);
     EXPECT_EQ(temporaryDirectory(), dir);
     EXPECT_TRUE(fs::is_directory(dir));
+}
+
+// Two processes never share a temporary folder; a process's folder goes when it
+// exits, and the folder of one that was killed goes when the next one starts.
+TEST_F(TempDirectoryTest, EachProcessHasItsOwnFolderRemovedWhenItEnds) {
+    const std::string mine = temporaryDirectory();
+    EXPECT_EQ(fs::path(mine).parent_path().filename(), processFolderName(::getpid()));
+
+    // Runs temporaryDirectory() in a child, which then exits normally or is killed.
+    const auto childFolder = [](bool killed) {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            const std::string dir = temporaryDirectory();
+            std::ofstream(dir + "outTestImg.png") << "x";
+            (void)!::write(fds[1], dir.c_str(), dir.size());
+            ::close(fds[1]);
+            if (killed) {
+                ::raise(SIGKILL);
+            }
+            std::exit(0);
+        }
+        ::close(fds[1]);
+        char buffer[4096] = {};
+        const ssize_t n = ::read(fds[0], buffer, sizeof(buffer) - 1);
+        ::close(fds[0]);
+        ::waitpid(child, nullptr, 0);
+        return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    };
+    const std::string exited = childFolder(false);
+    ASSERT_FALSE(exited.empty());
+    EXPECT_NE(exited, mine);
+    EXPECT_FALSE(fs::exists(exited));
+
+    const std::string killed = childFolder(true);
+    ASSERT_FALSE(killed.empty());
+    EXPECT_TRUE(fs::exists(killed + "outTestImg.png"));
+    const fs::path base = fs::path(mine).parent_path().parent_path();
+    fs::create_directory(base / "process-1"); // a live process (init)
+    fs::create_directory(base / "process-12x");
+    removeFoldersOfEndedProcesses(base);
+    EXPECT_FALSE(fs::exists(killed));
+    EXPECT_TRUE(fs::exists(mine));
+    EXPECT_TRUE(fs::exists(base / "process-1"));
+    EXPECT_TRUE(fs::exists(base / "process-12x"));
+    fs::remove(base / "process-1");
+    fs::remove(base / "process-12x");
 }
 
 } // namespace
