@@ -134,8 +134,8 @@ void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QSt
             checkedRecord_ = record;
             // The sheet stays up at least 0.3 seconds before the photo replaces the old one.
             const double waited = double(shown.elapsed()) / 1000.0;
-            performAfterDelay(this, std::max(0.0, 0.3 - waited),
-                              [this, path] { processNewAddedImageFromPath(path); });
+            pendingLoad_ = performAfterDelay(this, std::max(0.0, 0.3 - waited),
+                                             [this, path] { processNewAddedImageFromPath(path); });
         });
     });
 }

@@ -414,6 +414,7 @@ private:
     QString checkedPath_; // the photo read and decoded by the last open check
     PictureRef checkedPicture_;
     PhotoFileRef checkedRecord_;
+    DelayedPerform pendingLoad_; // the decoded photo replaces the old one shortly
 
     // Preview
     std::int64_t flag_current_Preview_Style_ = 0;

@@ -102,15 +102,17 @@ void MainScreenViewController::configurePreviewForSelectedStyle(std::int64_t sty
     if (!imageLoaded()) {
         return;
     }
-    if (runState_.runInProgress()) {
-        runState_.defer(DeferredWork::Cut); // the new photo still gets its first run
-        return;
-    }
     ui_->txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), currentZooomFactor_));
     setupPreviewContainerFrame();
     customizeSubviewsForStyle(style);
     if (style == 0 || style == 1) {
         flag_current_Preview_Style_ = style;
+    }
+    if (runState_.runInProgress()) {
+        // A photo loaded while a run on the previous one finishes: it is fitted,
+        // scaled and cut when that run has ended, and still gets its first run.
+        runState_.defer(DeferredWork::Refit);
+        return;
     }
     zoomPreviewsWithCurrentZoomFactor();
     scalePreviewToUpdatedSize();

@@ -93,8 +93,9 @@ bool MainScreenViewController::progressBarVisible() const {
 
 bool MainScreenViewController::isSettled() const {
     return runState_.mode() == EditorMode::Idle && !runState_.hasDeferred() &&
-           !timer_->isActive() && !pendingCut_.isPending() && background_->active.load() == 0 &&
-           !scalingPreview_ && !cutAfterScale_ && !progressBarVisible();
+           !timer_->isActive() && !pendingCut_.isPending() && !pendingLoad_.isPending() &&
+           background_->active.load() == 0 && !scalingPreview_ && !cutAfterScale_ &&
+           !progressBarVisible();
 }
 
 void MainScreenViewController::showProgressBarCompleted() {

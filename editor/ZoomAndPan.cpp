@@ -99,7 +99,7 @@ void MainScreenViewController::applyZoomStep() {
 }
 
 void MainScreenViewController::btnZoomInTapped() {
-    if (owner().arraySelectedImagesToProcess().empty() || runState_.runInProgress()) {
+    if (owner().arraySelectedImagesToProcess().empty() || runState_.busy()) {
         return;
     }
     if (currentZooomFactor_ < kMaximumZoom) {
@@ -109,7 +109,7 @@ void MainScreenViewController::btnZoomInTapped() {
 }
 
 void MainScreenViewController::btnZoomOutTapped() {
-    if (owner().arraySelectedImagesToProcess().empty() || runState_.runInProgress()) {
+    if (owner().arraySelectedImagesToProcess().empty() || runState_.busy()) {
         return;
     }
     if (currentZooomFactor_ > kMinimumZoom) {

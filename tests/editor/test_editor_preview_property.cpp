@@ -4,7 +4,9 @@
 // Seeded random sequences of user actions check that; a sequence that once
 // failed is kept as a fixed case.
 #include "EditorFixture.h"
+#include "editor/EnhanceRun.h"
 #include "editor/FloatSlider.h"
+#include "imagefiles/PhotoFile.h"
 #include "model/PanelTable.h"
 #include "ui_MainScreenViewController.h"
 
@@ -12,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 #include <random>
 #include <sstream>
@@ -222,6 +225,40 @@ TEST_F(PreviewPropertyTest, ZoomInOutThenAdjustKeepsTheViewInLine) {
         perform(op, rng);
     }
     ASSERT_TRUE(waitForSettled());
+    expectPreviewIsFresh();
+}
+
+TEST_F(PreviewPropertyTest, APhotoLoadedWhileARunFinishesIsFittedAfterIt) {
+    // Found by the random sequences: zoomed in, another photo opened, and a
+    // slider moved after its decoding but before it replaced the old one, so
+    // the new photo arrived while a run was going on.
+    std::mt19937 rng(11);
+    for (Op op : {Op::ZoomIn, Op::ZoomIn, Op::ZoomIn}) {
+        perform(op, rng);
+    }
+    ASSERT_TRUE(waitForSettled());
+    editor_->hooks().engine = [](const PictureRef& image, const RunSwitches& switches) {
+        QThread::msleep(500); // long enough for the load to come during the run
+        return runEngine(image, switches);
+    };
+    editor_->photoDraggedWithPath(photoPaths_[1]);
+    QTest::qWait(20);
+    if (editor_->saveChangesSheet()->isVisible()) {
+        editor_->btnDontSaveChangesTapped();
+    }
+    // Decoded (the load sheet is up, the editor no longer decoding), not yet loaded.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            return editor_->loadProgressSheet()->isVisible() &&
+                   editor_->editorMode() == EditorMode::Idle;
+        },
+        5000));
+    ASSERT_EQ(owner_->selectedImageFile()->fileName, "landscape.jpg");
+    editor_->ui()->checkColorEnhance->toggle(); // a new engine run, not a kept output
+    editor_->checkColorEnhanceTapped();
+    ASSERT_TRUE(editor_->isRunningAlgorithm());
+    ASSERT_TRUE(waitForSettled());
+    EXPECT_EQ(owner_->selectedImageFile()->fileName, "portrait.png");
     expectPreviewIsFresh();
 }
 
