@@ -8,15 +8,11 @@
 
 namespace lumivo {
 
-namespace {
-
-std::string lowered(std::string text) {
+std::string lowercaseAscii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
 }
-
-} // namespace
 
 const std::vector<std::string>& photoFormatNames() {
     // The table: photos only. A format whose reader this build of the image
@@ -57,7 +53,7 @@ const std::vector<std::string>& readableImageExtensions() {
             }
             std::stringstream names(entry.substr(colon + 1));
             for (std::string ext; std::getline(names, ext, ',');) {
-                ext = lowered(ext);
+                ext = lowercaseAscii(ext);
                 if (!ext.empty() && std::find(result.begin(), result.end(), ext) == result.end()) {
                     result.push_back(ext);
                 }
@@ -70,7 +66,7 @@ const std::vector<std::string>& readableImageExtensions() {
 
 bool isReadableImageExtension(const std::string& extension) {
     const std::vector<std::string>& all = readableImageExtensions();
-    return std::find(all.begin(), all.end(), lowered(extension)) != all.end();
+    return std::find(all.begin(), all.end(), lowercaseAscii(extension)) != all.end();
 }
 
 std::string tooLargeProblem(long long width, long long height) {

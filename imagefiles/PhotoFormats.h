@@ -42,4 +42,7 @@ std::string tooLargeProblem(long long width, long long height);
 // picture has 8 pixels a byte.
 std::string implausibleSizeProblem(long long width, long long height, long long fileBytes);
 
+// `text` with its ASCII letters in lower case (file extensions, format names).
+std::string lowercaseAscii(std::string text);
+
 } // namespace lumivo

@@ -1,5 +1,6 @@
 #include "imagefiles/PhotoInput.h"
 
+#include "imagefiles/PhotoFile.h"
 #include "imagefiles/PhotoFormats.h"
 
 #include <algorithm>
@@ -17,20 +18,6 @@ namespace lumivo {
 
 namespace {
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-std::string extensionOf(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos || dot == 0 ? "" : lowered(name.substr(dot + 1));
-}
-
-// The image library's format for an extension, "" when it knows none.
 std::string formatForExtension(const std::string& extension) {
     if (extension.empty()) {
         return "";
@@ -51,7 +38,7 @@ std::string formatForExtension(const std::string& extension) {
         }
         std::stringstream names(entry.substr(colon + 1));
         for (std::string name; std::getline(names, name, ',');) {
-            if (lowered(name) == extension) {
+            if (lowercaseAscii(name) == extension) {
                 return entry.substr(0, colon);
             }
         }
@@ -130,7 +117,7 @@ OpenedPhoto openPhotoInput(const std::string& path) {
     }
 
     const std::vector<std::string>& formats = photoFormatNames();
-    const std::string named = formatForExtension(extensionOf(path));
+    const std::string named = formatForExtension(lowercaseAscii(pathExtension(path)));
     std::vector<std::string> order;
     if (std::find(formats.begin(), formats.end(), named) != formats.end()) {
         order.push_back(named);

@@ -3,6 +3,7 @@
 // with a reason or decoded, never worse.
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
+#include "tests/support/FilesIn.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -13,14 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> filesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+using test::filesIn;
 
 TEST(DecoderFuzzFiles, SeedsDecode) {
     const std::vector<fs::path> seeds = filesIn(fs::path(LUMIVO_FUZZ_FILES) / "corpus" / "decoder");

@@ -1,6 +1,7 @@
 // The settings fuzz target's seeds are read, and every file that once crashed,
 // stalled or was misread (fuzz/regressions/settings) is refused.
 #include "model/SettingArchive.h"
+#include "tests/support/FilesIn.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,14 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> filesIn(const fs::path& folder) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
+using test::filesIn;
 
 TEST(SettingsFuzzFiles, SeedsAreRead) {
     const std::vector<fs::path> seeds =
