@@ -337,6 +337,8 @@ private:
     void updateSplitViewMask();
     void raiseOverlays();
     void queueVisiblePartCut();
+    // The unprocessed side of the composition: the cut the result was made from.
+    PictureRef beforePicture() const;
     // Shows imgPreviewSizeScaled_ in the preview from its ready-made pixmap.
     void showScaledPreview();
     void applyZoomStep();

@@ -172,7 +172,7 @@ void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
         return;
     }
     const PictureRef after = imgFilteredOriginal_;
-    const PictureRef before = processingPicture_ ? processingPicture_ : imgToBeFilter_;
+    const PictureRef before = beforePicture();
     const float divider = dividerPosition();
     const double containerWidth = ui_->vwImageContainer->width();
     startBackground([this, after, before, divider, containerWidth](const BackgroundToken& token) {
@@ -268,8 +268,7 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
 
 void MainScreenViewController::setUpPreviewForEnhancedImage() {
     const PictureRef output = imgFilteredOriginal_;
-    // "Before" is the cut the result was made from.
-    const PictureRef before = processingPicture_ ? processingPicture_ : imgToBeFilter_;
+    const PictureRef before = beforePicture();
     const float divider = dividerPosition();
     const double containerWidth = ui_->vwImageContainer->width();
     if (!output || !output->isValid() || !before || !before->isValid()) {
@@ -316,6 +315,11 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
             enableActionsOnMainThread();
         });
     });
+}
+
+PictureRef MainScreenViewController::beforePicture() const {
+    // "Before" is the cut the result was made from.
+    return processingPicture_ ? processingPicture_ : imgToBeFilter_;
 }
 
 void MainScreenViewController::raiseOverlays() {
