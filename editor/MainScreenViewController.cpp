@@ -1,6 +1,7 @@
 #include "editor/MainScreenViewController.h"
 
 #include "editor/FloatSlider.h"
+#include "editor/PanelBinding.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "model/SettingObject.h"
 #include "platform/qt/NotificationCenter.h"
@@ -52,6 +53,8 @@ MainScreenViewController::MainScreenViewController(QWidget* parent)
     runPool_.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     // The view.
     ui_->setupUi(this);
+    panel_ = new PanelBinding(ui_->vwSettings, ui_->checkColorEnhance, ui_->checkContrastEnhance,
+                              ui_->imgColorFilterMode, this);
 
     // The sheets: window-modal dialogs on the editor's window.
     winNewImageProgress_ = new QDialog(this);

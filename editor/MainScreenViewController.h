@@ -29,9 +29,6 @@
 #include "model/PanelValues.h"
 #include "platform/Picture.h"
 #include "platform/qt/DelayedPerform.h"
-#include "widgets/CustomTextField.h"
-#include "widgets/DraggingView.h"
-#include "widgets/FileDraggingView.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -65,13 +62,11 @@ class ExportOptions;
 namespace lumivo {
 
 class FloatSlider;
+class PanelBinding;
 class CustomSplitViewDelegate;
 class OnlyDecimalNumberValidator;
 
-class MainScreenViewController : public QWidget,
-                                 public DraggingViewDelegate,
-                                 public FileDraggingViewDelegate,
-                                 public CustomTextFieldDelegate {
+class MainScreenViewController : public QWidget {
     Q_OBJECT
 public:
     // The hooks through which the editor reaches the user in ways that block
@@ -152,7 +147,7 @@ public:
     void setupViewForCustomEnhance(bool loadValues);
     void setAllTextsForSliders();
     void setupSettingsSlidersUIForRadioActions();
-    void handleSliderCustomEnhance(FloatSlider* slider);
+    void handleSliderCustomEnhance();
     void sliderHDRAmountValueChanged();
     void checkColorEnhanceTapped();
     void checkContrastEnhanceTapped();
@@ -167,7 +162,7 @@ public:
     // ---- Documents ---------------------------------------------------------------------
     void btnAddPhotoTapped();
     void btnOpenFileFromMenuTapped();
-    void photoDraggedWithPath(const QString& path) override;
+    void photoDraggedWithPath(const QString& path);
     void updateSelectedImageToBeFilteredWithPath(const QString& path);
     static bool checkForCorruptFileAtPath(const DecodeResult& decoded);
     void processNewAddedImageFromPath(const QString& path);
@@ -199,7 +194,7 @@ public:
     // ---- Zoom and pan ----------------------------------------------------------------
     void btnZoomInTapped();
     void btnZoomOutTapped();
-    void scrollWheelView(QWheelEvent* event, QWidget* view);
+    void scrollWheelView(QWheelEvent* event);
     void setupPreviewContainerFrame();
     void zoomPreviewsWithCurrentZoomFactor();
     void scalePreviewToUpdatedSize();
@@ -217,14 +212,6 @@ public:
     void btnSocialShareImageTapped();
     void showSharingServicePickerWithImage(const PictureRef& image);
 
-    // ---- Delegates of the drop targets and value fields -------------------------------
-    void mouseDown(QMouseEvent* event) override { previewMouseDown(event); }
-    void mouseDragged(QMouseEvent* event) override { previewMouseDragged(event); }
-    void mouseUp(QMouseEvent* event) override { previewMouseUp(event); }
-    void scrollWheel(QWheelEvent* event, QWidget* view) override { scrollWheelView(event, view); }
-    void upArrowKeyOnTextField(CustomTextField* /*field*/) override {}
-    void downArrowKeyOnTextField(CustomTextField* /*field*/) override {}
-
     // ---- Run time estimate and progress bar ---------------------------------------
     // Measures the engine rate off the main thread, then starts the requested run.
     void calculatePixelPerSecondProcessedwithSigmaLevel(int level);
@@ -239,7 +226,7 @@ public:
     float currentSigmaValue() const { return currentSigmaValue_; }
     float currentZooomFactor() const { return currentZooomFactor_; }
     std::int64_t flagCurrentPreviewStyle() const { return flag_current_Preview_Style_; }
-    std::int64_t flagColorFilterMode() const { return flag_color_filter_Mode_; }
+    std::int64_t flagColorFilterMode() const;
     const ActionHistory& history() const { return *history_; }
     PanelValues panelValues() const;
     void setBenchmarkImagePath(const QString& path) { benchmarkImagePath_ = path; }
@@ -300,11 +287,6 @@ private:
     void updateUIForMinimizeAndMaximizeSettingControls();
 
     // Panel helpers
-    std::vector<FloatSlider*> allPanelSliders() const;
-    FloatSlider* sliderFor(PanelSlider slider) const;
-    QLineEdit* fieldFor(PanelSlider slider) const;
-    void applySliderRanges();
-    void setPanelValues(const PanelValues& values);
     bool imageLoaded() const;
     int sigmaAmount() const;
     void updateHistoryButtons();
@@ -403,9 +385,10 @@ private:
     int wheelRemainder_ = 0;
 
     // Panel and history
+    // The panel's controls and their values, the one source of the values.
+    PanelBinding* panel_ = nullptr;
     std::unique_ptr<ActionHistory> history_;
     std::unique_ptr<SettingObject> defaultHdrSetting_;
-    std::int64_t flag_color_filter_Mode_ = 1;
 
     // Documents
     bool isExportingWithAddingNewImage_ = false;

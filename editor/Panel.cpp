@@ -3,6 +3,7 @@
 // resets, typed values, the history's index and buttons) is the model's.
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PanelBinding.h"
 #include "model/ActionHistory.h"
 #include "model/PanelTable.h"
 #include "model/PanelValues.h"
@@ -18,63 +19,12 @@
 
 namespace lumivo {
 
-namespace {
-
-QString qstr(std::string_view s) {
-    return QString::fromUtf8(s.data(), qsizetype(s.size()));
-}
-
-} // namespace
-
-FloatSlider* MainScreenViewController::sliderFor(PanelSlider slider) const {
-    return findChild<FloatSlider*>(qstr(panelSliderRow(slider).sliderName));
-}
-
-QLineEdit* MainScreenViewController::fieldFor(PanelSlider slider) const {
-    return findChild<QLineEdit*>(qstr(panelSliderRow(slider).valueFieldName));
-}
-
-std::vector<FloatSlider*> MainScreenViewController::allPanelSliders() const {
-    std::vector<FloatSlider*> sliders;
-    for (const PanelSliderRow& row : panelSliderRows()) {
-        if (FloatSlider* s = sliderFor(row.slider)) {
-            sliders.push_back(s);
-        }
-    }
-    return sliders;
-}
-
-void MainScreenViewController::applySliderRanges() {
-    for (const PanelSliderRow& row : panelSliderRows()) {
-        if (FloatSlider* s = sliderFor(row.slider)) {
-            s->setFloatRange(row.minimum, row.maximum);
-            s->setProperty("trackTag", row.trackTag);
-        }
-    }
-}
-
 PanelValues MainScreenViewController::panelValues() const {
-    PanelValues values;
-    for (const PanelSliderRow& row : panelSliderRows()) {
-        if (FloatSlider* s = sliderFor(row.slider)) {
-            values[row.slider] = s->floatValue();
-        }
-    }
-    values.colorEnhance = ui_->checkColorEnhance->isChecked();
-    values.contrastEnhance = ui_->checkContrastEnhance->isChecked();
-    values.colorFilterMode = flag_color_filter_Mode_;
-    return values;
+    return panel_->values();
 }
 
-void MainScreenViewController::setPanelValues(const PanelValues& values) {
-    for (const PanelSliderRow& row : panelSliderRows()) {
-        if (FloatSlider* s = sliderFor(row.slider)) {
-            s->setFloatValue(values[row.slider]);
-        }
-    }
-    ui_->checkColorEnhance->setChecked(values.colorEnhance);
-    ui_->checkContrastEnhance->setChecked(values.contrastEnhance);
-    flag_color_filter_Mode_ = values.colorFilterMode;
+std::int64_t MainScreenViewController::flagColorFilterMode() const {
+    return panel_->values().colorFilterMode;
 }
 
 bool MainScreenViewController::imageLoaded() const {
@@ -94,7 +44,7 @@ MainScreenViewController::createPresetObjectFromSettingWithTitle(const std::stri
 
 void MainScreenViewController::changeSettingAccordingToPreset(const SettingObject& record) {
     const AppliedPreset applied = lumivo::changeSettingAccordingToPreset(record);
-    setPanelValues(applied.values);
+    panel_->setValues(applied.values);
     currentSigmaValue_ = applied.currentSigmaValue;
     selectColorFilterTab(applied.values.colorFilterMode, true);
     enhanceImageWithSliderValue(sigmaAmount());
@@ -138,7 +88,7 @@ void MainScreenViewController::btnResetStepsTapped() {
 void MainScreenViewController::setupViewForCustomEnhance(bool loadValues) {
     if (loadValues) {
         const PanelValues load = panelLoadValues();
-        setPanelValues(load);
+        panel_->setValues(load);
         selectColorFilterTab(load.colorFilterMode, true);
     }
     setAllTextsForSliders();
@@ -146,24 +96,14 @@ void MainScreenViewController::setupViewForCustomEnhance(bool loadValues) {
 }
 
 void MainScreenViewController::setAllTextsForSliders() {
-    for (const PanelSliderRow& row : panelSliderRows()) {
-        FloatSlider* s = sliderFor(row.slider);
-        QLineEdit* f = fieldFor(row.slider);
-        if (s != nullptr && f != nullptr) {
-            f->setText(QString::fromStdString(formatSliderValue(row.slider, s->floatValue())));
-        }
-    }
+    panel_->showFieldTexts();
 }
 
 void MainScreenViewController::setupSettingsSlidersUIForRadioActions() {
-    for (const PanelSectionRow& row : panelSectionRows()) {
-        if (QWidget* section = findChild<QWidget*>(qstr(row.viewName))) {
-            setSubviewsEnabled(section, true);
-        }
-    }
+    panel_->setSectionsEnabled(true);
 }
 
-void MainScreenViewController::handleSliderCustomEnhance(FloatSlider* /*slider*/) {
+void MainScreenViewController::handleSliderCustomEnhance() {
     if (!imageLoaded()) {
         return;
     }
@@ -173,7 +113,7 @@ void MainScreenViewController::handleSliderCustomEnhance(FloatSlider* /*slider*/
 }
 
 void MainScreenViewController::sliderHDRAmountValueChanged() {
-    currentSigmaValue_ = ui_->sliderHDRAmount->floatValue();
+    currentSigmaValue_ = panel_->values()[PanelSlider::HDRAmount];
     if (owner().arraySelectedImagesToProcess().empty()) {
         return;
     }
@@ -197,30 +137,18 @@ void MainScreenViewController::applyCustomEnhanceFilter() {
 }
 
 void MainScreenViewController::selectColorFilterTab(std::int64_t mode, bool setImage) {
-    const ColorFilterTabRow& chosen = colorFilterTabSelection(mode);
-    for (const ColorFilterTabRow& row : colorFilterTabRows()) {
-        const bool on = row.tab == chosen.tab;
-        if (auto* button = findChild<QAbstractButton*>(qstr(row.buttonName))) {
-            button->setChecked(on);
-        }
-        if (auto* box = findChild<QWidget*>(qstr(row.boxName))) {
-            box->setVisible(on);
-        }
-    }
-    if (setImage) {
-        ui_->imgColorFilterMode->setProperty("imageName", qstr(chosen.stripImage));
-    }
+    panel_->setColorFilterMode(mode);
+    panel_->showColorFilterTab(setImage);
 }
 
 void MainScreenViewController::btnColorFilterModeTapped(int mode) {
     PanelValues values = panelValues();
     if (!chooseColorFilterTab(values, mode)) {
         // The tab that is already chosen: the button stays on.
-        selectColorFilterTab(flag_color_filter_Mode_, false);
+        panel_->showColorFilterTab(false);
         return;
     }
-    flag_color_filter_Mode_ = values.colorFilterMode;
-    selectColorFilterTab(flag_color_filter_Mode_, false);
+    selectColorFilterTab(values.colorFilterMode, false);
     addActionToBeMonitored();
     applyCustomEnhanceFilter();
 }
@@ -228,15 +156,14 @@ void MainScreenViewController::btnColorFilterModeTapped(int mode) {
 void MainScreenViewController::btnResetCustomEnhanceTapped(int tag) {
     PanelValues values = panelValues();
     if (tag == int(PanelSection::ColorFilter)) {
-        selectColorFilterTab(flag_color_filter_Mode_, true);
+        panel_->showColorFilterTab(true);
     }
     float sigma = currentSigmaValue_;
     if (!resetPanelSection(values, sigma, *defaultHdrSetting_, tag)) {
         return;
     }
-    setPanelValues(values);
+    panel_->setValues(values);
     currentSigmaValue_ = sigma;
-    setAllTextsForSliders();
     setupSettingsSlidersUIForRadioActions();
     enhanceImageWithSliderValue(sigmaAmount());
     addActionToBeMonitored();
@@ -246,8 +173,7 @@ void MainScreenViewController::textFieldInSettingViewUpdated(QLineEdit* field) {
     if (field == nullptr) {
         return;
     }
-    const std::optional<PanelSlider> slider =
-        panelSliderForValueField(field->objectName().toStdString());
+    const std::optional<PanelSlider> slider = panel_->sliderOfField(field);
     if (!slider) {
         return;
     }
@@ -255,7 +181,7 @@ void MainScreenViewController::textFieldInSettingViewUpdated(QLineEdit* field) {
     const float typed = QLocale().toFloat(field->text(), &ok);
     const float value = ok ? typed : field->text().toFloat();
     const TypedValue accepted = acceptTypedValue(*slider, value);
-    sliderFor(*slider)->setFloatValue(accepted.sliderValue);
+    panel_->setSliderValue(*slider, accepted.sliderValue);
     field->setText(QString::fromStdString(accepted.text));
     if (*slider == PanelSlider::HDRAmount) {
         sliderHDRAmountValueChanged();

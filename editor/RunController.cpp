@@ -4,6 +4,7 @@
 // the main thread with a blocking call.
 #include "editor/EnhanceRun.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PanelBinding.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "platform/qt/DelayedPerform.h"
@@ -60,9 +61,10 @@ void MainScreenViewController::settingUpUIElementsForCurrentSelections() {
 
 RunSwitches MainScreenViewController::currentSwitches(int level) const {
     RunSwitches switches;
-    switches.hdr = ui_->sliderHDRAmount->floatValue() > 10.0F;
-    switches.colour = ui_->checkColorEnhance->isChecked();
-    switches.contrast = ui_->checkContrastEnhance->isChecked();
+    const PanelValues& values = panel_->values();
+    switches.hdr = values[PanelSlider::HDRAmount] > 10.0F;
+    switches.colour = values.colorEnhance;
+    switches.contrast = values.contrastEnhance;
     switches.level = level;
     return switches;
 }

@@ -3,6 +3,7 @@
 #include "editor/EditorText.h"
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PanelBinding.h"
 #include "editor/PreviewGeometry.h"
 #include "model/SettingObject.h"
 #include "platform/qt/BundleResources.h"
@@ -17,6 +18,8 @@
 #include "widgets/CaptionKeys.h"
 #include "widgets/CustomScroll.h"
 #include "widgets/CustomizedSplitView.h"
+#include "widgets/DraggingView.h"
+#include "widgets/FileDraggingView.h"
 #include "widgets/FormatterValidators.h"
 #include "widgets/IMGButton.h"
 #include "widgets/LookResources.h"
@@ -134,19 +137,20 @@ void MainScreenViewController::connectActions() {
     connect(u.btnResetSteps, &QAbstractButton::clicked, this,
             &MainScreenViewController::btnResetStepsTapped);
     // Panel.
-    for (FloatSlider* slider : allPanelSliders()) {
-        if (slider == u.sliderHDRAmount) {
-            connect(slider, &FloatSlider::floatValueChanged, this,
-                    &MainScreenViewController::sliderHDRAmountValueChanged);
+    connect(panel_, &PanelBinding::sliderMoved, this, [this](PanelSlider slider) {
+        if (slider == PanelSlider::HDRAmount) {
+            sliderHDRAmountValueChanged();
         } else {
-            connect(slider, &FloatSlider::floatValueChanged, this,
-                    [this, slider] { handleSliderCustomEnhance(slider); });
+            handleSliderCustomEnhance();
         }
-    }
-    connect(u.checkColorEnhance, &QAbstractButton::clicked, this,
-            &MainScreenViewController::checkColorEnhanceTapped);
-    connect(u.checkContrastEnhance, &QAbstractButton::clicked, this,
-            &MainScreenViewController::checkContrastEnhanceTapped);
+    });
+    connect(panel_, &PanelBinding::switchClicked, this, [this](PanelCheckBox which) {
+        if (which == PanelCheckBox::ColorEnhance) {
+            checkColorEnhanceTapped();
+        } else {
+            checkContrastEnhanceTapped();
+        }
+    });
     for (QAbstractButton* tab : {static_cast<QAbstractButton*>(u.btnColorFilterHue),
                                  static_cast<QAbstractButton*>(u.btnColorFilterSaturation),
                                  static_cast<QAbstractButton*>(u.btnColorFilterLuminance)}) {
@@ -159,8 +163,7 @@ void MainScreenViewController::connectActions() {
                     [this, reset] { btnResetCustomEnhanceTapped(reset->property("tag").toInt()); });
         }
     }
-    for (CustomTextField* field : u.vwSettings->findChildren<CustomTextField*>()) {
-        field->setDelegate(this);
+    for (QLineEdit* field : u.vwSettings->findChildren<QLineEdit*>()) {
         connect(field, &QLineEdit::editingFinished, this,
                 [this, field] { textFieldInSettingViewUpdated(field); });
     }
@@ -181,6 +184,21 @@ void MainScreenViewController::connectActions() {
             &MainScreenViewController::btnYesOnRateUsTapped);
     connect(uiRateSheet_->btnNoOnRateus, &QAbstractButton::clicked, this,
             &MainScreenViewController::btnNoOnRateUsTapped);
+
+    // The preview's drop target pans and zooms; both drop targets open photos.
+    connect(u.vwDragging, &DraggingView::mousePressed, this,
+            &MainScreenViewController::previewMouseDown);
+    connect(u.vwDragging, &DraggingView::mouseDragged, this,
+            &MainScreenViewController::previewMouseDragged);
+    connect(u.vwDragging, &DraggingView::mouseReleased, this,
+            &MainScreenViewController::previewMouseUp);
+    connect(u.vwDragging, &DraggingView::wheelTurned, this,
+            &MainScreenViewController::scrollWheelView);
+    for (ImageDropWidget* target : {static_cast<ImageDropWidget*>(u.vwDragging),
+                                    static_cast<ImageDropWidget*>(u.vwMainContainer)}) {
+        connect(target, &ImageDropWidget::photoDropped, this,
+                &MainScreenViewController::photoDraggedWithPath);
+    }
 
     // The split divider reports its moves; the panes are see-through for the mouse.
     connect(u.splitView, &QSplitter::splitterMoved, this, [this] { splitViewPositionChanged(); });
@@ -217,7 +235,7 @@ void MainScreenViewController::attachNumberFormatters() {
         numberFormatter_ = new OnlyDecimalNumberValidator(this);
     }
     for (const PanelSliderRow& row : panelSliderRows()) {
-        QLineEdit* field = fieldFor(row.slider);
+        QLineEdit* field = panel_->field(row.slider);
         if (field != nullptr && row.valueFieldName != "txtGlow") {
             field->setValidator(numberFormatter_);
         }
@@ -279,12 +297,9 @@ void MainScreenViewController::initialSetupView() {
     attachNumberFormatters();
 
     defaultHdrSetting_ = std::make_unique<SettingObject>(makeDefaultHdrSetting());
-    u.vwDragging->setDelegate(this);
-    u.vwMainContainer->setDelegate(this);
 
     u.sliderHDRAmount->setFloatRange(10.0F, 100.0F);
-    applySliderRanges();
-    flag_color_filter_Mode_ = 1;
+    panel_->applyRanges();
     selectColorFilterTab(1, false);
     u.vwHeaderFileInfo->hide();
     u.txtAddPhoto->show();

@@ -118,8 +118,8 @@ void MainScreenViewController::btnZoomOutTapped() {
     }
 }
 
-void MainScreenViewController::scrollWheelView(QWheelEvent* event, QWidget* view) {
-    if (view != ui_->vwDragging || event == nullptr) {
+void MainScreenViewController::scrollWheelView(QWheelEvent* event) {
+    if (event == nullptr) {
         return;
     }
     // Without a photo there is nothing to zoom.

@@ -31,14 +31,14 @@ void CustomTextField::setSelectionHighlightColor() {
 
 void CustomTextField::keyReleaseEvent(QKeyEvent* event) {
     QLineEdit::keyReleaseEvent(event);
-    if (event->isAutoRepeat() || delegate_ == nullptr) {
+    if (event->isAutoRepeat()) {
         return;
     }
     const int direction = arrowKeyDirection(event->key());
     if (direction > 0) {
-        delegate_->upArrowKeyOnTextField(this);
+        emit upArrowReleased();
     } else if (direction < 0) {
-        delegate_->downArrowKeyOnTextField(this);
+        emit downArrowReleased();
     }
 }
 

@@ -7,18 +7,10 @@ namespace lumivo {
 
 DraggingView::DraggingView(QWidget* parent) : ImageDropWidget(parent) {}
 
-void DraggingView::deliverPath(const QString& path) {
-    if (delegate_ != nullptr) {
-        delegate_->photoDraggedWithPath(path);
-    }
-}
-
 void DraggingView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     inMultiClick_ = false;
-    if (delegate_ != nullptr) {
-        delegate_->mouseDown(event);
-    }
+    emit mousePressed(event);
 }
 
 void DraggingView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -32,23 +24,19 @@ void DraggingView::mouseReleaseEvent(QMouseEvent* event) {
         inMultiClick_ = false;
         return;
     }
-    if (delegate_ != nullptr) {
-        delegate_->mouseUp(event);
-    }
+    emit mouseReleased(event);
 }
 
 void DraggingView::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
-    if (delegate_ != nullptr && event->buttons() != Qt::NoButton) {
-        delegate_->mouseDragged(event);
+    if (event->buttons() != Qt::NoButton) {
+        emit mouseDragged(event);
     }
 }
 
 void DraggingView::wheelEvent(QWheelEvent* event) {
     event->accept();
-    if (delegate_ != nullptr) {
-        delegate_->scrollWheel(event, this);
-    }
+    emit wheelTurned(event);
 }
 
 } // namespace lumivo

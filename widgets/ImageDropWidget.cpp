@@ -45,7 +45,7 @@ void ImageDropWidget::dropEvent(QDropEvent* event) {
     setHighlighted(false);
     event->acceptProposedAction();
     if (path) {
-        deliverPath(*path);
+        emit photoDropped(*path);
     }
 }
 

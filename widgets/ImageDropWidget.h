@@ -2,7 +2,7 @@
 //
 // It accepts drags of image files (by the files' type, judged by name), keeps the
 // drop highlight and draws it as a 6-pixel outline in the palette's highlight
-// colour, and hands the first image path of a drop to deliverPath().
+// colour, and reports the first image path of a drop with photoDropped().
 #pragma once
 
 #include "widgets/DropPaths.h"
@@ -22,11 +22,13 @@ public:
     // The image test (the platform's test by default); tests replace it.
     void setImageTest(ImageTest test) { isImage_ = std::move(test); }
 
+signals:
+    // A drop of image files opens its first one.
+    void photoDropped(const QString& path);
+
 protected:
     // Whether an accepted entering drag turns the highlight on.
     virtual bool highlightsOnEntering() const = 0;
-    // Receives the path that a drop opens.
-    virtual void deliverPath(const QString& path) = 0;
 
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -133,13 +133,14 @@ void EditorTest::openAndWait(const QString& path) {
     ASSERT_TRUE(waitForIdle());
 }
 
-bool EditorTest::moveSlider(FloatSlider* slider, float value) {
+void EditorTest::userMovesSlider(FloatSlider* slider, float value) {
+    // What releasing the handle at that value does.
     slider->setFloatValue(value);
-    if (slider == editor_->ui()->sliderHDRAmount) {
-        editor_->sliderHDRAmountValueChanged();
-    } else {
-        editor_->handleSliderCustomEnhance(slider);
-    }
+    emit slider->floatValueChanged(slider->floatValue());
+}
+
+bool EditorTest::moveSlider(FloatSlider* slider, float value) {
+    userMovesSlider(slider, value);
     return waitForIdle();
 }
 

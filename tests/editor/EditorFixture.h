@@ -41,6 +41,8 @@ protected:
     // Waits until no run is going on and the editor is back in default mode.
     bool waitForIdle(int timeoutMs = 10000);
     // Moves a slider as the user does and waits for the run it starts.
+    // The user releases the slider's handle at the value; moveSlider also waits for the editor.
+    void userMovesSlider(FloatSlider* slider, float value);
     bool moveSlider(FloatSlider* slider, float value);
     // Waits until the load sheet has closed.
     bool waitForLoadSheetClosed(int timeoutMs = 10000);

@@ -127,12 +127,10 @@ TEST_F(EditorFaultTest, ChangesDuringARunReachThePreviewAndTheHistory) {
     openAndWait(writePhoto(QStringLiteral("during.jpg"), 240, 160));
     Ui::MainScreenViewController& u = *editor_->ui();
     const std::size_t entries = editor_->history().count();
-    u.sliderExposure->setFloatValue(1.0F);
-    editor_->handleSliderCustomEnhance(u.sliderExposure);
+    userMovesSlider(u.sliderExposure, 1.0F);
     ASSERT_TRUE(editor_->isRunningAlgorithm());
-    u.sliderHDRAmount->setFloatValue(42.0F);
-    editor_->sliderHDRAmountValueChanged();
-    editor_->checkContrastEnhanceTapped();
+    userMovesSlider(u.sliderHDRAmount, 42.0F);
+    u.checkContrastEnhance->click();
     ASSERT_TRUE(waitForSettled());
     EXPECT_EQ(editor_->history().count(), entries + 3);
     expectPreviewIsFresh();
@@ -152,11 +150,11 @@ TEST_F(EditorFaultTest, WheelNotchesAreCountedNotEvents) {
                           {60, 1.9F},  {60, 2.0F},  {360, 2.0F},   {-480, 1.6F},
                           {-40, 1.6F}, {40, 1.6F},  {-1200, 0.6F}, {-240, 0.5F}};
     for (const Step& step : steps) {
-        editor_->scrollWheelView(nullptr, overlay); // ignored: no event
+        editor_->scrollWheelView(nullptr); // ignored: no event
         const QPointF local(10, 10);
         QWheelEvent event(local, overlay->mapToGlobal(local), QPoint(), QPoint(0, step.delta),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        editor_->scrollWheelView(&event, overlay);
+        QApplication::sendEvent(overlay, &event); // what the preview's drop target reports
         EXPECT_NEAR(editor_->currentZooomFactor(), step.factor, 1e-5) << "delta " << step.delta;
     }
     ASSERT_TRUE(waitForSettled());
@@ -216,12 +214,7 @@ TEST_F(EditorFaultTest, AdjustmentsReuseTheEngineOutputOfTheSameCutAndSwitches) 
         {"vignette", [&] { ASSERT_TRUE(moveSlider(u.sliderVignetteAmount, 0.8F)); }, false},
         {"strength, same level", [&] { ASSERT_TRUE(moveSlider(u.sliderHDRAmount, 17.0F)); }, false},
         {"strength, new level", [&] { ASSERT_TRUE(moveSlider(u.sliderHDRAmount, 35.0F)); }, true},
-        {"colour switch",
-         [&] {
-             u.checkColorEnhance->toggle();
-             editor_->checkColorEnhanceTapped();
-         },
-         true},
+        {"colour switch", [&] { u.checkColorEnhance->click(); }, true},
         {"zoom", [&] { editor_->btnZoomInTapped(); }, true},
         {"undo (the colour switch comes back)", [&] { editor_->btnPrevStepTapped(); }, true},
     };

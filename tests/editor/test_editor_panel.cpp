@@ -111,8 +111,7 @@ TEST_F(PanelTest, RequestsDuringARunLeadToOneMoreRunAfterIt) {
     editor_->checkColorEnhanceTapped();
     ASSERT_TRUE(editor_->isRunningAlgorithm());
     const std::size_t entries = editor_->history().count();
-    editor_->ui()->sliderHDRAmount->setFloatValue(40);
-    editor_->sliderHDRAmountValueChanged();
+    userMovesSlider(editor_->ui()->sliderHDRAmount, 40);
     EXPECT_EQ(editor_->history().count(), entries + 1);
     EXPECT_EQ(editor_->currentSigmaValue(), 40.0F);
     ASSERT_TRUE(waitForSettled());
@@ -138,8 +137,8 @@ TEST_F(PanelTest, SectionResetsThatChangeNothingDoNothing) {
 
 TEST_F(PanelTest, ColourFilterResetZeroesOnlyTheShownTab) {
     Ui::MainScreenViewController& u = *editor_->ui();
-    u.sliderRedColorHue->setFloatValue(10);
-    u.sliderRedColorLuminance->setFloatValue(-20);
+    ASSERT_TRUE(moveSlider(u.sliderRedColorHue, 10));
+    ASSERT_TRUE(moveSlider(u.sliderRedColorLuminance, -20));
     editor_->btnColorFilterModeTapped(2);
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(editor_->flagColorFilterMode(), 2);

@@ -10,6 +10,7 @@
 #include "model/PanelTable.h"
 #include "ui_MainScreenViewController.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -93,7 +94,7 @@ protected:
             QWheelEvent event(local, u.vwDragging->mapToGlobal(local), QPoint(),
                               QPoint(0, uniform(-3, 3) * 60), Qt::NoButton, Qt::NoModifier,
                               Qt::NoScrollPhase, false);
-            editor_->scrollWheelView(&event, u.vwDragging);
+            QApplication::sendEvent(u.vwDragging, &event);
             break;
         }
         case Op::Pan: {
@@ -133,12 +134,7 @@ protected:
             auto* slider = editor_->findChild<FloatSlider*>(
                 QString::fromUtf8(row.sliderName.data(), qsizetype(row.sliderName.size())));
             const float share = float(uniform(0, 100)) / 100.0F;
-            slider->setFloatValue(row.minimum + (row.maximum - row.minimum) * share);
-            if (slider == u.sliderHDRAmount) {
-                editor_->sliderHDRAmountValueChanged();
-            } else {
-                editor_->handleSliderCustomEnhance(slider);
-            }
+            userMovesSlider(slider, row.minimum + (row.maximum - row.minimum) * share);
             break;
         }
         case Op::Typed: {
@@ -163,11 +159,9 @@ protected:
             break;
         case Op::Switch:
             if (uniform(0, 1) == 0) {
-                u.checkColorEnhance->toggle();
-                editor_->checkColorEnhanceTapped();
+                u.checkColorEnhance->click();
             } else {
-                u.checkContrastEnhance->toggle();
-                editor_->checkContrastEnhanceTapped();
+                u.checkContrastEnhance->click();
             }
             break;
         case Op::OpenAnother:
@@ -254,8 +248,7 @@ TEST_F(PreviewPropertyTest, APhotoLoadedWhileARunFinishesIsFittedAfterIt) {
         },
         5000));
     ASSERT_EQ(owner_->selectedImageFile()->fileName, "landscape.jpg");
-    editor_->ui()->checkColorEnhance->toggle(); // a new engine run, not a kept output
-    editor_->checkColorEnhanceTapped();
+    editor_->ui()->checkColorEnhance->click(); // a new engine run, not a kept output
     ASSERT_TRUE(editor_->isRunningAlgorithm());
     ASSERT_TRUE(waitForSettled());
     EXPECT_EQ(owner_->selectedImageFile()->fileName, "portrait.png");

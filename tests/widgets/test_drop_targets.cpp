@@ -84,29 +84,32 @@ TEST(DropPaths, OnlyLocalFilesCountAsFilePaths) {
 
 // ---- The two views -----------------------------------------------------------------------
 
-struct RecordingDelegate : FileDraggingViewDelegate, DraggingViewDelegate {
+// Records what the drop targets report.
+struct Recorder {
     QStringList opened;
     int downs = 0;
     int ups = 0;
     int drags = 0;
     int wheels = 0;
-    QWidget* wheelView = nullptr;
-    void photoDraggedWithPath(const QString& path) override { opened << path; }
-    void mouseDown(QMouseEvent*) override { ++downs; }
-    void mouseDragged(QMouseEvent*) override { ++drags; }
-    void mouseUp(QMouseEvent*) override { ++ups; }
-    void scrollWheel(QWheelEvent*, QWidget* view) override {
-        ++wheels;
-        wheelView = view;
+    void listenTo(ImageDropWidget& view) {
+        QObject::connect(&view, &ImageDropWidget::photoDropped,
+                         [this](const QString& path) { opened << path; });
+    }
+    void listenTo(DraggingView& view) {
+        listenTo(static_cast<ImageDropWidget&>(view));
+        QObject::connect(&view, &DraggingView::mousePressed, [this] { ++downs; });
+        QObject::connect(&view, &DraggingView::mouseDragged, [this] { ++drags; });
+        QObject::connect(&view, &DraggingView::mouseReleased, [this] { ++ups; });
+        QObject::connect(&view, &DraggingView::wheelTurned, [this] { ++wheels; });
     }
 };
 
 TEST(DropTargets, ImageFilesAreAcceptedAndTheFirstIsOpened) {
-    RecordingDelegate delegate;
+    Recorder recorder;
     FileDraggingView area;
     DraggingView preview;
-    area.setDelegate(&delegate);
-    preview.setDelegate(&delegate);
+    recorder.listenTo(area);
+    recorder.listenTo(preview);
     const auto photos = filesDrag({"/p/one.jpg", "/p/two.png", "/p/three.webp"});
 
     // (Qt delivers a drop only to the widget that the drag entered last.)
@@ -118,7 +121,7 @@ TEST(DropTargets, ImageFilesAreAcceptedAndTheFirstIsOpened) {
     EXPECT_TRUE(preview.isHighlighted());
     EXPECT_TRUE(drop(preview, photos.get()));
     EXPECT_FALSE(preview.isHighlighted());
-    EXPECT_EQ(delegate.opened, (QStringList{"/p/one.jpg", "/p/one.jpg"}));
+    EXPECT_EQ(recorder.opened, (QStringList{"/p/one.jpg", "/p/one.jpg"}));
 }
 
 TEST(DropTargets, AMixedDragIsRefusedAndClearsTheHighlight) {
@@ -138,11 +141,11 @@ TEST(DropTargets, LeavingClearsTheHighlight) {
 }
 
 TEST(DropTargets, ADragWithoutFilesIsAcceptedButOpensNothing) {
-    RecordingDelegate delegate;
+    Recorder recorder;
     FileDraggingView area;
     DraggingView preview;
-    area.setDelegate(&delegate);
-    preview.setDelegate(&delegate);
+    recorder.listenTo(area);
+    recorder.listenTo(preview);
     const auto text = textDrag();
     EXPECT_TRUE(enter(preview, text.get()));
     EXPECT_TRUE(preview.isHighlighted());
@@ -151,7 +154,7 @@ TEST(DropTargets, ADragWithoutFilesIsAcceptedButOpensNothing) {
     EXPECT_TRUE(enter(area, text.get()));
     EXPECT_FALSE(area.isHighlighted());
     EXPECT_TRUE(drop(area, text.get()));
-    EXPECT_TRUE(delegate.opened.isEmpty());
+    EXPECT_TRUE(recorder.opened.isEmpty());
 }
 
 TEST(DropTargets, TheHighlightIsAnOutlineInTheHighlightColour) {
@@ -191,11 +194,11 @@ void sendMouse(QWidget& w, QEvent::Type type, Qt::MouseButtons buttons) {
     QApplication::sendEvent(&w, &event);
 }
 
-TEST(DraggingViewEvents, SingleClicksDragsAndTheWheelReachTheDelegateOnly) {
+TEST(DraggingViewEvents, SingleClicksDragsAndTheWheelAreReportedAndGoNoFurther) {
     RecordingParent parent;
     auto* preview = new DraggingView(&parent);
-    RecordingDelegate delegate;
-    preview->setDelegate(&delegate);
+    Recorder recorder;
+    recorder.listenTo(*preview);
 
     sendMouse(*preview, QEvent::MouseButtonPress, Qt::LeftButton);
     sendMouse(*preview, QEvent::MouseMove, Qt::LeftButton);
@@ -205,48 +208,29 @@ TEST(DraggingViewEvents, SingleClicksDragsAndTheWheelReachTheDelegateOnly) {
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(preview, &wheel);
 
-    EXPECT_EQ(delegate.downs, 1);
-    EXPECT_EQ(delegate.drags, 2);
-    EXPECT_EQ(delegate.ups, 1);
-    EXPECT_EQ(delegate.wheels, 1);
-    EXPECT_EQ(delegate.wheelView, preview);
+    EXPECT_EQ(recorder.downs, 1);
+    EXPECT_EQ(recorder.drags, 2);
+    EXPECT_EQ(recorder.ups, 1);
+    EXPECT_EQ(recorder.wheels, 1);
     EXPECT_EQ(parent.events, 0);
 }
 
 TEST(DraggingViewEvents, TheSecondClickOfADoubleClickIsDropped) {
     DraggingView preview;
-    RecordingDelegate delegate;
-    preview.setDelegate(&delegate);
+    Recorder recorder;
+    recorder.listenTo(preview);
     // What the window system sends for a double click.
     sendMouse(preview, QEvent::MouseButtonPress, Qt::LeftButton);
     sendMouse(preview, QEvent::MouseButtonRelease, Qt::NoButton);
     sendMouse(preview, QEvent::MouseButtonDblClick, Qt::LeftButton);
     sendMouse(preview, QEvent::MouseButtonRelease, Qt::NoButton);
-    EXPECT_EQ(delegate.downs, 1);
-    EXPECT_EQ(delegate.ups, 1);
+    EXPECT_EQ(recorder.downs, 1);
+    EXPECT_EQ(recorder.ups, 1);
     // A later single click is passed on again.
     sendMouse(preview, QEvent::MouseButtonPress, Qt::LeftButton);
     sendMouse(preview, QEvent::MouseButtonRelease, Qt::NoButton);
-    EXPECT_EQ(delegate.downs, 2);
-    EXPECT_EQ(delegate.ups, 2);
-}
-
-TEST(DraggingViewEvents, ADelegateWithoutAWheelHandlerLetsTheWheelDoNothing) {
-    struct NoWheel : DraggingViewDelegate {
-        int calls = 0;
-        void mouseDown(QMouseEvent*) override { ++calls; }
-        void mouseDragged(QMouseEvent*) override { ++calls; }
-        void mouseUp(QMouseEvent*) override { ++calls; }
-        void photoDraggedWithPath(const QString&) override { ++calls; }
-    } delegate;
-    RecordingParent parent;
-    auto* preview = new DraggingView(&parent);
-    preview->setDelegate(&delegate);
-    QWheelEvent wheel(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, 120), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(preview, &wheel);
-    EXPECT_EQ(delegate.calls, 0);
-    EXPECT_EQ(parent.events, 0);
+    EXPECT_EQ(recorder.downs, 2);
+    EXPECT_EQ(recorder.ups, 2);
 }
 
 } // namespace

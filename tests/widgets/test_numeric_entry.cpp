@@ -85,16 +85,13 @@ TEST(NumericField, OneValidatorServesManyFields) {
     EXPECT_EQ(second.text(), "9.99");
 }
 
-struct ArrowRecorder : CustomTextFieldDelegate {
+struct ArrowRecorder {
     std::vector<int> reports; // +1 up, -1 down
-    std::vector<CustomTextField*> fields;
-    void upArrowKeyOnTextField(CustomTextField* f) override {
-        reports.push_back(1);
-        fields.push_back(f);
-    }
-    void downArrowKeyOnTextField(CustomTextField* f) override {
-        reports.push_back(-1);
-        fields.push_back(f);
+    void listenTo(CustomTextField& field) {
+        QObject::connect(&field, &CustomTextField::upArrowReleased,
+                         [this] { reports.push_back(1); });
+        QObject::connect(&field, &CustomTextField::downArrowReleased,
+                         [this] { reports.push_back(-1); });
     }
 };
 
@@ -106,7 +103,7 @@ void sendKey(QWidget& w, QEvent::Type type, int key, bool autoRepeat = false) {
 TEST(CustomTextField, ArrowReleasesAreReportedOncePerRelease) {
     CustomTextField field;
     ArrowRecorder recorder;
-    field.setDelegate(&recorder);
+    recorder.listenTo(field);
     const struct {
         int key;
         std::vector<int> reports;
@@ -121,21 +118,15 @@ TEST(CustomTextField, ArrowReleasesAreReportedOncePerRelease) {
         sendKey(field, QEvent::KeyRelease, c.key);
         EXPECT_EQ(recorder.reports, c.reports) << "key " << c.key;
     }
-    EXPECT_EQ(recorder.fields.front(), &field);
 }
 
-TEST(CustomTextField, AutoRepeatReleasesAndMissingDelegatesReportNothing) {
+TEST(CustomTextField, AutoRepeatReleasesReportNothing) {
     CustomTextField field;
     ArrowRecorder recorder;
-    field.setDelegate(&recorder);
+    recorder.listenTo(field);
     sendKey(field, QEvent::KeyRelease, Qt::Key_Up, /*autoRepeat=*/true);
+    sendKey(field, QEvent::KeyRelease, Qt::Key_Down, /*autoRepeat=*/true);
     EXPECT_TRUE(recorder.reports.empty());
-    field.setDelegate(nullptr);
-    sendKey(field, QEvent::KeyRelease, Qt::Key_Up); // must not crash
-    struct Silent : CustomTextFieldDelegate {
-    } silent;
-    field.setDelegate(&silent);
-    sendKey(field, QEvent::KeyRelease, Qt::Key_Down);
 }
 
 TEST(CustomTextField, SelectedTextShowsOnDarkGrey) {
