@@ -184,9 +184,7 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
         showAlertWithTitle(localized("ERROR_CANT_OPEN"), localized("ERROR_DAMAGED_FILE"));
         return;
     }
-    inputOriginalImage_ = picture;
-    photoSerial_ = nextPictureSerial_++;
-    engineCache_.clear();
+    runs_.photoLoaded(picture);
     imgToBeFilter_ = picture;
     zoomedImage_ = picture;
     imgFilteredOriginal_.reset();

@@ -19,9 +19,9 @@
 // blocking call to the main thread.
 #pragma once
 
-#include "editor/EngineOutputCache.h"
 #include "editor/EnhanceRun.h"
 #include "editor/RunState.h"
+#include "editor/RunTracker.h"
 #include "editor/StateOwner.h"
 #include "imagefiles/ImageDecoder.h"
 #include "model/ActionHistory.h"
@@ -243,8 +243,8 @@ public:
     }
     bool hasPendingOpen() const { return runState_.pending() == DeferredWork::Open; }
     bool hasReplacementWaiting() const { return isExportingWithAddingNewImage_; }
-    int exportRunCount() const { return exportRunCount_; }
-    int runCount() const { return runCount_; }
+    int exportRunCount() const { return runs_.exportRunCount(); }
+    int runCount() const { return runs_.runCount(); }
     bool progressBarVisible() const;
     // Nothing is pending: no run, cut, scaling, composition or re-cut timer,
     // so the preview shows what the current photo, view and values give.
@@ -352,11 +352,8 @@ private:
     bool isSocialShareTapped_ = false;
     float currentSigmaValue_ = 15.0F;
     QTimer* timer_ = nullptr; // re-cut after zoom and pan
-    int exportRunCount_ = 0;
-    int runCount_ = 0;
 
     // Images
-    PictureRef inputOriginalImage_;
     PictureRef imgToBeFilter_;
     PictureRef zoomedImage_;
     PictureRef imgFilteredOriginal_;
@@ -364,18 +361,11 @@ private:
     PictureRef imgPreviewSizeScaled_;
     QPixmap scaledPreviewPixmap_; // imgPreviewSizeScaled_ as the screen draws it
     PictureRef lastExportedImage_;
-    PictureRef processingPicture_; // the picture written to the processing file
-    std::string processingPicturePath_;
 
     // Serial numbers name the pictures runs are made from: the loaded photo
     // and each new cut. A run's result is shown only when it was made from the
     // current cut; the engine's output is kept per picture and switches.
-    std::uint64_t nextPictureSerial_ = 1;
-    std::uint64_t photoSerial_ = 0;
-    std::uint64_t processingSerial_ = 0;
-    std::uint64_t runSerial_ = 0;
-    PanelValues runValues_;
-    EngineOutputCache engineCache_;
+    RunTracker runs_;
     // Only the latest of overlapping background cuts, scalings and compositions is shown.
     std::uint64_t cutRequestSerial_ = 0;
     std::uint64_t scaleSerial_ = 0;

@@ -251,9 +251,7 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
             // The processing file, its picture and the serial that names it
             // change together, here and only here.
             imgToBeFilter_ = part;
-            processingPicture_ = part;
-            processingPicturePath_ = path.toStdString();
-            processingSerial_ = nextPictureSerial_++;
+            runs_.cutMade(part, path.toStdString());
             if (flag_current_Preview_Style_ != 1) {
                 ui_->splitView->hide();
             }
@@ -319,7 +317,7 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
 
 PictureRef MainScreenViewController::beforePicture() const {
     // "Before" is the cut the result was made from.
-    return processingPicture_ ? processingPicture_ : imgToBeFilter_;
+    return runs_.cut() ? runs_.cut() : imgToBeFilter_;
 }
 
 void MainScreenViewController::raiseOverlays() {

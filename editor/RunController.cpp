@@ -84,39 +84,24 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     const RunSwitches switches = currentSwitches(level);
     const SettingObject preset = createPresetObjectFromSettingWithTitle("");
     const std::string path = record->filePath;
-    // The picture of the processed file is in memory already: the photo as
-    // loaded, or the cut last written to the processing file.
-    const bool haveProcessing = !exporting && path == processingPicturePath_;
-    const PictureRef inMemory = exporting        ? inputOriginalImage_
-                                : haveProcessing ? processingPicture_
-                                                 : nullptr;
-    const std::uint64_t serial = exporting ? photoSerial_ : haveProcessing ? processingSerial_ : 0;
-    const EngineCacheKey key = engineCacheKey(serial, switches);
-    // Serial 0 names no picture: such a run neither uses nor fills the cache.
-    const PictureRef cached = serial != 0 ? engineCache_.find(key) : nullptr;
-    runSerial_ = serial;
-    runValues_ = panelValues();
-    ++runCount_;
-    if (exporting) {
-        ++exportRunCount_;
-    }
-    startBackground([this, path, switches, preset, exporting, inMemory, cached, key,
-                     engine = hooks_.engine, adjust = hooks_.adjust,
-                     decode = hooks_.decode](const BackgroundToken& token) {
-        PictureRef engineOutput = cached;
+    const RunTicket ticket = runs_.startRun(exporting, path, switches, panelValues());
+    startBackground([this, path, switches, preset, ticket, engine = hooks_.engine,
+                     adjust = hooks_.adjust, decode = hooks_.decode](const BackgroundToken& token) {
+        PictureRef engineOutput = ticket.engineOutput;
         bool inputLoaded = true;
         if (!engineOutput) {
-            const PictureRef input = inMemory ? inMemory : decode ? decode(path).picture : nullptr;
+            const PictureRef input = ticket.input ? ticket.input
+                                     : decode     ? decode(path).picture
+                                                  : nullptr;
             inputLoaded = input != nullptr;
             if (input && engine) {
                 engineOutput = engine(input, switches);
             }
         }
         const PictureRef output = engineOutput && adjust ? adjust(engineOutput, preset) : nullptr;
-        handOver(token, [this, output, exporting, inputLoaded, engineOutput, cached, key] {
-            if (engineOutput && !cached && key.pictureSerial != 0) {
-                engineCache_.store(key, engineOutput);
-            }
+        handOver(token, [this, output, inputLoaded, engineOutput, ticket] {
+            const bool exporting = ticket.exporting;
+            runs_.keepEngineOutput(ticket, engineOutput);
             if (!inputLoaded || !output) {
                 endRunWithoutImage(exporting);
                 return;
@@ -136,16 +121,15 @@ void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const Pi
         endRunWithoutImage(false);
         return;
     }
-    if (runSerial_ != 0 && runSerial_ != processingSerial_) {
-        // Made for a view that is no longer shown: the result is dropped and a
-        // run for the current view follows.
+    const RunVerdict verdict = runs_.verdict(panelValues());
+    if (verdict != RunVerdict::Show) {
+        // Made for a view that is no longer shown (dropped), or with values the
+        // panel has moved on from (shown for now): a run brings it up to date.
         runState_.defer(DeferredWork::Run);
+    }
+    if (verdict == RunVerdict::Drop) {
         dispatchAsyncToMain(this, [this] { enableActionsInDeafultMode(); });
         return;
-    }
-    if (!(runValues_ == panelValues())) {
-        // The panel moved on during the run: shown for now, brought up to date next.
-        runState_.defer(DeferredWork::Run);
     }
     imgFilteredOriginal_ = image;
     imgFilteredBeforeClickedPrvw_ = image;

@@ -30,12 +30,12 @@ void MainScreenViewController::zoomPreviewsWithCurrentZoomFactor() {
         runState_.defer(DeferredWork::Refit); // fitted again when the run has ended
         return;
     }
-    if (!imageLoaded() || !inputOriginalImage_) {
+    if (!imageLoaded() || !runs_.photo()) {
         return;
     }
     ui_->vwDenoisedPreview->hide();
     ui_->splitView->hide();
-    imgToBeFilter_ = inputOriginalImage_;
+    imgToBeFilter_ = runs_.photo();
     zoomedImage_ = imgToBeFilter_;
     const SizeF container = sizeOf(ui_->vwPreviewContainer);
     setFrame(ui_->vwImageContainer, {0, 0, container.width, container.height});
@@ -52,21 +52,21 @@ void MainScreenViewController::scalePreviewToUpdatedSize() {
     if (states.zoomOut) {
         ui_->btnZoomOut->setEnabled(*states.zoomOut);
     }
-    if (!inputOriginalImage_ || scaledImageSize_.width <= 0 || scaledImageSize_.height <= 0) {
+    if (!runs_.photo() || scaledImageSize_.width <= 0 || scaledImageSize_.height <= 0) {
         return;
     }
     // Scaling a large photo takes longer than a frame: it is done off the main
     // thread. Meanwhile the preview stretches the picture it has to the new
     // frame, and a cut asked for meanwhile waits for the exact picture.
     const SizeF size{std::round(scaledImageSize_.width), std::round(scaledImageSize_.height)};
-    const PictureRef original = inputOriginalImage_;
+    const PictureRef original = runs_.photo();
     const std::uint64_t serial = ++scaleSerial_;
     scalingPreview_ = true;
     startBackground([this, original, size, serial](const BackgroundToken& token) {
         const PictureRef scaled = scaleImage(pictureView(original), size);
         const QImage image = scaled && scaled->isValid() ? toQImage(*scaled) : QImage();
         handOver(token, [this, scaled, image, serial, original] {
-            if (serial != scaleSerial_ || original != inputOriginalImage_) {
+            if (serial != scaleSerial_ || original != runs_.photo()) {
                 return; // a later step asked for another size
             }
             scalingPreview_ = false;

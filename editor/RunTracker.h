@@ -1,0 +1,78 @@
+// RunTracker: which picture a run is made from, and whether its result is
+// still what the preview should show when it arrives.
+//
+// Every picture the editor runs gets a serial number: the loaded photo (for
+// saving) and each new cut of the preview written to the processing file. A
+// run remembers the serial and the panel values it started with. Its result
+// is shown only when it was made from the current cut; when the panel moved
+// on during the run, it is shown for now and one more run follows. The
+// engine's output is kept per picture and switches, so that moving an
+// adjustment slider re-runs only the adjustments. Widget-free: the editor
+// asks, and does what the answer says.
+#pragma once
+
+#include "editor/EngineOutputCache.h"
+#include "editor/EnhanceRun.h"
+#include "model/PanelValues.h"
+#include "platform/Picture.h"
+
+#include <cstdint>
+#include <string>
+
+namespace lumivo {
+
+// What a run is made from, fixed when it starts.
+struct RunTicket {
+    bool exporting = false;
+    // The picture in memory that the run reads (null: it decodes its file).
+    PictureRef input;
+    // The engine's kept output for that picture and these switches, or null.
+    PictureRef engineOutput;
+    // Serial 0 names no picture: such a run neither uses nor fills the cache.
+    EngineCacheKey key;
+};
+
+// What becomes of a preview run's result.
+enum class RunVerdict {
+    Show,        // made for the current cut and panel values
+    ShowThenRun, // the current cut, older values: shown now, a run follows
+    Drop,        // made for a cut that is no longer shown; a run follows
+};
+
+class RunTracker {
+public:
+    // A photo was loaded: it gets a serial; kept outputs and the last cut are forgotten.
+    void photoLoaded(PictureRef photo);
+    // A new cut of the photo was written to the processing file at `path`.
+    void cutMade(PictureRef cut, std::string path);
+
+    PictureRef photo() const { return photo_; }
+    // The cut last written to the processing file, or null.
+    PictureRef cut() const { return cut_; }
+
+    // Starts a run on the photo (exporting) or on the file at `path`.
+    RunTicket startRun(bool exporting, const std::string& path, const RunSwitches& switches,
+                       const PanelValues& values);
+    // Keeps what the engine made for a ticket that found no kept output.
+    void keepEngineOutput(const RunTicket& ticket, const PictureRef& output);
+    // The verdict on the latest preview run's result, given the panel's values now.
+    RunVerdict verdict(const PanelValues& current) const;
+
+    int runCount() const { return runCount_; }
+    int exportRunCount() const { return exportRunCount_; }
+
+private:
+    std::uint64_t nextSerial_ = 1;
+    PictureRef photo_;
+    std::uint64_t photoSerial_ = 0;
+    PictureRef cut_;
+    std::string cutPath_;
+    std::uint64_t cutSerial_ = 0;
+    std::uint64_t runSerial_ = 0;
+    PanelValues runValues_;
+    EngineOutputCache engineCache_;
+    int runCount_ = 0;
+    int exportRunCount_ = 0;
+};
+
+} // namespace lumivo
