@@ -52,7 +52,7 @@ void MainScreenViewController::openRequest(const QString& path) {
         runState_.deferOpen(path.toStdString());
         return;
     }
-    if (lastExportedImage_) {
+    if (exports_.result()) {
         updateSelectedImageToBeFilteredWithPath(path);
     } else if (owner().selectedImageFile()) {
         imgPathToImportAfterExportWorkingImg_ = path;
@@ -189,7 +189,7 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     zoomedImage_ = picture;
     imgFilteredOriginal_.reset();
     imgFilteredBeforeClickedPrvw_.reset();
-    lastExportedImage_.reset();
+    exports_.forgetResult();
 
     currentZooomFactor_ = 1.0F;
     history_->clear();
@@ -262,7 +262,7 @@ void MainScreenViewController::completeNIProgressBar() {
 
 void MainScreenViewController::btnCloseWindowTapped() {
     ui_->btnCloseWindow->setChecked(false);
-    if (lastExportedImage_) {
+    if (exports_.result()) {
         closeEditorWindow();
     } else if (!owner().arraySelectedImagesToProcess().empty()) {
         uiSaveSheet_->lblSaveChangeHeader->setText(localized("ALERT_SAVE_CHANGES_TITLE"));

@@ -11,20 +11,17 @@
 #include "platform/qt/BundleResources.h"
 #include "platform/qt/DelayedPerform.h"
 #include "platform/qt/FileLock.h"
+#include "platform/qt/ShareMenu.h"
 #include "platform/qt/UrlOpener.h"
 #include "platform/qt/UserDefaults.h"
 #include "ui_ExportOptionsSheet.h"
 #include "ui_MainScreenViewController.h"
 
 #include <QAbstractButton>
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QMenu>
-#include <QProcess>
 #include <QProgressBar>
 #include <QUrl>
 
@@ -56,10 +53,7 @@ bool MainScreenViewController::sourceChecksPass(const char* titleKey) {
 
 void MainScreenViewController::buildFormatList() {
     const PhotoFileRef source = owner().selectedImageFile();
-    const ExportFormatList list =
-        exportFormatsForSourceExtension(source ? source->fileExtension : std::string());
-    arrformatsSupportedByIM_ = list.types;
-    formatTitles_ = list.titles;
+    exports_.offerFormatsFor(source ? source->fileExtension : std::string());
 }
 
 void MainScreenViewController::startExportRun() {
@@ -68,7 +62,7 @@ void MainScreenViewController::startExportRun() {
     if (!runState_.runInProgress()) {
         // No run could start (the processing file is gone): nothing is left half-set.
         runState_.setExporting(false);
-        isSocialShareTapped_ = false;
+        exports_.takeShareRequest();
     }
 }
 
@@ -85,35 +79,23 @@ void MainScreenViewController::btnExportHDRImageTapped(QAbstractButton* sender) 
         return;
     }
     const std::optional<Hooks::SaveChoice> choice = hooks_.savePanel(
-        arrformatsSupportedByIM_, QString::fromStdString(deletingPathExtension(source->fileName)));
+        exports_.types(), QString::fromStdString(deletingPathExtension(source->fileName)));
     if (sender != nullptr) {
         sender->setChecked(false);
     }
     if (!choice || choice->path.isEmpty()) {
         return;
     }
-    QString path = choice->path;
-    if (choice->formatIndex && *choice->formatIndex >= 0 &&
-        *choice->formatIndex < int(arrformatsSupportedByIM_.size())) {
-        // A chosen format restricts the name to that type.
-        const QString type =
-            QString::fromStdString(arrformatsSupportedByIM_[size_t(*choice->formatIndex)]);
-        if (QFileInfo(path).suffix().compare(type, Qt::CaseInsensitive) != 0) {
-            path += QLatin1Char('.') + type;
-        }
-    }
-    exportQuality_ = choice->quality;
-    fileTypeToExportImage_ = QFileInfo(path).suffix();
-    pathToExportImage_ = path;
+    exports_.choose(choice->path, choice->formatIndex, choice->quality);
     if (!sourceChecksPass("ERROR_CANT_SAVE_IMAGE")) {
         return;
     }
-    if (!lastExportedImage_) {
+    if (!exports_.result()) {
         startExportRun();
         return;
     }
     runState_.setExporting(true);
-    saveEnhancedImageInDirectoryPath(pathToExportImage_, lastExportedImage_);
+    saveEnhancedImageInDirectoryPath(exports_.path(), exports_.result());
     runState_.setExporting(false);
 }
 
@@ -124,27 +106,23 @@ void MainScreenViewController::originalPhotoToExportEnhancingCompletedOutputImag
         endRunWithoutImage(false);
         return;
     }
-    lastExportedImage_ = image;
-    if (isSocialShareTapped_) {
-        isSocialShareTapped_ = false;
+    exports_.keepResult(image);
+    if (exports_.takeShareRequest()) {
         enableActionsInDeafultMode();
         performAfterDelay(this, 0.3,
-                          [this] { showSharingServicePickerWithImage(lastExportedImage_); });
+                          [this] { showSharingServicePickerWithImage(exports_.result()); });
         return;
     }
-    saveEnhancedImageInDirectoryPath(pathToExportImage_, image);
+    saveEnhancedImageInDirectoryPath(exports_.path(), image);
     performAfterDelay(this, 0.1, [this] { enableActionsInDeafultMode(); });
 }
 
 void MainScreenViewController::saveEnhancedImageInDirectoryPath(const QString& path,
                                                                 const PictureRef& image) {
     const PhotoFileRef source = owner().selectedImageFile();
-    std::string type = fileTypeToExportImage_.toStdString();
-    if (type.empty() && source) {
-        type = QString::fromStdString(source->fileExtension).toLower().toStdString();
-    }
+    const std::string type = exports_.type(source ? source->fileExtension : std::string());
     ImageWriteOptions options;
-    options.jpegQuality = exportQuality_;
+    options.jpegQuality = exports_.quality();
     // The writer reports whether it wrote the file; an older file at the path proves nothing.
     const WriteResult result =
         source ? saveEnhancedImage(image, path.toStdString(), type, *source, options)
@@ -177,11 +155,11 @@ void MainScreenViewController::btnSocialShareImageTapped() {
     if (!sourceChecksPass("ERROR_CANT_SHARE_IMAGE")) {
         return;
     }
-    if (lastExportedImage_) {
-        showSharingServicePickerWithImage(lastExportedImage_);
+    if (exports_.result()) {
+        showSharingServicePickerWithImage(exports_.result());
         return;
     }
-    isSocialShareTapped_ = true;
+    exports_.requestShare();
     startExportRun();
 }
 
@@ -225,7 +203,7 @@ MainScreenViewController::runSavePanel(const std::vector<std::string>& types,
     ui.lblQuality->setText(localized("QUALITY"));
     ui.lblLow->setText(localized("LOW"));
     ui.lblHigh->setText(localized("HIGH"));
-    for (const std::string& title : formatTitles_) {
+    for (const std::string& title : exports_.titles()) {
         ui.btnPopupFileFormat->addItem(QString::fromStdString(title));
     }
     ui.viewExportQuality->setVisible(isJpegType(types.front()));
@@ -263,23 +241,17 @@ QString MainScreenViewController::writeSharedCopy(const PictureRef& image) {
     if (!saveEnhancedImage(image, path, "jpg", *source, options).ok) {
         return {};
     }
-    sharedCopies_.push_back(path);
+    exports_.addSharedCopy(path);
     return QString::fromStdString(path);
 }
 
 void MainScreenViewController::runShareMenu(const PictureRef& image) {
-    QMenu menu(this);
-    QAction* copy = menu.addAction(tr("Copy image"));
-    QAction* open = menu.addAction(tr("Open with the default image application"));
-    QAction* mail = menu.addAction(tr("Send by e-mail"));
-    QAction* saveCopy = menu.addAction(tr("Save a copy…"));
-    QAction* picked =
-        menu.exec(ui_->btnShareService->mapToGlobal(QPoint(0, ui_->btnShareService->height())));
-    if (picked == nullptr || !image) {
+    const std::optional<ShareService> picked = chooseShareService(ui_->btnShareService);
+    if (!picked || !image) {
         return;
     }
-    if (picked == copy) {
-        QApplication::clipboard()->setImage(toQImage(*image));
+    if (*picked == ShareService::Copy) {
+        copyImageToClipboard(toQImage(*image));
         return;
     }
     const QString file = writeSharedCopy(image);
@@ -289,20 +261,31 @@ void MainScreenViewController::runShareMenu(const PictureRef& image) {
             QStringLiteral("\n %1").arg(localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
         return;
     }
-    if (picked == open) {
+    switch (*picked) {
+    case ShareService::Copy:
+        break;
+    case ShareService::OpenWithDefaultApp:
         if (!openURL(QUrl::fromLocalFile(file))) {
             showAlertWithTitle(localized("ERROR_CANT_SHARE_IMAGE"),
                                QStringLiteral("\n %1").arg(localized("ERROR_NO_IMAGE_APP")));
         }
-    } else if (picked == mail) {
-        QProcess::startDetached(QStringLiteral("xdg-email"), {QStringLiteral("--attach"), file});
-    } else if (picked == saveCopy) {
+        break;
+    case ShareService::Mail:
+        if (!composeMailWithAttachment(file)) {
+            showAlertWithTitle(localized("ERROR_CANT_SHARE_IMAGE"),
+                               QStringLiteral("\n %1").arg(tr("No e-mail program could be started.")));
+        }
+        break;
+    case ShareService::SaveCopy: {
         const QString target = QFileDialog::getSaveFileName(
             this, localized("SAVE_IMAGE"), QFileInfo(file).fileName(), QStringLiteral("*.jpg"));
-        if (!target.isEmpty()) {
-            QFile::remove(target);
-            QFile::copy(file, target);
+        if (!target.isEmpty() && !copyFileReplacing(file, target)) {
+            showAlertWithTitle(
+                localized("ERROR_CANT_SAVE_IMAGE"),
+                QStringLiteral("\n %1").arg(localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
         }
+        break;
+    }
     }
 }
 

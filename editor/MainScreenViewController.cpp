@@ -149,10 +149,9 @@ MainScreenViewController::~MainScreenViewController() {
 
 void MainScreenViewController::removeTemporaryFiles() {
     removeProcessingFile();
-    for (const std::string& path : sharedCopies_) {
+    for (const std::string& path : exports_.takeSharedCopies()) {
         deleteFileAtPath(path);
     }
-    sharedCopies_.clear();
 }
 
 } // namespace lumivo

@@ -20,6 +20,7 @@
 #pragma once
 
 #include "editor/EnhanceRun.h"
+#include "editor/ExportSession.h"
 #include "editor/RunState.h"
 #include "editor/RunTracker.h"
 #include "editor/StateOwner.h"
@@ -231,7 +232,7 @@ public:
     PanelValues panelValues() const;
     void setBenchmarkImagePath(const QString& path) { benchmarkImagePath_ = path; }
     PictureRef imgFilteredOriginal() const { return imgFilteredOriginal_; }
-    PictureRef lastExportedImage() const { return lastExportedImage_; }
+    PictureRef lastExportedImage() const { return exports_.result(); }
     PictureRef imgToBeFilter() const { return imgToBeFilter_; }
     double estimatedProgressCompletionTime() const { return estimatedProgressCompletionTime_; }
     double progressTimeCounter() const { return progressTimeCounter_; }
@@ -239,7 +240,7 @@ public:
     QDialog* saveChangesSheet() const { return windowSaveChanges_; }
     QDialog* rateUsSheet() const { return winRateUs_; }
     const std::vector<std::string>& formatsSupportedByIM() const {
-        return arrformatsSupportedByIM_;
+        return exports_.types();
     }
     bool hasPendingOpen() const { return runState_.pending() == DeferredWork::Open; }
     bool hasReplacementWaiting() const { return isExportingWithAddingNewImage_; }
@@ -349,7 +350,6 @@ private:
     // The editor's mode (idle, decoding, measuring, running, refreshing), whether
     // the run is an export, and the work that waits for the run.
     RunState runState_;
-    bool isSocialShareTapped_ = false;
     float currentSigmaValue_ = 15.0F;
     QTimer* timer_ = nullptr; // re-cut after zoom and pan
 
@@ -360,7 +360,6 @@ private:
     PictureRef imgFilteredBeforeClickedPrvw_;
     PictureRef imgPreviewSizeScaled_;
     QPixmap scaledPreviewPixmap_; // imgPreviewSizeScaled_ as the screen draws it
-    PictureRef lastExportedImage_;
 
     // Serial numbers name the pictures runs are made from: the loaded photo
     // and each new cut. A run's result is shown only when it was made from the
@@ -409,12 +408,8 @@ private:
     SizeF actualPreviewSize_;
 
     // Export
-    std::vector<std::string> arrformatsSupportedByIM_;
-    QString pathToExportImage_;
-    QString fileTypeToExportImage_;
-    std::vector<std::string> formatTitles_;
-    float exportQuality_ = 0.9F;
-    std::vector<std::string> sharedCopies_;
+    // The formats, path and quality of a save, the kept result, the shared copies.
+    ExportSession exports_;
 
     // Progress
     QTimer* progressTimer_ = nullptr;

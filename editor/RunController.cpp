@@ -31,7 +31,7 @@ void MainScreenViewController::enhanceImageWithSliderValue(int amount) {
         return;
     }
     enhancingProcessStarted();
-    lastExportedImage_.reset();
+    exports_.forgetResult();
     if (measure) {
         // The run starts when the benchmark, off the main thread, has measured the rate.
         calculatePixelPerSecondProcessedwithSigmaLevel(level);
@@ -147,8 +147,7 @@ void MainScreenViewController::endRunWithoutImage(bool exporting) {
                << "the enhancement run delivered no image";
     if (exporting) {
         runState_.setExporting(false);
-        const bool share = isSocialShareTapped_;
-        isSocialShareTapped_ = false;
+        const bool share = exports_.takeShareRequest();
         performAfterDelay(this, 0.1, [this, share] {
             finishRunWithoutResult();
             showAlertWithTitle(

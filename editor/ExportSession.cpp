@@ -1,0 +1,38 @@
+#include "editor/ExportSession.h"
+
+#include <QFileInfo>
+#include <utility>
+
+namespace lumivo {
+
+void ExportSession::offerFormatsFor(const std::string& sourceExtension) {
+    formats_ = exportFormatsForSourceExtension(sourceExtension);
+}
+
+void ExportSession::choose(const QString& path, std::optional<int> formatIndex, float quality) {
+    path_ = path;
+    quality_ = quality;
+    if (formatIndex && *formatIndex >= 0 && *formatIndex < int(formats_.types.size())) {
+        const QString type = QString::fromStdString(formats_.types[std::size_t(*formatIndex)]);
+        if (QFileInfo(path_).suffix().compare(type, Qt::CaseInsensitive) != 0) {
+            path_ += QLatin1Char('.') + type;
+        }
+    }
+}
+
+std::string ExportSession::type(const std::string& sourceExtension) const {
+    const QString suffix = QFileInfo(path_).suffix();
+    return (suffix.isEmpty() ? QString::fromStdString(sourceExtension) : suffix)
+        .toLower()
+        .toStdString();
+}
+
+bool ExportSession::takeShareRequest() {
+    return std::exchange(shareRequested_, false);
+}
+
+std::vector<std::string> ExportSession::takeSharedCopies() {
+    return std::exchange(sharedCopies_, {});
+}
+
+} // namespace lumivo
