@@ -191,7 +191,7 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     imgFilteredBeforeClickedPrvw_.reset();
     exports_.forgetResult();
 
-    currentZooomFactor_ = 1.0F;
+    zoom_.reset();
     history_->clear();
     currentSigmaValue_ = 15.0F;
     uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));

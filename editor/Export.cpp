@@ -272,8 +272,9 @@ void MainScreenViewController::runShareMenu(const PictureRef& image) {
         break;
     case ShareService::Mail:
         if (!composeMailWithAttachment(file)) {
-            showAlertWithTitle(localized("ERROR_CANT_SHARE_IMAGE"),
-                               QStringLiteral("\n %1").arg(tr("No e-mail program could be started.")));
+            showAlertWithTitle(
+                localized("ERROR_CANT_SHARE_IMAGE"),
+                QStringLiteral("\n %1").arg(tr("No e-mail program could be started.")));
         }
         break;
     case ShareService::SaveCopy: {

@@ -24,6 +24,7 @@
 #include "editor/RunState.h"
 #include "editor/RunTracker.h"
 #include "editor/StateOwner.h"
+#include "editor/ZoomPan.h"
 #include "imagefiles/ImageDecoder.h"
 #include "model/ActionHistory.h"
 #include "model/PanelTable.h"
@@ -225,7 +226,7 @@ public:
     bool isExportingPhoto() const { return runState_.exporting(); }
     EditorMode editorMode() const { return runState_.mode(); }
     float currentSigmaValue() const { return currentSigmaValue_; }
-    float currentZooomFactor() const { return currentZooomFactor_; }
+    float currentZooomFactor() const { return zoom_.factor(); }
     std::int64_t flagCurrentPreviewStyle() const { return flag_current_Preview_Style_; }
     std::int64_t flagColorFilterMode() const;
     const ActionHistory& history() const { return *history_; }
@@ -239,9 +240,7 @@ public:
     QDialog* loadProgressSheet() const { return winNewImageProgress_; }
     QDialog* saveChangesSheet() const { return windowSaveChanges_; }
     QDialog* rateUsSheet() const { return winRateUs_; }
-    const std::vector<std::string>& formatsSupportedByIM() const {
-        return exports_.types();
-    }
+    const std::vector<std::string>& formatsSupportedByIM() const { return exports_.types(); }
     bool hasPendingOpen() const { return runState_.pending() == DeferredWork::Open; }
     bool hasReplacementWaiting() const { return isExportingWithAddingNewImage_; }
     int exportRunCount() const { return runs_.exportRunCount(); }
@@ -371,7 +370,6 @@ private:
     std::uint64_t compositionSerial_ = 0;
     bool scalingPreview_ = false;
     bool cutAfterScale_ = false;
-    int wheelRemainder_ = 0;
 
     // Panel and history
     // The panel's controls and their values, the one source of the values.
@@ -401,10 +399,7 @@ private:
     std::unique_ptr<CustomSplitViewDelegate> splitViewDelegate_;
 
     // Zoom and pan
-    float currentZooomFactor_ = 1.0F;
-    PointF lastDragLocation_;
-    bool isClickedImagePreview_ = false;
-    bool isDraggedImagePreview_ = false;
+    ZoomPan zoom_;
     SizeF actualPreviewSize_;
 
     // Export

@@ -102,7 +102,7 @@ void MainScreenViewController::configurePreviewForSelectedStyle(std::int64_t sty
     if (!imageLoaded()) {
         return;
     }
-    ui_->txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), currentZooomFactor_));
+    ui_->txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), zoom_.factor()));
     setupPreviewContainerFrame();
     customizeSubviewsForStyle(style);
     if (style == 0 || style == 1) {

@@ -53,7 +53,7 @@ void MainScreenViewController::settingUpUIElementsForCurrentSelections() {
         ui_->btnSingleMode->setChecked(true);
         ui_->btnSplitMode->setChecked(false);
     }
-    if (currentZooomFactor_ == 1.0F) {
+    if (zoom_.factor() == 1.0F) {
         ui_->btnZoomOut->setChecked(false);
         ui_->btnZoomIn->setChecked(false);
     }
@@ -191,8 +191,7 @@ void MainScreenViewController::stopTimerEvent() {
 
 void MainScreenViewController::performHdrOperation() {
     timer_->stop();
-    isDraggedImagePreview_ = false;
-    isClickedImagePreview_ = false;
+    zoom_.endGesture();
     imgToBeFilter_ = zoomedImage_;
     showScaledPreview();
     queueVisiblePartCut();

@@ -283,7 +283,7 @@ void MainScreenViewController::initialSetupView() {
     u.vwTopContainer->setCursor(Qt::ArrowCursor);
 
     flag_current_Preview_Style_ = 0;
-    currentZooomFactor_ = 1.0F;
+    zoom_.reset();
     u.txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), 1.0F));
     u.btnZoomIn->setChecked(false);
     u.btnZoomOut->setChecked(false);

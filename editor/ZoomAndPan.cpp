@@ -39,13 +39,13 @@ void MainScreenViewController::zoomPreviewsWithCurrentZoomFactor() {
     zoomedImage_ = imgToBeFilter_;
     const SizeF container = sizeOf(ui_->vwPreviewContainer);
     setFrame(ui_->vwImageContainer, {0, 0, container.width, container.height});
-    scaledImageSize_ = fittedImageSize(imgToBeFilter_->size(), container, currentZooomFactor_);
+    scaledImageSize_ = fittedImageSize(imgToBeFilter_->size(), container, zoom_.factor());
     setFrame(ui_->imgPreviewPhoto, centredFrame(container, scaledImageSize_));
     showScaledPreview();
 }
 
 void MainScreenViewController::scalePreviewToUpdatedSize() {
-    const ZoomButtonStates states = zoomButtonStates(currentZooomFactor_);
+    const ZoomButtonStates states = zoomButtonStates(zoom_.factor());
     if (states.zoomIn) {
         ui_->btnZoomIn->setEnabled(*states.zoomIn);
     }
@@ -92,7 +92,7 @@ void MainScreenViewController::showScaledPreview() {
 }
 
 void MainScreenViewController::applyZoomStep() {
-    ui_->txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), currentZooomFactor_));
+    ui_->txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), zoom_.factor()));
     zoomPreviewsWithCurrentZoomFactor();
     scalePreviewToUpdatedSize();
     startTimerEvent();
@@ -102,8 +102,7 @@ void MainScreenViewController::btnZoomInTapped() {
     if (owner().arraySelectedImagesToProcess().empty() || runState_.busy()) {
         return;
     }
-    if (currentZooomFactor_ < kMaximumZoom) {
-        currentZooomFactor_ = zoomButtonStep(currentZooomFactor_, 0.1);
+    if (zoom_.stepIn()) {
         applyZoomStep();
     }
 }
@@ -112,8 +111,7 @@ void MainScreenViewController::btnZoomOutTapped() {
     if (owner().arraySelectedImagesToProcess().empty() || runState_.busy()) {
         return;
     }
-    if (currentZooomFactor_ > kMinimumZoom) {
-        currentZooomFactor_ = zoomButtonStep(currentZooomFactor_, -0.1);
+    if (zoom_.stepOut()) {
         applyZoomStep();
     }
 }
@@ -126,25 +124,8 @@ void MainScreenViewController::scrollWheelView(QWheelEvent* event) {
     if (!imageLoaded()) {
         return;
     }
-    // One zoom step per notch of the wheel (120 units). A fine-grained wheel
-    // or touchpad sends parts of a notch, which add up; an event that carries
-    // several notches (the system merges events while the program is busy)
-    // takes as many steps.
-    const WheelSteps steps = wheelZoomSteps(wheelRemainder_, event->angleDelta().y());
-    wheelRemainder_ = steps.remainder;
-    float factor = currentZooomFactor_;
-    for (int i = 0; i < steps.steps; ++i) {
-        if (factor < kMaximumZoom) {
-            factor = zoomWheelStep(factor, 0.1);
-        }
-    }
-    for (int i = 0; i > steps.steps; --i) {
-        if (factor > kMinimumZoom) {
-            factor = zoomWheelStep(factor, -0.1);
-        }
-    }
-    if (factor != currentZooomFactor_) {
-        currentZooomFactor_ = factor;
+    // One zoom step per notch of the wheel; parts of a notch add up.
+    if (zoom_.wheel(event->angleDelta().y())) {
         applyZoomStep();
     }
     ui_->vwDragging->setCursor(Qt::OpenHandCursor);
@@ -160,15 +141,8 @@ void MainScreenViewController::previewMouseDown(QMouseEvent* event) {
     if (runState_.runInProgress() || timer_->isActive() || !imageLoaded()) {
         return;
     }
-    const RectF frame = frameOf(ui_->imgPreviewPhoto);
-    if (!overflows(frame, sizeOf(ui_->vwImageContainer))) {
-        return;
-    }
-    lastDragLocation_ = previewPoint(event);
-    const SizeF c = sizeOf(ui_->vwPreviewContainer);
-    if (lastDragLocation_.x >= 0 && lastDragLocation_.y >= 0 && lastDragLocation_.x <= c.width &&
-        lastDragLocation_.y <= c.height) {
-        isClickedImagePreview_ = true;
+    if (zoom_.press(previewPoint(event), frameOf(ui_->imgPreviewPhoto),
+                    sizeOf(ui_->vwImageContainer), sizeOf(ui_->vwPreviewContainer))) {
         imgFilteredOriginal_.reset();
         ui_->vwDenoisedPreview->hide();
         ui_->vwDragging->setCursor(Qt::OpenHandCursor);
@@ -176,46 +150,20 @@ void MainScreenViewController::previewMouseDown(QMouseEvent* event) {
 }
 
 void MainScreenViewController::previewMouseDragged(QMouseEvent* event) {
-    const PointF point = previewPoint(event);
-    const SizeF c = sizeOf(ui_->vwPreviewContainer);
-    if (point.x < 0 || point.y < 0 || point.x > c.width || point.y > c.height ||
-        runState_.runInProgress() || !isClickedImagePreview_) {
+    if (runState_.runInProgress()) {
         return;
     }
-    const SizeF container = sizeOf(ui_->vwImageContainer);
-    RectF frame = frameOf(ui_->imgPreviewPhoto);
-    const float wR = float(frame.width / container.width);
-    const float hR = float(frame.height / container.height);
-    if (!(wR > 1) && !(hR > 1)) {
+    const ZoomPan::Drag drag =
+        zoom_.drag(previewPoint(event), frameOf(ui_->imgPreviewPhoto),
+                   sizeOf(ui_->vwImageContainer), sizeOf(ui_->vwPreviewContainer));
+    if (!drag.tracking) {
         return;
     }
-    auto attempt = [&](bool moveX, bool moveY) {
-        const double dx = moveX ? double(float(point.x - lastDragLocation_.x)) : 0.0;
-        const double dy = moveY ? double(float(point.y - lastDragLocation_.y)) : 0.0;
-        if (moveX && !(frame.x + dx <= 0 && container.width <= frame.x + dx + frame.width)) {
-            return;
-        }
-        if (moveY && !(frame.y + dy <= 0 && container.height <= frame.y + dy + frame.height)) {
-            return;
-        }
-        lastDragLocation_ = point;
-        isDraggedImagePreview_ = true;
-        isClickedImagePreview_ = true;
+    if (drag.moved) {
         imgFilteredOriginal_.reset();
         ui_->vwDenoisedPreview->hide();
-        frame.x += dx;
-        frame.y += dy;
-        setFrame(ui_->imgPreviewPhoto, frame);
+        setFrame(ui_->imgPreviewPhoto, drag.frame);
         ui_->vwDragging->setCursor(Qt::ClosedHandCursor);
-    };
-    if (wR > 1 && hR > 1) {
-        attempt(true, true);
-    }
-    if (wR > 1) {
-        attempt(true, false);
-    }
-    if (hR > 1) {
-        attempt(false, true);
     }
     startTimerEvent();
 }
@@ -224,17 +172,15 @@ void MainScreenViewController::previewMouseUp(QMouseEvent* /*event*/) {
     if (runState_.runInProgress()) {
         return;
     }
-    if (isDraggedImagePreview_) {
+    const ZoomPan::Release ended = zoom_.release();
+    if (ended == ZoomPan::Release::Pan) {
         stopTimerEvent();
-        isDraggedImagePreview_ = false;
-        isClickedImagePreview_ = false;
         if (overflows(frameOf(ui_->imgPreviewPhoto), sizeOf(ui_->vwImageContainer))) {
             imgToBeFilter_ = zoomedImage_;
             queueVisiblePartCut();
         }
-    } else if (isClickedImagePreview_) {
+    } else if (ended == ZoomPan::Release::Click) {
         imgFilteredOriginal_ = imgFilteredBeforeClickedPrvw_;
-        isClickedImagePreview_ = false;
         stopTimerEvent();
         enableActionsInDeafultMode();
     }

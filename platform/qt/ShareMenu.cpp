@@ -19,8 +19,8 @@ std::optional<ShareService> chooseShareService(QWidget* anchor) {
     QAction* open = menu.addAction(tr("Open with the default image application"));
     QAction* mail = menu.addAction(tr("Send by e-mail"));
     QAction* saveCopy = menu.addAction(tr("Save a copy…"));
-    const QPoint below = anchor != nullptr ? anchor->mapToGlobal(QPoint(0, anchor->height()))
-                                           : QPoint();
+    const QPoint below =
+        anchor != nullptr ? anchor->mapToGlobal(QPoint(0, anchor->height())) : QPoint();
     const QAction* picked = menu.exec(below);
     if (picked == copy) {
         return ShareService::Copy;
