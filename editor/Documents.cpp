@@ -112,12 +112,13 @@ void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QSt
     showNewImageProgressBar();
     QElapsedTimer shown;
     shown.start();
-    startBackground([this, path, shown, decode = hooks_.decode](const BackgroundToken& token) {
+    tasks_.start([this, path, shown,
+                  decode = hooks_.decode](const BackgroundTasks::TokenRef& token) {
         const std::string file = path.toStdString();
         const DecodeResult decoded = decode ? decode(file) : DecodeResult{};
         const bool corrupt = checkForCorruptFileAtPath(decoded);
         const PhotoFileRef record = corrupt ? nullptr : std::make_shared<PhotoFile>(file);
-        handOver(token, [this, path, decoded, corrupt, record, shown] {
+        BackgroundTasks::handOver(token, [this, path, decoded, corrupt, record, shown] {
             runState_.decoded();
             const std::string extension = QFileInfo(path).suffix().toLower().toStdString();
             if (corrupt || !isReadableImageExtension(extension)) {

@@ -50,7 +50,6 @@ MainScreenViewController::MainScreenViewController(QWidget* parent)
       uiSaveSheet_(std::make_unique<Ui::SaveChangesSheet>()),
       uiRateSheet_(std::make_unique<Ui::RateUsSheet>()),
       history_(std::make_unique<ActionHistory>()) {
-    runPool_.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
     // The view.
     ui_->setupUi(this);
     panel_ = new PanelBinding(ui_->vwSettings, ui_->checkColorEnhance, ui_->checkContrastEnhance,
@@ -140,10 +139,7 @@ MainScreenViewController::~MainScreenViewController() {
     NotificationCenter::defaultCenter().removeObservers(this);
     // Background work still under way hands nothing over any more; wait for it,
     // serving its hand-over calls, so that it has deleted its own files.
-    background_->alive.store(false);
-    while (background_->active.load() > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    tasks_.shutDown();
     removeTemporaryFiles();
 }
 

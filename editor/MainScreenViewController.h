@@ -19,6 +19,7 @@
 // blocking call to the main thread.
 #pragma once
 
+#include "editor/BackgroundTasks.h"
 #include "editor/EnhanceRun.h"
 #include "editor/ExportSession.h"
 #include "editor/RunState.h"
@@ -33,11 +34,8 @@
 #include "platform/qt/DelayedPerform.h"
 
 #include <QPixmap>
-#include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QWidget>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -116,7 +114,6 @@ public:
 
     // ---- Set-up, labels and modes -------------------------------------------------
     void initialSetupView();
-    void setupLabels();
     void setLocalizedStrings();
     void setupTitleBarViewForWindow(QWidget* window);
     void disableActionsInRunningMode();
@@ -269,12 +266,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct BackgroundState {
-        std::atomic<int> active{0};
-        std::atomic<bool> alive{true};
-    };
-    using BackgroundToken = std::shared_ptr<BackgroundState>;
-
     // Set-up helpers
     void connectActions();
     void subscribeToNotifications();
@@ -297,8 +288,6 @@ private:
     void endRunWithoutImage(bool exporting);
     void finishRunWithoutResult();
     void startPendingOpenIfIdle();
-    void startBackground(std::function<void(const BackgroundToken&)> work);
-    void handOver(const BackgroundToken& token, const std::function<void()>& work);
 
     // Document helpers
     void openRequest(const QString& path);
@@ -342,7 +331,6 @@ private:
     QDialog* winNewImageProgress_ = nullptr;
     QDialog* windowSaveChanges_ = nullptr;
     QDialog* winRateUs_ = nullptr;
-    QPointer<QWidget> windowMain_;
     Hooks hooks_;
 
     // Run state
@@ -400,7 +388,6 @@ private:
 
     // Zoom and pan
     ZoomPan zoom_;
-    SizeF actualPreviewSize_;
 
     // Export
     // The formats, path and quality of a save, the kept result, the shared copies.
@@ -413,12 +400,8 @@ private:
     QString benchmarkImagePath_;
 
     OnlyDecimalNumberValidator* numberFormatter_ = nullptr;
-    std::vector<std::uint64_t> observerTokens_;
-    BackgroundToken background_ = std::make_shared<BackgroundState>();
-    // The editor's background work has a pool of its own: its tasks wait for the
-    // main thread, and the main thread may wait for Qt's global pool (Qt converts
-    // and scales images there), so sharing that pool could deadlock.
-    QThreadPool runPool_;
+    // Decoding, measuring, runs, scaling, cuts and compositions off the main thread.
+    BackgroundTasks tasks_;
 };
 
 } // namespace lumivo

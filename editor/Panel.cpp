@@ -195,8 +195,6 @@ void MainScreenViewController::textFieldInSettingViewUpdated(QLineEdit* field) {
 
 void MainScreenViewController::setupAdjustParamView() {
     runState_.setExporting(false);
-    const QRect r = ui_->vwPreviewContainer->geometry();
-    actualPreviewSize_ = {double(r.width()), double(r.height())};
     ui_->vwPreviewContainer->hide();
     for (QWidget* w :
          {static_cast<QWidget*>(ui_->btnExport), static_cast<QWidget*>(ui_->btnShareService),

@@ -175,14 +175,15 @@ void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
     const PictureRef before = beforePicture();
     const float divider = dividerPosition();
     const double containerWidth = ui_->vwImageContainer->width();
-    startBackground([this, after, before, divider, containerWidth](const BackgroundToken& token) {
+    tasks_.start([this, after, before, divider,
+                  containerWidth](const BackgroundTasks::TokenRef& token) {
         const std::optional<float> w =
             beforeCropWidth(divider, containerWidth, after->size().width, before->size().height);
         if (!w) {
             return;
         }
         const PictureRef crop = cropImage(before, {0, 0, double(*w), before->size().height});
-        handOver(token, [this, crop, after, before] {
+        BackgroundTasks::handOver(token, [this, crop, after, before] {
             if (flag_current_Preview_Style_ != 1 || !crop) {
                 return;
             }
@@ -231,7 +232,7 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
     const VisibleCut cut =
         visibleCut(frameOf(ui_->imgPreviewPhoto), sizeOf(ui_->vwImageContainer), source->size());
     const std::uint64_t cutSerial = ++cutRequestSerial_;
-    startBackground([this, path, source, cut, cutSerial](const BackgroundToken& token) {
+    tasks_.start([this, path, source, cut, cutSerial](const BackgroundTasks::TokenRef& token) {
         const PictureRef part = cut.crop == RectF{0, 0, source->size().width, source->size().height}
                                     ? source
                                     : cropImage(source, cut.crop);
@@ -239,7 +240,7 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
         // The processing file's record is read here, off the main thread.
         const PhotoFileRef processing =
             written ? std::make_shared<PhotoFile>(path.toStdString()) : nullptr;
-        handOver(token, [this, path, part, processing, cutSerial] {
+        BackgroundTasks::handOver(token, [this, path, part, processing, cutSerial] {
             if (cutSerial != cutRequestSerial_) {
                 return; // a later cut replaces this one
             }
@@ -275,8 +276,8 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
         return;
     }
     const std::uint64_t serial = ++compositionSerial_;
-    startBackground([this, output, before, divider, containerWidth,
-                     serial](const BackgroundToken& token) {
+    tasks_.start([this, output, before, divider, containerWidth,
+                  serial](const BackgroundTasks::TokenRef& token) {
         const PictureRef after = scaleImage(pictureView(output), before->size());
         PictureRef crop;
         if (after && after->isValid()) {
@@ -288,7 +289,8 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
         // The images for the labels are made here, off the main thread.
         const QImage afterImage = after && crop ? toQImage(*after) : QImage();
         const QImage cropImageForView = after && crop ? toQImage(*crop) : QImage();
-        handOver(token, [this, after, crop, before, afterImage, cropImageForView, serial] {
+        BackgroundTasks::handOver(token, [this, after, crop, before, afterImage, cropImageForView,
+                                          serial] {
             if (serial != compositionSerial_) {
                 return; // a later composition shows a newer result
             }

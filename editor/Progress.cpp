@@ -35,8 +35,8 @@ void MainScreenViewController::calculatePixelPerSecondProcessedwithSigmaLevel(in
     // background thread; the run starts when the rate is known.
     const std::string path = benchmarkImagePath().toStdString();
     const RunSwitches switches = currentSwitches(level);
-    startBackground([this, path, switches, level, engine = hooks_.engine,
-                     decode = hooks_.decode](const BackgroundToken& token) {
+    tasks_.start([this, path, switches, level, engine = hooks_.engine,
+                  decode = hooks_.decode](const BackgroundTasks::TokenRef& token) {
         const PictureRef picture = decode ? decode(path).picture : nullptr;
         std::int64_t rate = 0; // no benchmark picture: measured again at the next run
         if (picture && engine) {
@@ -47,7 +47,7 @@ void MainScreenViewController::calculatePixelPerSecondProcessedwithSigmaLevel(in
             engine(picture, switches);
             rate = pixelsPerSecond(pixels, double(clock.nsecsElapsed()) / 1e9);
         }
-        handOver(token, [this, rate, level] {
+        BackgroundTasks::handOver(token, [this, rate, level] {
             owner().setPixelsProcessRate(rate);
             runState_.rateMeasured();
             setupAndShowProgressBarViewForCurrentImage();
@@ -94,8 +94,7 @@ bool MainScreenViewController::progressBarVisible() const {
 bool MainScreenViewController::isSettled() const {
     return runState_.mode() == EditorMode::Idle && !runState_.hasDeferred() &&
            !timer_->isActive() && !pendingCut_.isPending() && !pendingLoad_.isPending() &&
-           background_->active.load() == 0 && !scalingPreview_ && !cutAfterScale_ &&
-           !progressBarVisible();
+           tasks_.active() == 0 && !scalingPreview_ && !cutAfterScale_ && !progressBarVisible();
 }
 
 void MainScreenViewController::showProgressBarCompleted() {

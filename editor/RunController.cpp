@@ -85,8 +85,9 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     const SettingObject preset = createPresetObjectFromSettingWithTitle("");
     const std::string path = record->filePath;
     const RunTicket ticket = runs_.startRun(exporting, path, switches, panelValues());
-    startBackground([this, path, switches, preset, ticket, engine = hooks_.engine,
-                     adjust = hooks_.adjust, decode = hooks_.decode](const BackgroundToken& token) {
+    tasks_.start([this, path, switches, preset, ticket, engine = hooks_.engine,
+                  adjust = hooks_.adjust,
+                  decode = hooks_.decode](const BackgroundTasks::TokenRef& token) {
         PictureRef engineOutput = ticket.engineOutput;
         bool inputLoaded = true;
         if (!engineOutput) {
@@ -99,7 +100,7 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
             }
         }
         const PictureRef output = engineOutput && adjust ? adjust(engineOutput, preset) : nullptr;
-        handOver(token, [this, output, inputLoaded, engineOutput, ticket] {
+        BackgroundTasks::handOver(token, [this, output, inputLoaded, engineOutput, ticket] {
             const bool exporting = ticket.exporting;
             runs_.keepEngineOutput(ticket, engineOutput);
             if (!inputLoaded || !output) {
@@ -195,31 +196,6 @@ void MainScreenViewController::performHdrOperation() {
     imgToBeFilter_ = zoomedImage_;
     showScaledPreview();
     queueVisiblePartCut();
-}
-
-// ---- Background tasks ------------------------------------------------------------------
-
-void MainScreenViewController::startBackground(std::function<void(const BackgroundToken&)> work) {
-    BackgroundToken token = background_;
-    token->active.fetch_add(1);
-    runPool_.start([token, work = std::move(work)] {
-        if (token->alive.load()) {
-            work(token);
-        }
-        token->active.fetch_sub(1);
-    });
-}
-
-void MainScreenViewController::handOver(const BackgroundToken& token,
-                                        const std::function<void()>& work) {
-    if (!token->alive.load()) {
-        return;
-    }
-    dispatchSyncToMain([token, &work] {
-        if (token->alive.load()) {
-            work();
-        }
-    });
 }
 
 } // namespace lumivo

@@ -305,15 +305,9 @@ void MainScreenViewController::initialSetupView() {
     u.txtAddPhoto->show();
     u.imgColorFilterMode->setProperty("imageName", "tab_right_sel");
 
-    setupLabels();
     updateUIForMinimizeAndMaximizeSettingControls();
     setLocalizedStrings();
     setWindowButtonsActive(true);
-}
-
-void MainScreenViewController::setupLabels() {
-    // Text colours come from the look's style sheet, which the sheets share with
-    // the editor: titles white, item labels and sheet texts white at 0.7.
 }
 
 void MainScreenViewController::setLocalizedStrings() {
@@ -329,7 +323,6 @@ void MainScreenViewController::setLocalizedStrings() {
 }
 
 void MainScreenViewController::setupTitleBarViewForWindow(QWidget* window) {
-    windowMain_ = window;
     if (window == nullptr) {
         return;
     }
