@@ -4,6 +4,7 @@
 #include "editor/MainScreenViewController.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
+#include "imagefiles/PhotoLoad.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "model/ActionHistory.h"
 #include "platform/qt/DelayedPerform.h"
@@ -112,12 +113,12 @@ void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QSt
     showNewImageProgressBar();
     QElapsedTimer shown;
     shown.start();
-    tasks_.start([this, path, shown,
-                  decode = hooks_.decode](const BackgroundTasks::TokenRef& token) {
-        const std::string file = path.toStdString();
-        const DecodeResult decoded = decode ? decode(file) : DecodeResult{};
-        const bool corrupt = checkForCorruptFileAtPath(decoded);
-        const PhotoFileRef record = corrupt ? nullptr : std::make_shared<PhotoFile>(file);
+    tasks_.start([this, path, shown, load = hooks_.load](const BackgroundTasks::TokenRef& token) {
+        // The record and the picture from one reading of the file.
+        const LoadedPhoto loaded = load ? load(path.toStdString()) : LoadedPhoto{};
+        const DecodeResult& decoded = loaded.decoded;
+        const bool corrupt = checkForCorruptFileAtPath(decoded) || !loaded.record;
+        const PhotoFileRef record = corrupt ? nullptr : loaded.record;
         BackgroundTasks::handOver(token, [this, path, decoded, corrupt, record, shown] {
             runState_.decoded();
             const std::string extension = QFileInfo(path).suffix().toLower().toStdString();

@@ -27,6 +27,7 @@
 #include "editor/StateOwner.h"
 #include "editor/ZoomPan.h"
 #include "imagefiles/ImageDecoder.h"
+#include "imagefiles/PhotoLoad.h"
 #include "model/ActionHistory.h"
 #include "model/PanelTable.h"
 #include "model/PanelValues.h"
@@ -100,8 +101,12 @@ public:
             runEngine;
         std::function<PictureRef(const PictureRef& image, const SettingObject& preset)> adjust =
             adjustEngineOutput;
-        // Decodes a photo upright; called off the main thread.
+        // Decodes a picture file upright (a processing file, the benchmark
+        // picture); called off the main thread.
         std::function<DecodeResult(const std::string& path)> decode = decodeUprightPicture;
+        // Reads an opened photo's record and decodes it upright, reading the
+        // file once; called off the main thread.
+        std::function<LoadedPhoto(const std::string& path)> load = loadPhoto;
     };
 
     explicit MainScreenViewController(QWidget* parent = nullptr);

@@ -56,6 +56,10 @@ cv::Mat orientUpright(const cv::Mat& stored, int orientation) {
 
 DecodeResult decodePicture(const std::string& path, int orientation) {
     OpenedPhoto opened = openPhotoInput(path);
+    return decodeOpenedPhoto(opened, orientation);
+}
+
+DecodeResult decodeOpenedPhoto(OpenedPhoto& opened, int orientation) {
     if (!opened.input) {
         return {nullptr, opened.error};
     }
@@ -143,11 +147,12 @@ DecodeResult decodePicture(const std::string& path, int orientation) {
 }
 
 DecodeResult decodeUprightPicture(const std::string& path) {
-    const ImageMetadataRef metadata = readImageMetadata(path);
-    if (!metadata) {
-        return decodePicture(path, 1); // reports why the file is not readable
+    OpenedPhoto opened = openPhotoInput(path);
+    if (!opened.input) {
+        return {nullptr, opened.error};
     }
-    return decodePicture(path, metadata->orientation());
+    const ImageMetadataRef metadata = readImageMetadata(path, opened);
+    return decodeOpenedPhoto(opened, metadata ? metadata->orientation() : 1);
 }
 
 } // namespace lumivo

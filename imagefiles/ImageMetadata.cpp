@@ -205,8 +205,11 @@ ImageMetadataRef readImageMetadata(const std::string& path) {
     if (!opened.input) {
         return nullptr;
     }
-    const OIIO::ImageSpec layout = opened.input->spec();
-    opened.input->close();
+    return readImageMetadata(path, opened);
+}
+
+ImageMetadataRef readImageMetadata(const std::string& path, const OpenedPhoto& opened) {
+    const OIIO::ImageSpec& layout = opened.input->spec();
 
     auto metadata = std::make_shared<ImageMetadata>();
     auto& entries = metadata->entries_;

@@ -42,7 +42,8 @@ struct MetadataValue {
     std::optional<double> toReal(std::size_t i = 0) const;
 };
 
-struct ExivBlocks; // the exiv2 data kept for writing (internal)
+struct ExivBlocks;  // the exiv2 data kept for writing (internal)
+struct OpenedPhoto; // a file opened by the image library (internal)
 
 class ImageMetadata {
 public:
@@ -68,7 +69,8 @@ public:
     const ExivBlocks& blocks() const { return *blocks_; }
 
 private:
-    friend std::shared_ptr<const ImageMetadata> readImageMetadata(const std::string& path);
+    friend std::shared_ptr<const ImageMetadata> readImageMetadata(const std::string& path,
+                                                                  const OpenedPhoto& opened);
 
     std::map<std::string, MetadataValue> entries_;
     std::unique_ptr<ExivBlocks> blocks_;

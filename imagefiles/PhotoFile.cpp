@@ -59,6 +59,23 @@ PhotoFile::PhotoFile(const std::string& path)
     }
 }
 
+PhotoFile PhotoFile::describing(const std::string& path, std::int64_t width, std::int64_t height,
+                                ImageMetadataRef metadata) {
+    PhotoFile record;
+    record.filePath = path;
+    record.fileURL = path;
+    record.fileName = lastPathComponent(path);
+    record.fileExtension = pathExtension(path);
+    struct stat st {};
+    if (!path.empty() && ::stat(path.c_str(), &st) == 0) {
+        record.fileSize = std::to_string(static_cast<unsigned long long>(st.st_size));
+    }
+    record.width = std::max<std::int64_t>(width, 0);
+    record.height = std::max<std::int64_t>(height, 0);
+    record.metaInfoDict = std::move(metadata);
+    return record;
+}
+
 ImageMetadataRef PhotoFile::exifDict(const std::string& path) {
     return readImageMetadata(path);
 }

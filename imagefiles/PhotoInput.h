@@ -2,6 +2,9 @@
 // PhotoFormats.h only. Included by this layer's sources.
 #pragma once
 
+#include "imagefiles/ImageDecoder.h"
+#include "imagefiles/ImageMetadata.h"
+
 #include <OpenImageIO/imageio.h>
 #include <memory>
 #include <string>
@@ -23,5 +26,13 @@ struct OpenedPhoto {
 // large or implausible for the file's size, or data
 // no photo reader accepts ("not a readable image"). Never throws.
 OpenedPhoto openPhotoInput(const std::string& path);
+
+// The metadata dictionary of `path` with the layout of its opened first image
+// (`opened.input` not null); the image library does not open the file again.
+std::shared_ptr<const ImageMetadata> readImageMetadata(const std::string& path,
+                                                       const OpenedPhoto& opened);
+
+// Decodes the opened first image (see decodePicture); consumes `opened`.
+DecodeResult decodeOpenedPhoto(OpenedPhoto& opened, int orientation);
 
 } // namespace lumivo

@@ -167,11 +167,19 @@ TEST_F(EditorFaultTest, PhotosAreDecodedAndMeasuredOffTheMainThread) {
     std::atomic<int> enginesOnMain{0};
     std::atomic<int> engineCalls{0};
     MainScreenViewController::Hooks& hooks = editor_->hooks();
+    std::atomic<int> loads{0};
     hooks.decode = [&, mainThread](const std::string& path) {
         if (QThread::currentThread() == mainThread) {
             ++decodesOnMain;
         }
         return decodeUprightPicture(path);
+    };
+    hooks.load = [&, mainThread](const std::string& path) {
+        ++loads;
+        if (QThread::currentThread() == mainThread) {
+            ++decodesOnMain;
+        }
+        return loadPhoto(path);
     };
     hooks.engine = [&, mainThread](const PictureRef& image, const RunSwitches& switches) {
         ++engineCalls;
@@ -190,6 +198,7 @@ TEST_F(EditorFaultTest, PhotosAreDecodedAndMeasuredOffTheMainThread) {
     ASSERT_TRUE(waitForSettled());
     EXPECT_GT(owner_->pixelsProcessRate(), 0);
     EXPECT_EQ(engineCalls.load(), 2) << "the benchmark, then the run";
+    EXPECT_EQ(loads.load(), 1) << "the photo is read once";
     EXPECT_EQ(decodesOnMain.load(), 0);
     EXPECT_EQ(enginesOnMain.load(), 0);
     expectPreviewIsFresh();

@@ -1,7 +1,9 @@
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
+#include "imagefiles/PhotoLoad.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace lumivo {
@@ -132,6 +134,55 @@ TEST(PhotoFile, MultiPageTiffTakesTheMainPicturesSize) {
     ASSERT_TRUE(decoded.ok()) << decoded.error;
     EXPECT_EQ(decoded.picture->pixelWidth(), file.width);
     EXPECT_EQ(decoded.picture->pixelHeight(), file.height);
+}
+
+// The editor reads a photo's record and picture in one go: the same as reading
+// them one after the other.
+TEST(PhotoLoad, GivesWhatTheRecordAndTheDecoderGiveApart) {
+    ScratchFolder folder;
+    const std::string turned = folder.file("turned.jpg");
+    fixtures::writePixels(turned, fixtures::rgbOf(fixtures::quadrantPattern(64, 48)), 300.0f);
+    fixtures::addCameraMetadata(turned, {.orientation = 6, .thumbnail = true});
+    const std::string alpha = folder.file("alpha.png");
+    fixtures::writePixels(alpha, fixtures::quadrantPattern(9, 7));
+    const std::string damaged = folder.file("damaged.jpg");
+    {
+        const std::string bytes = fixtures::readBytes(turned);
+        std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() / 3);
+    }
+    const std::string text = folder.file("notes.png");
+    std::ofstream(text) << "not a picture";
+
+    for (const std::string& path : {turned, alpha, damaged, text, folder.file("missing.jpg")}) {
+        SCOPED_TRACE(path);
+        const LoadedPhoto loaded = loadPhoto(path);
+        const DecodeResult apart = decodeUprightPicture(path);
+        ASSERT_EQ(loaded.decoded.ok(), apart.ok());
+        EXPECT_EQ(loaded.decoded.error, apart.error);
+        if (!apart.ok()) {
+            EXPECT_EQ(loaded.record, nullptr);
+            continue;
+        }
+        EXPECT_EQ(
+            fixtures::maxDifference(loaded.decoded.picture->pixels(), apart.picture->pixels()),
+            0.0);
+        ASSERT_NE(loaded.record, nullptr);
+        const PhotoFile record(path);
+        EXPECT_EQ(loaded.record->filePath, record.filePath);
+        EXPECT_EQ(loaded.record->fileName, record.fileName);
+        EXPECT_EQ(loaded.record->fileExtension, record.fileExtension);
+        EXPECT_EQ(loaded.record->fileSize, record.fileSize);
+        EXPECT_EQ(loaded.record->width, record.width);
+        EXPECT_EQ(loaded.record->height, record.height);
+        ASSERT_NE(loaded.record->metaInfoDict, nullptr);
+        EXPECT_EQ(loaded.record->metaInfoDict->orientation(), record.metaInfoDict->orientation());
+        EXPECT_EQ(loaded.record->metaInfoDict->text("Exif.Image.Make"),
+                  record.metaInfoDict->text("Exif.Image.Make"));
+        EXPECT_EQ(loaded.record->metaInfoDict->integer("HasAlpha"),
+                  record.metaInfoDict->integer("HasAlpha"));
+    }
+    // The turned photo comes upright.
+    EXPECT_EQ(loadPhoto(turned).decoded.picture->pixelWidth(), 48);
 }
 
 } // namespace
