@@ -357,10 +357,12 @@ private:
     // and each new cut. A run's result is shown only when it was made from the
     // current cut; the engine's output is kept per picture and switches.
     RunTracker runs_;
-    // Only the latest of overlapping background cuts, scalings and compositions is shown.
+    // Only the latest of overlapping background cuts, scalings, compositions and
+    // divider crops is shown.
     std::uint64_t cutRequestSerial_ = 0;
     std::uint64_t scaleSerial_ = 0;
     std::uint64_t compositionSerial_ = 0;
+    std::uint64_t dividerSerial_ = 0;
     bool scalingPreview_ = false;
     bool cutAfterScale_ = false;
 

@@ -175,16 +175,20 @@ void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
     const PictureRef before = beforePicture();
     const float divider = dividerPosition();
     const double containerWidth = ui_->vwImageContainer->width();
-    tasks_.start([this, after, before, divider,
-                  containerWidth](const BackgroundTasks::TokenRef& token) {
+    const std::uint64_t serial = ++dividerSerial_;
+    tasks_.start([this, after, before, divider, containerWidth,
+                  serial](const BackgroundTasks::TokenRef& token) {
         const std::optional<float> w =
             beforeCropWidth(divider, containerWidth, after->size().width, before->size().height);
         if (!w) {
             return;
         }
         const PictureRef crop = cropImage(before, {0, 0, double(*w), before->size().height});
-        BackgroundTasks::handOver(token, [this, crop, after, before] {
-            if (flag_current_Preview_Style_ != 1 || !crop) {
+        BackgroundTasks::handOver(token, [this, crop, after, before, serial] {
+            // A later divider move, a newer result or a new cut has been shown
+            // meanwhile: this crop would bring back an older picture.
+            if (serial != dividerSerial_ || after != imgFilteredOriginal_ ||
+                before != beforePicture() || flag_current_Preview_Style_ != 1 || !crop) {
                 return;
             }
             showPicture(ui_->imgFilteredImgVWLeft, crop);
@@ -276,7 +280,9 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
         return;
     }
     const std::uint64_t serial = ++compositionSerial_;
-    tasks_.start([this, output, before, divider, containerWidth,
+    // Divider crops under way were made for an older result: they are dropped.
+    const std::uint64_t dividerAtStart = ++dividerSerial_;
+    tasks_.start([this, output, before, divider, containerWidth, dividerAtStart,
                   serial](const BackgroundTasks::TokenRef& token) {
         const PictureRef after = scaleImage(pictureView(output), before->size());
         PictureRef crop;
@@ -290,7 +296,7 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
         const QImage afterImage = after && crop ? toQImage(*after) : QImage();
         const QImage cropImageForView = after && crop ? toQImage(*crop) : QImage();
         BackgroundTasks::handOver(token, [this, after, crop, before, afterImage, cropImageForView,
-                                          serial] {
+                                          serial, dividerAtStart] {
             if (serial != compositionSerial_) {
                 return; // a later composition shows a newer result
             }
@@ -312,6 +318,10 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
             setFrame(ui_->imgFilteredImgVWRight, {0, 0, container.width, container.height});
             setFrame(ui_->imgFilteredImgVWLeft, {x, y, crop->size().width, after->size().height});
             raiseOverlays();
+            if (dividerSerial_ != dividerAtStart) {
+                // The divider moved while this was composed: its crop is made anew.
+                setupPreviewOnMovingSplitviewDivider();
+            }
             enableActionsOnMainThread();
         });
     });
