@@ -68,6 +68,13 @@ class FloatSlider;
 class CustomSplitViewDelegate;
 class OnlyDecimalNumberValidator;
 
+// Where the editor works: in the application's own window, or as the editing
+// extension in a window another program supplies. The extension's editor is
+// set up by its controller when editing starts, observes only the split view's
+// notification, builds no title-bar controls, shows no drag-and-drop hint and
+// does not zoom with the wheel.
+enum class EditorRole { Application, Extension };
+
 class MainScreenViewController : public QWidget,
                                  public DraggingViewDelegate,
                                  public FileDraggingViewDelegate,
@@ -109,8 +116,11 @@ public:
         std::function<DecodeResult(const std::string& path)> decode = decodeUprightPicture;
     };
 
-    explicit MainScreenViewController(QWidget* parent = nullptr);
+    explicit MainScreenViewController(QWidget* parent = nullptr,
+                                      EditorRole role = EditorRole::Application);
     ~MainScreenViewController() override;
+
+    EditorRole role() const { return role_; }
 
     Hooks& hooks() { return hooks_; }
 
@@ -221,7 +231,11 @@ public:
     void mouseDown(QMouseEvent* event) override { previewMouseDown(event); }
     void mouseDragged(QMouseEvent* event) override { previewMouseDragged(event); }
     void mouseUp(QMouseEvent* event) override { previewMouseUp(event); }
-    void scrollWheel(QWheelEvent* event, QWidget* view) override { scrollWheelView(event, view); }
+    void scrollWheel(QWheelEvent* event, QWidget* view) override {
+        if (role_ == EditorRole::Application) {
+            scrollWheelView(event, view);
+        }
+    }
     void upArrowKeyOnTextField(CustomTextField* /*field*/) override {}
     void downArrowKeyOnTextField(CustomTextField* /*field*/) override {}
 
@@ -231,6 +245,16 @@ public:
     void setupAndShowProgressBarViewForCurrentImage();
     void updateProgress();
     void showProgressBarCompleted();
+
+    // ---- Full-resolution render for the editing extension --------------------------
+    // Renders the loaded photo at full resolution with the panel's current values,
+    // through the export run, and calls `done` once on the main thread with the
+    // picture, or with null when no render could be made (no photo, the editor is
+    // busy, or the run yielded nothing). The result is kept as lastExportedImage().
+    void renderFullResolution(std::function<void(const PictureRef& image)> done);
+    // Registers the editor's notifications: in the extension role only the split
+    // view's; in the application also the menus, the title bar and the window's.
+    void subscribeToNotifications();
 
     // ---- State read by tests and by the window around the editor ---------------
     bool isRunningAlgorithm() const { return runState_.runInProgress(); }
@@ -290,7 +314,6 @@ private:
 
     // Set-up helpers
     void connectActions();
-    void subscribeToNotifications();
     void attachNumberFormatters();
     void layoutMainContainer();
     void setWindowButtonsActive(bool active);
@@ -362,6 +385,9 @@ private:
     QDialog* winRateUs_ = nullptr;
     QPointer<QWidget> windowMain_;
     Hooks hooks_;
+    EditorRole role_ = EditorRole::Application;
+    // Waits for the full-resolution render asked for by renderFullResolution().
+    std::function<void(const PictureRef& image)> fullResolutionDone_;
 
     // Run state
     // The editor's mode (idle, decoding, measuring, running, refreshing), whether

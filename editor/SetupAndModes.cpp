@@ -195,6 +195,9 @@ void MainScreenViewController::subscribeToNotifications() {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(QString::fromLatin1(notifications::kSpliviewPositionMoved), this,
                        [this](const Notification&) { splitViewPositionChanged(); });
+    if (role_ == EditorRole::Extension) {
+        return;
+    }
     center.addObserver(QString::fromLatin1(notifications::kOpenPhotoFromMenuTapped), this,
                        [this](const Notification&) { btnOpenFileFromMenuTapped(); });
     center.addObserver(QString::fromLatin1(notifications::kClosePhotoFromMenuTapped), this,
@@ -287,7 +290,13 @@ void MainScreenViewController::initialSetupView() {
     flag_color_filter_Mode_ = 1;
     selectColorFilterTab(1, false);
     u.vwHeaderFileInfo->hide();
-    u.txtAddPhoto->show();
+    u.txtAddPhoto->setVisible(role_ == EditorRole::Application);
+    if (role_ == EditorRole::Extension) {
+        // The host program supplies the window and its title bar.
+        u.btnCloseWindow->hide();
+        u.btnMinimizeWindow->hide();
+        u.btnZoomWindow->hide();
+    }
     u.imgColorFilterMode->setProperty("imageName", "tab_right_sel");
 
     setupLabels();
