@@ -26,6 +26,8 @@ ExtensionController::ExtensionController(std::filesystem::path stringsDirectory)
     // The editor reaches its state owner on every access: this controller,
     // from before the editor exists until after it is gone.
     StateOwner::setShared(this);
+    // Owned by this controller and deleted with it. The host puts the view into
+    // its window; should the window be destroyed first, the pointer clears.
     editor_ = new MainScreenViewController(nullptr, EditorRole::Extension);
     endResizeTimer_.setSingleShot(true);
     endResizeTimer_.setInterval(kEndResizeMs);

@@ -83,15 +83,20 @@ void HostSession::buildWindow() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(controller_->view(), 1);
-    auto* bar = new QHBoxLayout;
+    // The host's own strip under the editor, dark like the editor around it.
+    auto* strip = new QWidget(window_.get());
+    strip->setObjectName(QStringLiteral("hostControls"));
+    strip->setAttribute(Qt::WA_StyledBackground);
+    strip->setStyleSheet(QStringLiteral("#hostControls { background: #262626; }"));
+    auto* bar = new QHBoxLayout(strip);
     bar->setContentsMargins(12, 8, 12, 8);
     bar->addStretch(1);
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), window_.get());
-    doneButton_ = new QPushButton(QStringLiteral("Done"), window_.get());
+    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), strip);
+    doneButton_ = new QPushButton(QStringLiteral("Done"), strip);
     doneButton_->setDefault(true);
     bar->addWidget(cancelButton_);
     bar->addWidget(doneButton_);
-    layout->addLayout(bar);
+    layout->addWidget(strip);
     connect(cancelButton_, &QPushButton::clicked, this, &HostSession::cancel);
     connect(doneButton_, &QPushButton::clicked, this, &HostSession::done);
     window_->resize(1300, 860);

@@ -80,6 +80,22 @@ TEST(GimpPlugIn, EnhancesTheLayerAsTheHostDoesAndKeepsTheAdjustmentData) {
     const QString plugIn =
         root.filePath(QStringLiteral("gimp-profile/plug-ins/lumivo-gimp/lumivo-gimp"));
     ASSERT_TRUE(QFile::copy(QStringLiteral(LUMIVO_GIMP_PLUGIN), plugIn));
+    // GIMP asks every plug-in on its path what it offers the first time it
+    // starts with a profile: the path holds only what the test needs (PNG and
+    // JPEG files, the batch interpreter and ours), which keeps the start short.
+    const QString systemPlugIns = QStringLiteral(LUMIVO_GIMP_SYSTEM_PLUGINS);
+    for (const char* name : {"file-png", "file-jpeg", "script-fu"}) {
+        ASSERT_TRUE(QFile::link(
+            systemPlugIns + QLatin1Char('/') + QLatin1String(name),
+            root.filePath(QStringLiteral("gimp-profile/plug-ins/") + QLatin1String(name))))
+            << name;
+    }
+    QFile gimprc(root.filePath(QStringLiteral("gimp-profile/gimprc")));
+    ASSERT_TRUE(gimprc.open(QIODevice::WriteOnly));
+    gimprc.write(QStringLiteral("(plug-in-path \"%1\")\n")
+                     .arg(root.filePath(QStringLiteral("gimp-profile/plug-ins")))
+                     .toUtf8());
+    gimprc.close();
 
     cv::Mat photo(72, 108, CV_8UC3);
     for (int y = 0; y < photo.rows; ++y) {
