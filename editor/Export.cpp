@@ -24,6 +24,7 @@
 #include <QGridLayout>
 #include <QProgressBar>
 #include <QUrl>
+#include <utility>
 
 namespace lumivo {
 
@@ -99,9 +100,39 @@ void MainScreenViewController::btnExportHDRImageTapped(QAbstractButton* sender) 
     runState_.setExporting(false);
 }
 
+void MainScreenViewController::renderFullResolution(
+    std::function<void(const PictureRef& image)> done) {
+    if (!done) {
+        return;
+    }
+    if (fullResolutionDone_ || runState_.busy() || !owner().selectedImageFile()) {
+        performAfterDelay(this, 0, [done = std::move(done)] { done(nullptr); });
+        return;
+    }
+    fullResolutionDone_ = std::move(done);
+    startExportRun();
+    if (!runState_.runInProgress()) {
+        // No run could start: the caller still hears back once.
+        performAfterDelay(this, 0,
+                          [done = std::exchange(fullResolutionDone_, nullptr)] { done(nullptr); });
+    }
+}
+
 void MainScreenViewController::originalPhotoToExportEnhancingCompletedOutputImage(
     const PictureRef& image) {
     runState_.setExporting(false);
+    if (fullResolutionDone_) {
+        // The extension's render: kept, and handed to the one who asked for it.
+        const auto done = std::exchange(fullResolutionDone_, nullptr);
+        if (image) {
+            exports_.keepResult(image);
+            performAfterDelay(this, 0.1, [this] { enableActionsInDeafultMode(); });
+        } else {
+            performAfterDelay(this, 0.1, [this] { finishRunWithoutResult(); });
+        }
+        done(image);
+        return;
+    }
     if (!image) {
         endRunWithoutImage(false);
         return;

@@ -44,12 +44,13 @@ QString MainScreenViewController::localized(const char* key) const {
     return QString::fromStdString(owner().getLocalizedStringForKey(key));
 }
 
-MainScreenViewController::MainScreenViewController(QWidget* parent)
+MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole role)
     : QWidget(parent), ui_(std::make_unique<Ui::MainScreenViewController>()),
       uiLoadSheet_(std::make_unique<Ui::LoadProgressSheet>()),
       uiSaveSheet_(std::make_unique<Ui::SaveChangesSheet>()),
       uiRateSheet_(std::make_unique<Ui::RateUsSheet>()),
       history_(std::make_unique<ActionHistory>()) {
+    role_ = role;
     // The view.
     ui_->setupUi(this);
     panel_ = new PanelBinding(ui_->vwSettings, ui_->checkColorEnhance, ui_->checkContrastEnhance,
@@ -126,9 +127,12 @@ MainScreenViewController::MainScreenViewController(QWidget* parent)
     // The main container is sized by its layout, which may settle after the
     // editor's own resize (the panel showing or hiding): its overlays follow it.
     ui_->vwMainContainer->installEventFilter(this);
-    initialSetupView();
-    setupAdjustParamView();
-    subscribeToNotifications();
+    // The extension's controller sets its editor up when editing starts.
+    if (role_ == EditorRole::Application) {
+        initialSetupView();
+        setupAdjustParamView();
+        subscribeToNotifications();
+    }
     // Quitting never leaves the editor's temporary files behind.
     connect(qApp, &QCoreApplication::aboutToQuit, this,
             &MainScreenViewController::removeTemporaryFiles);

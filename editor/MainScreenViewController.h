@@ -67,6 +67,13 @@ class PanelBinding;
 class CustomSplitViewDelegate;
 class OnlyDecimalNumberValidator;
 
+// Where the editor works: in the application's own window, or as the editing
+// extension in a window another program supplies. The extension's editor is
+// set up by its controller when editing starts, observes only the split view's
+// notification, builds no title-bar controls, shows no drag-and-drop hint and
+// does not zoom with the wheel.
+enum class EditorRole { Application, Extension };
+
 class MainScreenViewController : public QWidget {
     Q_OBJECT
 public:
@@ -109,8 +116,11 @@ public:
         std::function<LoadedPhoto(const std::string& path)> load = loadPhoto;
     };
 
-    explicit MainScreenViewController(QWidget* parent = nullptr);
+    explicit MainScreenViewController(QWidget* parent = nullptr,
+                                      EditorRole role = EditorRole::Application);
     ~MainScreenViewController() override;
+
+    EditorRole role() const { return role_; }
 
     Hooks& hooks() { return hooks_; }
 
@@ -223,6 +233,16 @@ public:
     void updateProgress();
     void showProgressBarCompleted();
 
+    // ---- Full-resolution render for the editing extension --------------------------
+    // Renders the loaded photo at full resolution with the panel's current values,
+    // through the export run, and calls `done` once on the main thread with the
+    // picture, or with null when no render could be made (no photo, the editor is
+    // busy, or the run yielded nothing). The result is kept as lastExportedImage().
+    void renderFullResolution(std::function<void(const PictureRef& image)> done);
+    // Registers the editor's notifications: in the extension role only the split
+    // view's; in the application also the menus, the title bar and the window's.
+    void subscribeToNotifications();
+
     // ---- State read by tests and by the window around the editor ---------------
     bool isRunningAlgorithm() const { return runState_.runInProgress(); }
     bool isExportingPhoto() const { return runState_.exporting(); }
@@ -273,7 +293,6 @@ protected:
 private:
     // Set-up helpers
     void connectActions();
-    void subscribeToNotifications();
     void attachNumberFormatters();
     void layoutMainContainer();
     void setWindowButtonsActive(bool active);
@@ -337,6 +356,9 @@ private:
     QDialog* windowSaveChanges_ = nullptr;
     QDialog* winRateUs_ = nullptr;
     Hooks hooks_;
+    EditorRole role_ = EditorRole::Application;
+    // Waits for the full-resolution render asked for by renderFullResolution().
+    std::function<void(const PictureRef& image)> fullResolutionDone_;
 
     // Run state
     // The editor's mode (idle, decoding, measuring, running, refreshing), whether

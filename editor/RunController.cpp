@@ -146,6 +146,10 @@ void MainScreenViewController::endRunWithoutImage(bool exporting) {
     // load, the load sheet closes with an alert.
     qWarning() << "An error occured:"
                << "the enhancement run delivered no image";
+    if (exporting && fullResolutionDone_) {
+        originalPhotoToExportEnhancingCompletedOutputImage(nullptr);
+        return;
+    }
     if (exporting) {
         runState_.setExporting(false);
         const bool share = exports_.takeShareRequest();

@@ -213,6 +213,9 @@ void MainScreenViewController::subscribeToNotifications() {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(QString::fromLatin1(notifications::kSpliviewPositionMoved), this,
                        [this](const Notification&) { splitViewPositionChanged(); });
+    if (role_ == EditorRole::Extension) {
+        return;
+    }
     center.addObserver(QString::fromLatin1(notifications::kOpenPhotoFromMenuTapped), this,
                        [this](const Notification&) { btnOpenFileFromMenuTapped(); });
     center.addObserver(QString::fromLatin1(notifications::kClosePhotoFromMenuTapped), this,
@@ -302,7 +305,13 @@ void MainScreenViewController::initialSetupView() {
     panel_->applyRanges();
     selectColorFilterTab(1, false);
     u.vwHeaderFileInfo->hide();
-    u.txtAddPhoto->show();
+    u.txtAddPhoto->setVisible(role_ == EditorRole::Application);
+    if (role_ == EditorRole::Extension) {
+        // The host program supplies the window and its title bar.
+        u.btnCloseWindow->hide();
+        u.btnMinimizeWindow->hide();
+        u.btnZoomWindow->hide();
+    }
     u.imgColorFilterMode->setProperty("imageName", "tab_right_sel");
 
     updateUIForMinimizeAndMaximizeSettingControls();

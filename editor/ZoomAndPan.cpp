@@ -117,7 +117,8 @@ void MainScreenViewController::btnZoomOutTapped() {
 }
 
 void MainScreenViewController::scrollWheelView(QWheelEvent* event) {
-    if (event == nullptr) {
+    // The editing extension does not zoom with the wheel.
+    if (event == nullptr || role_ != EditorRole::Application) {
         return;
     }
     // Without a photo there is nothing to zoom.

@@ -154,8 +154,9 @@ void BM_AdjustmentSliderToPreview(benchmark::State& state) {
     setContrast(editor(), state.range(0) != 0);
     panelChange(state, [](Editor& e, int step) {
         lumivo::FloatSlider* slider = e.editor->ui()->sliderSaturation;
+        // What releasing the handle does.
         slider->setFloatValue(step % 2 == 0 ? 60.0F : 40.0F);
-        e.editor->handleSliderCustomEnhance(slider);
+        emit slider->floatValueChanged(slider->floatValue());
     });
 }
 
@@ -165,7 +166,7 @@ void BM_StrengthSliderToPreview(benchmark::State& state) {
     panelChange(state, [](Editor& e, int step) {
         lumivo::FloatSlider* slider = e.editor->ui()->sliderHDRAmount;
         slider->setFloatValue(step % 2 == 0 ? 25.0F : 15.0F);
-        e.editor->sliderHDRAmountValueChanged();
+        emit slider->floatValueChanged(slider->floatValue());
     });
 }
 

@@ -1,0 +1,144 @@
+#include "photos_extension/AdjustmentArchive.h"
+
+#include <cstdlib>
+#include <memory>
+#include <plist/plist.h>
+
+namespace lumivo::extension {
+
+namespace {
+
+struct PlistFree {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+std::string toBinary(plist_t root) {
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(root, &bytes, &length);
+    std::string out = bytes != nullptr ? std::string(bytes, length) : std::string();
+    plist_to_bin_free(bytes);
+    return out;
+}
+
+// Parses a binary property list only: the archive and the record are always binary.
+PlistPtr fromBinary(std::string_view bytes) {
+    if (bytes.size() < 8 || bytes.size() > kMaxAdjustmentBytes ||
+        bytes.substr(0, 6) != std::string_view("bplist")) {
+        return nullptr;
+    }
+    plist_t root = nullptr;
+    plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    return PlistPtr(root);
+}
+
+std::optional<std::string> stringValue(plist_t node) {
+    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
+        return std::nullopt;
+    }
+    char* text = nullptr;
+    plist_get_string_val(node, &text);
+    if (text == nullptr) {
+        return std::nullopt;
+    }
+    std::string out(text);
+    std::free(text);
+    return out;
+}
+
+std::optional<std::uint64_t> uintValue(plist_t node) {
+    if (node == nullptr || plist_get_node_type(node) != PLIST_UINT) {
+        return std::nullopt;
+    }
+    uint64_t value = 0;
+    plist_get_uint_val(node, &value);
+    return value;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> archivedDataWithRootObject(const std::string& path) {
+    PlistPtr root(plist_new_dict());
+    plist_dict_set_item(root.get(), "$archiver", plist_new_string("NSKeyedArchiver"));
+    plist_dict_set_item(root.get(), "$version", plist_new_uint(100000));
+    plist_t objects = plist_new_array();
+    plist_array_append_item(objects, plist_new_string("$null"));
+    plist_array_append_item(objects, plist_new_string(path.c_str()));
+    plist_dict_set_item(root.get(), "$objects", objects);
+    plist_t top = plist_new_dict();
+    plist_dict_set_item(top, "root", plist_new_uid(1));
+    plist_dict_set_item(root.get(), "$top", top);
+    const std::string bytes = toBinary(root.get());
+    return {bytes.begin(), bytes.end()};
+}
+
+std::optional<std::string> unarchivedRootString(const std::vector<std::uint8_t>& archive) {
+    const PlistPtr root =
+        fromBinary(std::string_view(reinterpret_cast<const char*>(archive.data()), archive.size()));
+    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
+        return std::nullopt;
+    }
+    if (stringValue(plist_dict_get_item(root.get(), "$archiver")) != "NSKeyedArchiver" ||
+        uintValue(plist_dict_get_item(root.get(), "$version")) != 100000U) {
+        return std::nullopt;
+    }
+    plist_t top = plist_dict_get_item(root.get(), "$top");
+    plist_t objects = plist_dict_get_item(root.get(), "$objects");
+    if (top == nullptr || plist_get_node_type(top) != PLIST_DICT || objects == nullptr ||
+        plist_get_node_type(objects) != PLIST_ARRAY) {
+        return std::nullopt;
+    }
+    plist_t uid = plist_dict_get_item(top, "root");
+    if (uid == nullptr || plist_get_node_type(uid) != PLIST_UID) {
+        return std::nullopt;
+    }
+    uint64_t index = 0;
+    plist_get_uid_val(uid, &index);
+    if (index == 0 || index >= plist_array_get_size(objects)) {
+        return std::nullopt;
+    }
+    return stringValue(plist_array_get_item(objects, static_cast<uint32_t>(index)));
+}
+
+AdjustmentData adjustmentDataForPhoto(const std::string& photoPath) {
+    return {kAdjustmentFormatIdentifier, kAdjustmentFormatVersion,
+            archivedDataWithRootObject(photoPath)};
+}
+
+std::string encodeAdjustmentRecord(const AdjustmentData& data) {
+    PlistPtr root(plist_new_dict());
+    plist_dict_set_item(root.get(), "formatIdentifier",
+                        plist_new_string(data.formatIdentifier.c_str()));
+    plist_dict_set_item(root.get(), "formatVersion", plist_new_string(data.formatVersion.c_str()));
+    plist_dict_set_item(
+        root.get(), "data",
+        plist_new_data(reinterpret_cast<const char*>(data.data.data()), data.data.size()));
+    return toBinary(root.get());
+}
+
+std::optional<AdjustmentData> decodeAdjustmentRecord(std::string_view bytes) {
+    const PlistPtr root = fromBinary(bytes);
+    if (!root || plist_get_node_type(root.get()) != PLIST_DICT) {
+        return std::nullopt;
+    }
+    const std::optional<std::string> identifier =
+        stringValue(plist_dict_get_item(root.get(), "formatIdentifier"));
+    const std::optional<std::string> version =
+        stringValue(plist_dict_get_item(root.get(), "formatVersion"));
+    plist_t data = plist_dict_get_item(root.get(), "data");
+    if (!identifier || !version || data == nullptr || plist_get_node_type(data) != PLIST_DATA) {
+        return std::nullopt;
+    }
+    char* raw = nullptr;
+    uint64_t length = 0;
+    plist_get_data_val(data, &raw, &length);
+    AdjustmentData out{*identifier, *version, {}};
+    if (raw != nullptr) {
+        out.data.assign(raw, raw + length);
+        std::free(raw);
+    }
+    return out;
+}
+
+} // namespace lumivo::extension

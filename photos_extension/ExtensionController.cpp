@@ -1,0 +1,232 @@
+#include "photos_extension/ExtensionController.h"
+
+#include "editor/MainScreenViewController.h"
+#include "imagefiles/PhotoFile.h"
+#include "model/SettingArchive.h"
+#include "photos_extension/AdjustmentArchive.h"
+#include "photos_extension/RenderedContent.h"
+#include "platform/qt/NotificationCenter.h"
+
+#include <QDebug>
+#include <QDialog>
+#include <QEvent>
+#include <utility>
+
+namespace lumivo::extension {
+
+namespace {
+// How often a pending load or finish looks at the editor again.
+constexpr int kWatchIntervalMs = 20;
+// A window that has not changed size for this long has ended its live resize.
+constexpr int kEndResizeMs = 250;
+} // namespace
+
+ExtensionController::ExtensionController(std::filesystem::path stringsDirectory)
+    : dictLanguageTokens_(LocalizedStrings::fromEnvironment(std::move(stringsDirectory))) {
+    // The editor reaches its state owner on every access: this controller,
+    // from before the editor exists until after it is gone.
+    StateOwner::setShared(this);
+    // Owned by this controller and deleted with it. The host puts the view into
+    // its window; should the window be destroyed first, the pointer clears.
+    editor_ = new MainScreenViewController(nullptr, EditorRole::Extension);
+    endResizeTimer_.setSingleShot(true);
+    endResizeTimer_.setInterval(kEndResizeMs);
+    connect(&endResizeTimer_, &QTimer::timeout, this, [this] {
+        if (editor_) {
+            editor_->windowDidEndLiveResize();
+        }
+    });
+    watchTimer_.setInterval(kWatchIntervalMs);
+    connect(&watchTimer_, &QTimer::timeout, this, &ExtensionController::watchEditor);
+}
+
+ExtensionController::~ExtensionController() {
+    watchTimer_.stop();
+    initialSetup_.cancel();
+    stopObservingWindow();
+    if (completionHandlerBlock_) {
+        // The host hears back once even when the extension goes away first.
+        isExportingPhoto_ = false;
+        callToCompletionHandlerBlock(nullptr);
+    }
+    delete editor_.data();
+    if (StateOwner::shared() == this) {
+        StateOwner::setShared(nullptr);
+    }
+}
+
+bool ExtensionController::canHandleAdjustmentData(const AdjustmentData& /*data*/) const {
+    // Earlier edits are never resumed: the host hands over the photo as it is now.
+    return false;
+}
+
+QWidget* ExtensionController::view() const {
+    return editor_.data();
+}
+
+std::string ExtensionController::getLocalizedStringForKey(const std::string& key) const {
+    return dictLanguageTokens_.getLocalizedStringForKey(key);
+}
+
+void ExtensionController::startContentEditing(const ContentEditingInput& input) {
+    qInfo("startContentEditingWithInput");
+    input_ = input;
+    editor_->initialSetupView();
+    editor_->setupAdjustParamView();
+    // The split view's notification, and the resizes of the window that holds
+    // the editor now (the host's). Nothing else: the host supplies the window.
+    editor_->subscribeToNotifications();
+    stopObservingWindow();
+    observedWindow_ = editor_->window();
+    if (observedWindow_ && observedWindow_ != editor_) {
+        observedWindow_->installEventFilter(this);
+    }
+    initialSetup_ = performAfterDelay(this, 0.3, [this] { performInitialViewSetup(); });
+}
+
+void ExtensionController::performInitialViewSetup() {
+    qInfo("performInitialViewSetup");
+    const auto record = std::make_shared<PhotoFile>(input_.fullSizeImagePath);
+    setArraySelectedImagesToProcess({record});
+    setState(EditingState::Loading);
+    if (!arraySelectedImagesToProcess().empty()) {
+        editor_->updateSelectedImageToBeFilteredWithPath(
+            QString::fromStdString(arraySelectedImagesToProcess().front()->filePath));
+    }
+    watchTimer_.start();
+}
+
+void ExtensionController::setState(EditingState state) {
+    if (state_ != state) {
+        state_ = state;
+        emit editingStateChanged(state);
+    }
+}
+
+void ExtensionController::watchEditor() {
+    if (!editor_) {
+        watchTimer_.stop();
+        return;
+    }
+    const bool loadSheetUp =
+        editor_->loadProgressSheet() != nullptr && editor_->loadProgressSheet()->isVisible();
+    // Before the photo's load starts there is nothing to wait for.
+    const bool quiet = state_ == EditingState::Starting || (editor_->isSettled() && !loadSheetUp);
+    if (!quiet) {
+        return;
+    }
+    if (state_ == EditingState::Loading) {
+        if (!selectedImageFile_ || !editor_->imgFilteredOriginal()) {
+            setState(EditingState::Failed);
+        } else if (!settingsFile_.empty() && !settingsApplied_) {
+            settingsApplied_ = true;
+            try {
+                editor_->changeSettingAccordingToPreset(readSettingObjectFile(settingsFile_));
+                editor_->addActionToBeMonitored();
+                return; // Editing once the run for the new values has settled.
+            } catch (const std::exception& error) {
+                qWarning("An error occured: %s", error.what());
+                setState(EditingState::Failed);
+            }
+        } else {
+            setState(EditingState::Editing);
+        }
+    }
+    if (completionHandlerBlock_ && !renderStarted_) {
+        startRenderWhenSettled();
+        return;
+    }
+    if (!completionHandlerBlock_ && state_ != EditingState::Loading) {
+        watchTimer_.stop();
+    }
+}
+
+void ExtensionController::finishContentEditing(CompletionHandler completion) {
+    qInfo("finishContentEditingWithCompletionHandler");
+    if (!completion) {
+        return;
+    }
+    if (completionHandlerBlock_) {
+        // A finish is under way already; this handler hears back at once.
+        completion(std::nullopt);
+        return;
+    }
+    completionHandlerBlock_ = std::move(completion);
+    isExportingPhoto_ = true;
+    renderStarted_ = false;
+    // The render starts once the editor has nothing pending, so that a run
+    // under way (whose result is a preview) finishes first and the render has
+    // the values of this moment.
+    watchTimer_.start();
+    watchEditor();
+}
+
+void ExtensionController::startRenderWhenSettled() {
+    renderStarted_ = true;
+    if (!isExportingPhoto_ || !selectedImageFile_) {
+        // Cancelled meanwhile, or there is no photo to render.
+        callToCompletionHandlerBlock(nullptr);
+        return;
+    }
+    editor_->renderFullResolution([this](const PictureRef& image) {
+        originalPhotoToExportEnhancingCompletedOutputImage(image);
+    });
+}
+
+void ExtensionController::originalPhotoToExportEnhancingCompletedOutputImage(
+    const PictureRef& image) {
+    if (image) {
+        qInfo("Enhancing Done !!");
+    }
+    callToCompletionHandlerBlock(image);
+}
+
+void ExtensionController::callToCompletionHandlerBlock(const PictureRef& render) {
+    CompletionHandler handler = std::exchange(completionHandlerBlock_, nullptr);
+    renderStarted_ = false;
+    if (!handler) {
+        return;
+    }
+    if (!isExportingPhoto_ || !render || !selectedImageFile_) {
+        isExportingPhoto_ = false;
+        handler(std::nullopt);
+        return;
+    }
+    ContentEditingOutput output = ContentEditingOutput::forInput(input_);
+    output.adjustmentData = adjustmentDataForPhoto(selectedImageFile_->filePath);
+    qInfo("output.renderedContentURL %s", output.renderedContentPath.c_str());
+    const std::string error = writeRenderedContent(*render, output.renderedContentPath);
+    isExportingPhoto_ = false;
+    if (!error.empty()) {
+        qWarning("An error occured: %s", error.c_str());
+        handler(std::nullopt);
+        return;
+    }
+    handler(std::move(output));
+}
+
+void ExtensionController::cancelContentEditing() {
+    isExportingPhoto_ = false;
+    if (editor_) {
+        NotificationCenter::defaultCenter().removeObservers(editor_.data());
+    }
+    stopObservingWindow();
+}
+
+void ExtensionController::stopObservingWindow() {
+    if (observedWindow_) {
+        observedWindow_->removeEventFilter(this);
+    }
+    observedWindow_.clear();
+    endResizeTimer_.stop();
+}
+
+bool ExtensionController::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == observedWindow_ && event->type() == QEvent::Resize && editor_) {
+        editor_->windowDidResize();
+        endResizeTimer_.start();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace lumivo::extension

@@ -1,0 +1,38 @@
+// The interface the extension's plug-in (a shared library loaded with
+// QPluginLoader) offers its host: it makes one content-editing controller per
+// editing request. The plug-in's metadata (extension.json) declares what it
+// edits and its adjustment-data format.
+#pragma once
+
+#include "photos_extension/ContentEditing.h"
+
+#include <QtPlugin>
+#include <memory>
+#include <string>
+
+namespace lumivo::extension {
+
+class ContentEditingExtension {
+public:
+    virtual ~ContentEditingExtension() = default;
+
+    // A controller for one editing request. The host keeps at most one at a
+    // time: while it exists it is the process's editor state owner.
+    virtual std::unique_ptr<ContentEditingController> makeContentEditingController() = 0;
+
+    // For hosts run from scripts: true once the photo handed to `controller`
+    // at start is loaded and first enhanced, and nothing is pending; false
+    // while it loads. `failed` is set when it could not be loaded.
+    virtual bool isReadyToFinish(const ContentEditingController& controller,
+                                 bool& failed) const = 0;
+
+    // For hosts run from scripts: the adjustment values to start from, a
+    // settings file applied once the photo has loaded. Call before start.
+    virtual void setStartingSettingsFile(ContentEditingController& controller,
+                                         const std::string& path) = 0;
+};
+
+} // namespace lumivo::extension
+
+#define LumivoContentEditingExtension_iid "com.quillfen.Lumivo.ContentEditingExtension/1.0"
+Q_DECLARE_INTERFACE(lumivo::extension::ContentEditingExtension, LumivoContentEditingExtension_iid)

@@ -1,0 +1,146 @@
+// The adjustment data: a keyed archive of the photo's path, and the record
+// file a host keeps it in.
+#include "photos_extension/AdjustmentArchive.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <plist/plist.h>
+#include <string>
+#include <vector>
+
+namespace lumivo::extension {
+namespace {
+
+struct PlistDeleter {
+    void operator()(plist_t node) const { plist_free(node); }
+};
+using Plist = std::unique_ptr<void, PlistDeleter>;
+
+std::string text(plist_t node) {
+    char* value = nullptr;
+    plist_get_string_val(node, &value);
+    std::string out = value ? value : "";
+    std::free(value);
+    return out;
+}
+
+// Read with libplist directly, not with our decoder: the layout other readers see.
+TEST(AdjustmentArchive, IsABinaryKeyedArchiveOfThePathString) {
+    const std::string path = "/photos/Ünïcode dir/IMG 0001.HEIC";
+    const std::vector<std::uint8_t> archive = archivedDataWithRootObject(path);
+    ASSERT_GT(archive.size(), 8U);
+    EXPECT_EQ(std::string(archive.begin(), archive.begin() + 8), "bplist00");
+
+    plist_t raw = nullptr;
+    plist_from_bin(reinterpret_cast<const char*>(archive.data()), uint32_t(archive.size()), &raw);
+    const Plist root(raw);
+    ASSERT_TRUE(root);
+    ASSERT_EQ(plist_get_node_type(root.get()), PLIST_DICT);
+    EXPECT_EQ(text(plist_dict_get_item(root.get(), "$archiver")), "NSKeyedArchiver");
+    uint64_t version = 0;
+    plist_get_uint_val(plist_dict_get_item(root.get(), "$version"), &version);
+    EXPECT_EQ(version, 100000U);
+    plist_t objects = plist_dict_get_item(root.get(), "$objects");
+    ASSERT_EQ(plist_get_node_type(objects), PLIST_ARRAY);
+    ASSERT_EQ(plist_array_get_size(objects), 2U);
+    EXPECT_EQ(text(plist_array_get_item(objects, 0)), "$null");
+    EXPECT_EQ(text(plist_array_get_item(objects, 1)), path);
+    plist_t top = plist_dict_get_item(root.get(), "$top");
+    ASSERT_EQ(plist_get_node_type(top), PLIST_DICT);
+    plist_t uid = plist_dict_get_item(top, "root");
+    ASSERT_EQ(plist_get_node_type(uid), PLIST_UID);
+    uint64_t index = 0;
+    plist_get_uid_val(uid, &index);
+    EXPECT_EQ(index, 1U);
+
+    EXPECT_EQ(unarchivedRootString(archive), path);
+}
+
+TEST(AdjustmentArchive, TheExtensionsDataNamesItsFormatAndThePhoto) {
+    const AdjustmentData data = adjustmentDataForPhoto("/a/b.png");
+    EXPECT_EQ(data.formatIdentifier, "com.quillfen.Lumivo.Lumivo-Extension");
+    EXPECT_EQ(data.formatVersion, "1.0");
+    EXPECT_EQ(unarchivedRootString(data.data), "/a/b.png");
+}
+
+TEST(AdjustmentArchive, RecordFileRoundTrips) {
+    const AdjustmentData data = adjustmentDataForPhoto("/x/y z.jpg");
+    const std::string record = encodeAdjustmentRecord(data);
+    const std::optional<AdjustmentData> back = decodeAdjustmentRecord(record);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, data);
+}
+
+// Archives that are not of this shape are refused, never misread.
+TEST(AdjustmentArchive, ForeignOrDamagedDataGivesNothing) {
+    auto binary = [](plist_t root) {
+        char* bytes = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(root, &bytes, &length);
+        std::vector<std::uint8_t> out(bytes, bytes + length);
+        plist_to_bin_free(bytes);
+        plist_free(root);
+        return out;
+    };
+    auto archiveWith = [](auto edit) {
+        plist_t root = plist_new_dict();
+        plist_dict_set_item(root, "$archiver", plist_new_string("NSKeyedArchiver"));
+        plist_dict_set_item(root, "$version", plist_new_uint(100000));
+        plist_t objects = plist_new_array();
+        plist_array_append_item(objects, plist_new_string("$null"));
+        plist_array_append_item(objects, plist_new_string("/p.jpg"));
+        plist_dict_set_item(root, "$objects", objects);
+        plist_t top = plist_new_dict();
+        plist_dict_set_item(top, "root", plist_new_uid(1));
+        plist_dict_set_item(root, "$top", top);
+        edit(root);
+        return root;
+    };
+    std::vector<std::uint8_t> good = binary(archiveWith([](plist_t) {}));
+    ASSERT_EQ(unarchivedRootString(good), "/p.jpg");
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<std::uint8_t> cut(good.begin(), good.begin() + long(good.size() / 2));
+    const std::vector<Case> cases = {
+        {"empty", {}},
+        {"not a property list", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+        {"cut short", cut},
+        {"other archiver", binary(archiveWith([](plist_t r) {
+             plist_dict_set_item(r, "$archiver", plist_new_string("Other"));
+         }))},
+        {"other version", binary(archiveWith([](plist_t r) {
+             plist_dict_set_item(r, "$version", plist_new_uint(7));
+         }))},
+        {"root is the null object", binary(archiveWith([](plist_t r) {
+             plist_dict_set_item(plist_dict_get_item(r, "$top"), "root", plist_new_uid(0));
+         }))},
+        {"root out of range", binary(archiveWith([](plist_t r) {
+             plist_dict_set_item(plist_dict_get_item(r, "$top"), "root", plist_new_uid(9));
+         }))},
+        {"root is not a UID", binary(archiveWith([](plist_t r) {
+             plist_dict_set_item(plist_dict_get_item(r, "$top"), "root", plist_new_uint(1));
+         }))},
+        {"root object is not a string", binary(archiveWith([](plist_t r) {
+             plist_array_set_item(plist_dict_get_item(r, "$objects"), plist_new_uint(5), 1);
+         }))},
+        {"not a dictionary", binary(plist_new_array())},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(unarchivedRootString(c.bytes)) << c.what;
+        EXPECT_FALSE(decodeAdjustmentRecord(std::string(c.bytes.begin(), c.bytes.end()))) << c.what;
+    }
+    // A record whose data is a string, not data.
+    plist_t record = plist_new_dict();
+    plist_dict_set_item(record, "formatIdentifier", plist_new_string("a"));
+    plist_dict_set_item(record, "formatVersion", plist_new_string("1.0"));
+    plist_dict_set_item(record, "data", plist_new_string("nope"));
+    const std::vector<std::uint8_t> wrong = binary(record);
+    EXPECT_FALSE(decodeAdjustmentRecord(std::string(wrong.begin(), wrong.end())));
+}
+
+} // namespace
+} // namespace lumivo::extension
