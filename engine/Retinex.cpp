@@ -2,6 +2,7 @@
 
 #include "engine/BlendWeights.h"
 #include "engine/CartesianTree.h"
+#include "engine/LargeMemory.h"
 #include "engine/SprayWalk.h"
 #include "engine/StreamingBoxFilter.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
-#include <sys/mman.h>
 #include <vector>
 
 namespace lumivo {
@@ -48,7 +48,7 @@ public:
 
 private:
     int capacity_, width_;
-    std::vector<double> data_;
+    LargeArray<double> data_;
 };
 
 int ringRows(int rows, int kernel) {
@@ -62,32 +62,23 @@ cv::Mat continuous(const cv::Mat& m) {
 // The spray points are spread over the whole picture, so reading them costs
 // a cache miss and, with small pages, a page-table walk each. A large picture
 // is therefore read from a copy in huge pages where the system offers them;
-// a small one (or one the system cannot copy) is read in place.
+// a small one is read in place.
 class RandomAccessCopy {
 public:
     explicit RandomAccessCopy(const cv::Mat& source) : source_(source) {
         const size_t bytes = source.total() * source.elemSize();
-        constexpr size_t kHuge = 2u << 20;
-        if (bytes < 4 * kHuge)
+        if (bytes < kLargeBufferBytes)
             return;
-        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-        void* memory = nullptr;
-        if (::posix_memalign(&memory, kHuge, rounded) != 0)
-            return;
-        copy_.reset(static_cast<uchar*>(memory));
-        ::madvise(memory, rounded, MADV_HUGEPAGE);
-        std::memcpy(memory, source.data, bytes);
+        copy_ = LargeArray<uchar>(bytes);
+        std::memcpy(copy_.data(), source.data, bytes);
     }
     template <typename T> const T* samples() const {
-        return copy_ ? reinterpret_cast<const T*>(copy_.get()) : source_.ptr<T>();
+        return copy_.size() != 0 ? reinterpret_cast<const T*>(copy_.data()) : source_.ptr<T>();
     }
 
 private:
-    struct Free {
-        void operator()(uchar* p) const { std::free(p); }
-    };
     const cv::Mat& source_;
-    std::unique_ptr<uchar, Free> copy_;
+    LargeArray<uchar> copy_;
 };
 
 // White balance of whole rows: the walk decides the spray points, the
@@ -321,7 +312,11 @@ void gainRow(const cv::Mat& source, int y, const double* illumination,
 
     const T* g = grey.ptr<T>();
     const T* gr = greyRetinex.ptr<T>();
-    std::vector<double> scaled(width), w(cols);
+    // Scratch of this thread, kept between rows: a row of doubles of a large
+    // picture would otherwise be a fresh mapping every time.
+    thread_local std::vector<double> scaled, w;
+    scaled.resize(width);
+    w.resize(cols);
     for (int x = 0; x < cols; ++x) {
         const double gain1 = divideOrZero(static_cast<double>(gr[x]), static_cast<double>(g[x]));
         for (int ch = 0; ch < 3; ++ch)
@@ -349,7 +344,7 @@ void adjust(const cv::Mat& source, cv::Mat& result, int n, double exponent, int 
     const BlendWeights<T> weights(source, exponent, upper);
     StreamingBoxFilter gain(rows, cols, 1, gainKernel, kBand + 4 * std::max(illuminationKernel, 1));
     RowRing gains(ringRows(rows, 2 * illuminationKernel + gainKernel), cols);
-    result.create(rows, cols, colourType<Out>());
+    result = makeLargeMat(rows, cols, colourType<Out>());
 
     for (int y = 0; gain.emitted() < rows;) {
         y = std::min(rows, y + kBand);

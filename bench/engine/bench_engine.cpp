@@ -4,12 +4,14 @@
 //
 // The pictures are the bundled benchmark photo scaled up, written once into a
 // scratch folder (LUMIVO_BENCH_DIR, or the system's temporary folder).
+#include "engine/EnhanceInMemory.h"
 #include "engine/Retinex.h"
 #include "engine/SprayWalk.h"
 #include "engine/enhance.h"
 #include "tests/engine/reference/ReferenceEngine.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +153,50 @@ void BM_PixelsContrast(benchmark::State& state) {
     reportRate(state, mp);
 }
 
+// OpenCV's own HDR work on a picture: Lab, CLAHE on all three planes, back.
+// The yardstick for the contrast step on a busy machine.
+cv::Mat openCvHdr(const cv::Mat& picture) {
+    cv::Mat lab, merged, result;
+    cv::cvtColor(picture, lab, cv::COLOR_BGR2Lab);
+    std::vector<cv::Mat> planes;
+    cv::split(lab, planes);
+    cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(1.0, cv::Size(8, 8));
+    for (cv::Mat& plane : planes)
+        clahe->apply(plane, plane);
+    cv::merge(planes, merged);
+    cv::cvtColor(merged, result, cv::COLOR_Lab2BGR);
+    return result;
+}
+
+// The contrast step in memory, as the editor and lumivo-cli call it, timed
+// against the OpenCV yardstick on the same picture in the same iteration:
+// "MP/s" is the contrast step's rate, "yardstick MP/s" OpenCV's, and
+// "x yardstick" the contrast step's time over OpenCV's, a ratio that holds on
+// a busy machine.
+void BM_ContrastStepVsOpenCv(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int mp = static_cast<int>(state.range(0));
+    const cv::Mat picture = cv::imread(inputPicture(mp), cv::IMREAD_COLOR);
+    double contrastSeconds = 0, openCvSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const cv::Mat yardstick = openCvHdr(picture);
+        const auto t1 = Clock::now();
+        const cv::Mat enhanced = lumivo::contrastEnhancement(picture, 0);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(yardstick.data);
+        benchmark::DoNotOptimize(enhanced.data);
+        const double contrast = std::chrono::duration<double>(t2 - t1).count();
+        openCvSeconds += std::chrono::duration<double>(t1 - t0).count();
+        contrastSeconds += contrast;
+        state.SetIterationTime(contrast);
+    }
+    const double pixels = picture.total() * 1e-6 * state.iterations();
+    state.counters["MP/s"] = pixels / contrastSeconds;
+    state.counters["yardstick MP/s"] = pixels / openCvSeconds;
+    state.counters["x yardstick"] = contrastSeconds / openCvSeconds;
+}
+
 // The serial part alone: the spray walk over the whole picture, in bands.
 void BM_SprayWalk(benchmark::State& state) {
     const int mp = static_cast<int>(state.range(0));
@@ -196,6 +243,12 @@ BENCHMARK(BM_ReadForHdr)->Apply(sizes);
 BENCHMARK(BM_ReadForContrast)->Apply(sizes);
 BENCHMARK(BM_PixelsHdr)->Apply(sizes);
 BENCHMARK(BM_PixelsContrast)->Apply(heavySizes);
+BENCHMARK(BM_ContrastStepVsOpenCv)
+    ->Arg(12)
+    ->Arg(24)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_SprayWalk)->Apply(heavySizes);
 BENCHMARK(BM_Write)->Apply(sizes);
 
