@@ -145,4 +145,9 @@ void drawOffsets(const double* angle, const double* length, int count, std::int3
         offsetsScalar(angle, length, count, rowFloor, colFloor);
 }
 
+void drawOffsetsPortable(const double* angle, const double* length, int count,
+                         std::int32_t* rowFloor, std::int32_t* colFloor) {
+    offsetsScalar(angle, length, count, rowFloor, colFloor);
+}
+
 } // namespace lumivo

@@ -19,4 +19,8 @@ constexpr std::int32_t kExactOffset = INT32_MIN;
 void drawOffsets(const double* angle, const double* length, int count, std::int32_t* rowFloor,
                  std::int32_t* colFloor);
 
+// The same without AVX2, whatever the processor.
+void drawOffsetsPortable(const double* angle, const double* length, int count,
+                         std::int32_t* rowFloor, std::int32_t* colFloor);
+
 } // namespace lumivo
