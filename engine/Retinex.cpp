@@ -27,6 +27,12 @@ namespace {
 
 constexpr int kBand = 32; // rows per band
 
+// How many pixels ahead the white balance asks for its next spray point: far
+// enough that the point (almost always a cache miss) has arrived by then.
+constexpr int kPrefetchAhead = 48;
+
+constexpr long long kChunk = 2048; // pixels the white balance takes at a time
+
 // Element-wise division where a zero divisor gives 0, as OpenCV 3's divide
 // did. OpenCV 4 gives inf or NaN there, and the box filters' running sums
 // would then carry one NaN along the rest of its row and down its columns,
@@ -103,7 +109,6 @@ public:
         const long long cols = source_.cols;
         const long long first = y0 * cols;
         const long long last = y1 * cols;
-        constexpr long long kChunk = 2048;
         const int chunks = static_cast<int>((last - first + kChunk - 1) / kChunk);
         cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range& range) {
             const long long a = first + range.start * kChunk;
@@ -115,26 +120,52 @@ public:
 
 private:
     void pixels(long long first, long long a, long long b, T* out) const {
+        for (long long c = a; c < b; c += kChunk)
+            chunk(first, c, std::min(b, c + kChunk), out + (c - a) * 3);
+    }
+
+    // Pixels [a, b) (at most kChunk of them). Small sprays: every point's
+    // samples are gathered once (a cache miss each, asked for well ahead),
+    // then each pixel's maximum over its n points and its ratios are taken
+    // on contiguous arrays, which the compiler vectorises.
+    void chunk(long long first, long long a, long long b, T* out) const {
         const T* in = pixels_.samples<T>();
         const long long count = b - a;
-        std::vector<double> sums(static_cast<size_t>(count) * 3, 0.0);
+        thread_local std::vector<double> sums, gathered;
+        sums.assign(static_cast<size_t>(count) * 3, 0.0);
+        const T* own = in + 3 * a;
         for (int k = 0; k < sprays_; ++k) {
             const std::int32_t* points = n_ > 0 ? points_[k] + (a - first) : nullptr;
             if (n_ > 16) {
                 maximaWithQueues(points, a, count, sums.data());
                 continue;
             }
-            for (long long i = 0; i < count; ++i) {
-                if (n_ > 0 && i + 16 < count)
-                    __builtin_prefetch(in + 3 * static_cast<long long>(points[i + 16 + n_ - 1]));
-                double m[3] = {0, 0, 0};
-                for (int j = 0; j < n_; ++j) {
-                    const T* v = in + 3 * static_cast<long long>(points[i + j]);
-                    for (int ch = 0; ch < 3; ++ch)
-                        if (v[ch] > m[ch])
-                            m[ch] = v[ch];
-                }
-                addRatios(in + 3 * (a + i), m, sums.data() + 3 * i);
+            double* sum = sums.data();
+            const long long width = 3 * count;
+            if (n_ <= 0) {
+                // No points: every maximum is 0, which counts as 1.
+                for (long long t = 0; t < width; ++t)
+                    sum[t] = sum[t] + static_cast<double>(own[t]) / 1.0;
+                continue;
+            }
+            const long long held = count + n_ - 1;
+            gathered.resize(std::max(gathered.size(), static_cast<size_t>(held) * 3));
+            double* g = gathered.data();
+            for (long long j = 0; j < held; ++j) {
+                if (j + kPrefetchAhead < held)
+                    __builtin_prefetch(in + 3 * static_cast<long long>(points[j + kPrefetchAhead]));
+                const T* v = in + 3 * static_cast<long long>(points[j]);
+                // Maxima start at 0 and only larger samples replace them, so
+                // negative and NaN samples count as 0.
+                for (int ch = 0; ch < 3; ++ch)
+                    g[3 * j + ch] = v[ch] > 0 ? static_cast<double>(v[ch]) : 0.0;
+            }
+            const int n = n_;
+            for (long long t = 0; t < width; ++t) {
+                double m = g[t];
+                for (int j = 1; j < n; ++j)
+                    m = g[t + 3 * j] > m ? g[t + 3 * j] : m;
+                sum[t] = sum[t] + static_cast<double>(own[t]) / (m == 0 ? 1.0 : m);
             }
         }
         finish(sums.data(), count, out);

@@ -19,6 +19,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -168,33 +169,48 @@ cv::Mat openCvHdr(const cv::Mat& picture) {
     return result;
 }
 
+// Processor time of the whole process (all threads), in seconds.
+double processSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 // The contrast step in memory, as the editor and lumivo-cli call it, timed
 // against the OpenCV yardstick on the same picture in the same iteration:
 // "MP/s" is the contrast step's rate, "yardstick MP/s" OpenCV's, and
 // "x yardstick" the contrast step's time over OpenCV's, a ratio that holds on
-// a busy machine.
+// a busy machine; "cpu x yardstick" is the same ratio of processor time (all
+// threads), which other processes' load disturbs least.
 void BM_ContrastStepVsOpenCv(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     const int mp = static_cast<int>(state.range(0));
     const cv::Mat picture = cv::imread(inputPicture(mp), cv::IMREAD_COLOR);
-    double contrastSeconds = 0, openCvSeconds = 0;
+    double contrastSeconds = 0, openCvSeconds = 0, contrastCpu = 0, openCvCpu = 0;
     for (auto _ : state) {
+        const double c0 = processSeconds();
         const auto t0 = Clock::now();
         const cv::Mat yardstick = openCvHdr(picture);
         const auto t1 = Clock::now();
+        const double c1 = processSeconds();
         const cv::Mat enhanced = lumivo::contrastEnhancement(picture, 0);
         const auto t2 = Clock::now();
+        const double c2 = processSeconds();
         benchmark::DoNotOptimize(yardstick.data);
         benchmark::DoNotOptimize(enhanced.data);
         const double contrast = std::chrono::duration<double>(t2 - t1).count();
         openCvSeconds += std::chrono::duration<double>(t1 - t0).count();
         contrastSeconds += contrast;
+        openCvCpu += c1 - c0;
+        contrastCpu += c2 - c1;
         state.SetIterationTime(contrast);
     }
     const double pixels = picture.total() * 1e-6 * state.iterations();
     state.counters["MP/s"] = pixels / contrastSeconds;
     state.counters["yardstick MP/s"] = pixels / openCvSeconds;
     state.counters["x yardstick"] = contrastSeconds / openCvSeconds;
+    state.counters["cpu x yardstick"] = contrastCpu / openCvCpu;
 }
 
 // The serial part alone: the spray walk over the whole picture, in bands.
