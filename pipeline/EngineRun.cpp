@@ -1,6 +1,7 @@
 #include "pipeline/EngineRun.h"
 
 #include "engine/EnhanceInMemory.h"
+#include "engine/LargeMemory.h"
 #include "imagefiles/TemporaryImageFile.h"
 
 #include <opencv2/imgproc.hpp>
@@ -18,7 +19,7 @@ void setError(std::string* error, const char* reason) {
 // The engine's input: colour with alpha taken out (straight, not composited),
 // in blue-green-red order, as the engine reads a PNG of the picture.
 cv::Mat engineInput(const cv::Mat& rgba) {
-    cv::Mat bgr;
+    cv::Mat bgr = makeLargeMat(rgba.rows, rgba.cols, CV_8UC3);
     if (isOpaque(rgba)) {
         // Nothing to undo: skip the straight copy, a whole picture's worth of memory.
         cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
@@ -60,7 +61,7 @@ PictureRef getHDROfImage(PictureRef image, const EngineSwitches& switches, std::
         return nullptr;
     }
     try {
-        cv::Mat rgba;
+        cv::Mat rgba = makeLargeMat(bgr.rows, bgr.cols, CV_8UC4);
         cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
         return makePicture(std::move(rgba));
     } catch (const cv::Exception&) {
