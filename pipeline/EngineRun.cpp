@@ -31,6 +31,17 @@ cv::Mat engineInput(const cv::Mat& rgba) {
     return bgr;
 }
 
+// The picture's colour with alpha taken out, in red-green-blue-alpha order:
+// the picture's own pixels when it is opaque (nothing to undo, no copy).
+cv::Mat straightRgba(const cv::Mat& rgba) {
+    if (isOpaque(rgba)) {
+        return rgba;
+    }
+    cv::Mat straight = makeLargeMat(rgba.rows, rgba.cols, CV_8UC4);
+    cv::cvtColor(rgba, straight, cv::COLOR_mRGBA2RGBA);
+    return straight;
+}
+
 } // namespace
 
 PictureRef getHDROfImage(PictureRef image, const EngineSwitches& switches, std::string* error) {
@@ -40,6 +51,23 @@ PictureRef getHDROfImage(PictureRef image, const EngineSwitches& switches, std::
     if (!image || !image->isValid()) {
         setError(error, "no picture to enhance");
         return nullptr;
+    }
+    if (switches.hdr && !switches.contrast) {
+        // The HDR step alone runs on the picture's own channel order.
+        cv::Mat rgba;
+        try {
+            rgba = straightRgba(image->pixels());
+        } catch (const cv::Exception&) {
+            setError(error, "not enough memory for the enhancement");
+            return nullptr;
+        }
+        image.reset(); // let the decoded pixels go as soon as the engine is done with them
+        rgba = hdrOperationRgba(std::move(rgba), switches.level, switches.colour ? 1 : 0);
+        if (rgba.empty()) {
+            setError(error, "the enhancement engine gave no picture");
+            return nullptr;
+        }
+        return makePicture(std::move(rgba));
     }
     cv::Mat bgr;
     try {
