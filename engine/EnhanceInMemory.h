@@ -16,6 +16,12 @@ namespace lumivo {
 // std::move when the caller no longer needs it: it is let go early.
 cv::Mat hdrOperation(cv::Mat bgr, int clipLimit, int colour) noexcept;
 
+// The same on an 8-bit red-green-blue-alpha picture whose alpha is ignored:
+// the result is hdrOperation's with its channels in red-green-blue order and
+// an opaque alpha, sample for sample, made without the two whole-picture
+// copies that reordering on the way in and out would take.
+cv::Mat hdrOperationRgba(cv::Mat rgba, int clipLimit, int colour) noexcept;
+
 // The retinex contrast enhancement of a one- or three-channel picture of 8 or
 // 16-bit or float samples; `level` sets the spray size (9 - level) / 2.
 // Returns three 8-bit channels, or an empty matrix when the input is empty,

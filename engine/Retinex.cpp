@@ -2,6 +2,7 @@
 
 #include "engine/BlendWeights.h"
 #include "engine/CartesianTree.h"
+#include "engine/LargeMemory.h"
 #include "engine/SprayWalk.h"
 #include "engine/StreamingBoxFilter.h"
 
@@ -11,7 +12,6 @@
 #include <memory>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
-#include <sys/mman.h>
 #include <vector>
 
 namespace lumivo {
@@ -26,6 +26,12 @@ namespace lumivo {
 namespace {
 
 constexpr int kBand = 32; // rows per band
+
+// How many pixels ahead the white balance asks for its next spray point: far
+// enough that the point (almost always a cache miss) has arrived by then.
+constexpr int kPrefetchAhead = 48;
+
+constexpr long long kChunk = 2048; // pixels the white balance takes at a time
 
 // Element-wise division where a zero divisor gives 0, as OpenCV 3's divide
 // did. OpenCV 4 gives inf or NaN there, and the box filters' running sums
@@ -48,7 +54,7 @@ public:
 
 private:
     int capacity_, width_;
-    std::vector<double> data_;
+    LargeArray<double> data_;
 };
 
 int ringRows(int rows, int kernel) {
@@ -62,32 +68,23 @@ cv::Mat continuous(const cv::Mat& m) {
 // The spray points are spread over the whole picture, so reading them costs
 // a cache miss and, with small pages, a page-table walk each. A large picture
 // is therefore read from a copy in huge pages where the system offers them;
-// a small one (or one the system cannot copy) is read in place.
+// a small one is read in place.
 class RandomAccessCopy {
 public:
     explicit RandomAccessCopy(const cv::Mat& source) : source_(source) {
         const size_t bytes = source.total() * source.elemSize();
-        constexpr size_t kHuge = 2u << 20;
-        if (bytes < 4 * kHuge)
+        if (bytes < kLargeBufferBytes)
             return;
-        const size_t rounded = (bytes + kHuge - 1) / kHuge * kHuge;
-        void* memory = nullptr;
-        if (::posix_memalign(&memory, kHuge, rounded) != 0)
-            return;
-        copy_.reset(static_cast<uchar*>(memory));
-        ::madvise(memory, rounded, MADV_HUGEPAGE);
-        std::memcpy(memory, source.data, bytes);
+        copy_ = LargeArray<uchar>(bytes);
+        std::memcpy(copy_.data(), source.data, bytes);
     }
     template <typename T> const T* samples() const {
-        return copy_ ? reinterpret_cast<const T*>(copy_.get()) : source_.ptr<T>();
+        return copy_.size() != 0 ? reinterpret_cast<const T*>(copy_.data()) : source_.ptr<T>();
     }
 
 private:
-    struct Free {
-        void operator()(uchar* p) const { std::free(p); }
-    };
     const cv::Mat& source_;
-    std::unique_ptr<uchar, Free> copy_;
+    LargeArray<uchar> copy_;
 };
 
 // White balance of whole rows: the walk decides the spray points, the
@@ -112,7 +109,6 @@ public:
         const long long cols = source_.cols;
         const long long first = y0 * cols;
         const long long last = y1 * cols;
-        constexpr long long kChunk = 2048;
         const int chunks = static_cast<int>((last - first + kChunk - 1) / kChunk);
         cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range& range) {
             const long long a = first + range.start * kChunk;
@@ -124,26 +120,52 @@ public:
 
 private:
     void pixels(long long first, long long a, long long b, T* out) const {
+        for (long long c = a; c < b; c += kChunk)
+            chunk(first, c, std::min(b, c + kChunk), out + (c - a) * 3);
+    }
+
+    // Pixels [a, b) (at most kChunk of them). Small sprays: every point's
+    // samples are gathered once (a cache miss each, asked for well ahead),
+    // then each pixel's maximum over its n points and its ratios are taken
+    // on contiguous arrays, which the compiler vectorises.
+    void chunk(long long first, long long a, long long b, T* out) const {
         const T* in = pixels_.samples<T>();
         const long long count = b - a;
-        std::vector<double> sums(static_cast<size_t>(count) * 3, 0.0);
+        thread_local std::vector<double> sums, gathered;
+        sums.assign(static_cast<size_t>(count) * 3, 0.0);
+        const T* own = in + 3 * a;
         for (int k = 0; k < sprays_; ++k) {
             const std::int32_t* points = n_ > 0 ? points_[k] + (a - first) : nullptr;
             if (n_ > 16) {
                 maximaWithQueues(points, a, count, sums.data());
                 continue;
             }
-            for (long long i = 0; i < count; ++i) {
-                if (n_ > 0 && i + 16 < count)
-                    __builtin_prefetch(in + 3 * static_cast<long long>(points[i + 16 + n_ - 1]));
-                double m[3] = {0, 0, 0};
-                for (int j = 0; j < n_; ++j) {
-                    const T* v = in + 3 * static_cast<long long>(points[i + j]);
-                    for (int ch = 0; ch < 3; ++ch)
-                        if (v[ch] > m[ch])
-                            m[ch] = v[ch];
-                }
-                addRatios(in + 3 * (a + i), m, sums.data() + 3 * i);
+            double* sum = sums.data();
+            const long long width = 3 * count;
+            if (n_ <= 0) {
+                // No points: every maximum is 0, which counts as 1.
+                for (long long t = 0; t < width; ++t)
+                    sum[t] = sum[t] + static_cast<double>(own[t]) / 1.0;
+                continue;
+            }
+            const long long held = count + n_ - 1;
+            gathered.resize(std::max(gathered.size(), static_cast<size_t>(held) * 3));
+            double* g = gathered.data();
+            for (long long j = 0; j < held; ++j) {
+                if (j + kPrefetchAhead < held)
+                    __builtin_prefetch(in + 3 * static_cast<long long>(points[j + kPrefetchAhead]));
+                const T* v = in + 3 * static_cast<long long>(points[j]);
+                // Maxima start at 0 and only larger samples replace them, so
+                // negative and NaN samples count as 0.
+                for (int ch = 0; ch < 3; ++ch)
+                    g[3 * j + ch] = v[ch] > 0 ? static_cast<double>(v[ch]) : 0.0;
+            }
+            const int n = n_;
+            for (long long t = 0; t < width; ++t) {
+                double m = g[t];
+                for (int j = 1; j < n; ++j)
+                    m = g[t + 3 * j] > m ? g[t + 3 * j] : m;
+                sum[t] = sum[t] + static_cast<double>(own[t]) / (m == 0 ? 1.0 : m);
             }
         }
         finish(sums.data(), count, out);
@@ -321,7 +343,11 @@ void gainRow(const cv::Mat& source, int y, const double* illumination,
 
     const T* g = grey.ptr<T>();
     const T* gr = greyRetinex.ptr<T>();
-    std::vector<double> scaled(width), w(cols);
+    // Scratch of this thread, kept between rows: a row of doubles of a large
+    // picture would otherwise be a fresh mapping every time.
+    thread_local std::vector<double> scaled, w;
+    scaled.resize(width);
+    w.resize(cols);
     for (int x = 0; x < cols; ++x) {
         const double gain1 = divideOrZero(static_cast<double>(gr[x]), static_cast<double>(g[x]));
         for (int ch = 0; ch < 3; ++ch)
@@ -349,7 +375,7 @@ void adjust(const cv::Mat& source, cv::Mat& result, int n, double exponent, int 
     const BlendWeights<T> weights(source, exponent, upper);
     StreamingBoxFilter gain(rows, cols, 1, gainKernel, kBand + 4 * std::max(illuminationKernel, 1));
     RowRing gains(ringRows(rows, 2 * illuminationKernel + gainKernel), cols);
-    result.create(rows, cols, colourType<Out>());
+    result = makeLargeMat(rows, cols, colourType<Out>());
 
     for (int y = 0; gain.emitted() < rows;) {
         y = std::min(rows, y + kBand);

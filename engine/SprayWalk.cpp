@@ -1,8 +1,12 @@
 #include "engine/SprayWalk.h"
 
+#include "engine/DrawOffsets.h"
+#include "engine/MultiplyWithCarry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <opencv2/core.hpp>
 #include <stdexcept>
 
 namespace lumivo {
@@ -11,40 +15,6 @@ namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kTwoToMinus64 = 5.4210108624275221700372640043497e-20;
-
-// sin and cos of an angle in [0, 2 pi], within a few 1e-16 of the exact
-// values: reduction to [-pi/4, pi/4] and Taylor polynomials.
-inline void fastSinCos(double angle, double& s, double& c) {
-    constexpr double kPiOver2Hi = 1.5707963267948966;
-    constexpr double kPiOver2Lo = 6.123233995736766e-17;
-    constexpr double kTwoOverPi = 0.6366197723675814;
-    const int quadrant = static_cast<int>(angle * kTwoOverPi + 0.5);
-    const double y = (angle - quadrant * kPiOver2Hi) - quadrant * kPiOver2Lo;
-    const double y2 = y * y;
-    const double sy =
-        y + y * y2 *
-                (-1.0 / 6 +
-                 y2 * (1.0 / 120 +
-                       y2 * (-1.0 / 5040 +
-                             y2 * (1.0 / 362880 + y2 * (-1.0 / 39916800 +
-                                                        y2 * (1.0 / 6227020800.0 +
-                                                              y2 * (-1.0 / 1307674368000.0)))))));
-    const double cy =
-        1.0 +
-        y2 * (-0.5 + y2 * (1.0 / 24 +
-                           y2 * (-1.0 / 720 +
-                                 y2 * (1.0 / 40320 + y2 * (-1.0 / 3628800 +
-                                                           y2 * (1.0 / 479001600.0 +
-                                                                 y2 * (-1.0 / 87178291200.0)))))));
-    // Quadrant without branches (it is random, so a branch would mostly be
-    // mispredicted): swap for odd quadrants, then the signs.
-    static constexpr double kSinSign[4] = {1.0, 1.0, -1.0, -1.0};
-    static constexpr double kCosSign[4] = {1.0, -1.0, -1.0, 1.0};
-    const double both[2] = {sy, cy};
-    const int q = quadrant & 3;
-    s = both[q & 1] * kSinSign[q];
-    c = both[(q & 1) ^ 1] * kCosSign[q];
-}
 
 // The uniform number (h * 2^32 + l) * 2^-64 of two generator outputs. The
 // 64-bit integer is converted to double as the sum of its exactly converted
@@ -56,28 +26,78 @@ inline double uniform(std::uint32_t h, std::uint32_t l) {
     return exact * kTwoToMinus64;
 }
 
-// True when x is so close to an integer that an error below kTolerance could
-// move it across.
-inline bool nearInteger(double x) {
-    constexpr double kTolerance = 1e-6;
-    const double fraction = std::fabs(x - static_cast<double>(static_cast<long long>(x)));
-    return fraction < kTolerance || fraction > 1.0 - kTolerance;
+constexpr std::int32_t kExact = kExactOffset;
+
+// The offsets of `count` draws from generator state `state` on: the floors
+// in rowFloor / colFloor, exact products where needed appended to `exact`
+// (draw numbers from firstDraw on).
+void drawBlock(std::uint64_t state, int count, double radius, int firstDraw, std::int32_t* rowFloor,
+               std::int32_t* colFloor, std::vector<SprayWalk::ExactOffset>& exact) {
+    // Four stretches of the stream at once: independent multiply chains keep
+    // the processor busy where one chain would wait on each multiplication.
+    constexpr int kLanes = 4;
+    // Scratch of this thread, kept between blocks.
+    thread_local std::vector<double> angle, length;
+    if (angle.size() < static_cast<size_t>(count)) {
+        angle.resize(count);
+        length.resize(count);
+    }
+    const int perLane = count / kLanes;
+    MultiplyWithCarry lanes[kLanes] = {MultiplyWithCarry(state), MultiplyWithCarry(state),
+                                       MultiplyWithCarry(state), MultiplyWithCarry(state)};
+    const std::uint64_t laneJump = MultiplyWithCarry::jumpMultiplier(4ULL * perLane);
+    for (int l = 1; l < kLanes; ++l) {
+        lanes[l] = lanes[l - 1];
+        lanes[l].jump(laneJump);
+    }
+    for (int i = 0; i < perLane; ++i) {
+        for (int l = 0; l < kLanes; ++l) {
+            const std::uint32_t h1 = lanes[l].next();
+            const std::uint32_t l1 = lanes[l].next();
+            const std::uint32_t h2 = lanes[l].next();
+            const std::uint32_t l2 = lanes[l].next();
+            angle[l * perLane + i] = uniform(h1, l1) * kTwoPi;
+            length[l * perLane + i] = uniform(h2, l2) * radius;
+        }
+    }
+    MultiplyWithCarry& last = lanes[kLanes - 1];
+    for (int i = kLanes * perLane; i < count; ++i) {
+        const std::uint32_t h1 = last.next();
+        const std::uint32_t l1 = last.next();
+        const std::uint32_t h2 = last.next();
+        const std::uint32_t l2 = last.next();
+        angle[i] = uniform(h1, l1) * kTwoPi;
+        length[i] = uniform(h2, l2) * radius;
+    }
+    drawOffsets(angle.data(), length.data(), count, rowFloor, colFloor);
+    for (int i = 0; i < count; ++i)
+        if (rowFloor[i] == kExact)
+            exact.push_back(
+                {firstDraw + i, std::sin(angle[i]) * length[i], std::cos(angle[i]) * length[i]});
 }
 
 } // namespace
 
-// The precomputed offsets are exact except where a coordinate lies within
-// rounding distance of an integer: there the sine and cosine are taken again
-// exactly as the literal walk takes them, so truncation lands on the same pixel.
-inline void SprayWalk::landing(int i, int row0, int col0, int& r, int& c) const {
-    double y = sinLength_[i] + row0;
-    double x = cosLength_[i] + col0;
-    if (nearInteger(y) || nearInteger(x)) {
-        y = std::sin(angle_[i]) * length_[i] + row0;
-        x = std::cos(angle_[i]) * length_[i] + col0;
+// Row and column of held draw i around (row0, col0), as floors of pixel plus
+// offset, except that -1 stands for a landing in (-1, 0), which truncation
+// takes to 0: the draw is inside the picture exactly when both are in
+// [-1, size - 1], and then lands on row max(r, 0), column max(c, 0).
+inline void SprayWalk::landing(int i, int row0, int col0, int& r, int& c) {
+    if (rowFloor_[i] != kExact) {
+        r = rowFloor_[i] + row0;
+        c = colFloor_[i] + col0;
+        return;
     }
-    r = static_cast<int>(y);
-    c = static_cast<int>(x);
+    while (exact_[nextExact_].draw != i)
+        ++nextExact_;
+    const ExactOffset& e = exact_[nextExact_];
+    r = static_cast<int>(e.row + row0);
+    c = static_cast<int>(e.col + col0);
+    // Truncated values below 0 are outside: keep them below -1.
+    if (r < 0)
+        r = -2;
+    if (c < 0)
+        c = -2;
 }
 
 int sprayRadius(int rows, int cols, double radiusFactor) {
@@ -87,14 +107,48 @@ int sprayRadius(int rows, int cols, double radiusFactor) {
 }
 
 SprayWalk::SprayWalk(int rows, int cols, int sprays, int spraySize, double radiusFactor,
-                     long long maxPixelsPerWalk)
+                     long long maxPixelsPerWalk, int drawsPerBlock, int blocksPerRefill)
     : rows_(rows), cols_(cols), sprays_(sprays), n_(spraySize),
-      radius_(sprayRadius(rows, cols, radiusFactor)), accepted_(sprays > 0 ? sprays : 0, 0),
-      buffers_(sprays > 0 ? sprays : 0) {
+      radius_(sprayRadius(rows, cols, radiusFactor)), drawsPerBlock_(std::max(drawsPerBlock, 1)),
+      blocksPerRefill_(std::max(blocksPerRefill, 1)),
+      blockJump_(MultiplyWithCarry::jumpMultiplier(4ULL * drawsPerBlock_)),
+      accepted_(sprays > 0 ? sprays : 0, 0), buffers_(sprays > 0 ? sprays : 0) {
     if (n_ > 0) {
         for (auto& buffer : buffers_)
             buffer.resize(static_cast<size_t>(maxPixelsPerWalk) + n_);
     }
+}
+
+void SprayWalk::refill() {
+    const int blocks = blocksPerRefill_;
+    const size_t draws = static_cast<size_t>(drawsPerBlock_) * blocks;
+    rowFloor_.resize(draws);
+    colFloor_.resize(draws);
+    blockExact_.resize(blocks);
+    std::vector<std::uint64_t> starts(blocks + 1);
+    MultiplyWithCarry generator(state_);
+    for (int b = 0; b <= blocks; ++b) {
+        starts[b] = generator.state();
+        generator.jump(blockJump_);
+    }
+    const double radius = radius_;
+    cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range& range) {
+        for (int b = range.start; b < range.end; ++b) {
+            const int first = b * drawsPerBlock_;
+            blockExact_[b].clear();
+            drawBlock(starts[b], drawsPerBlock_, radius, first, rowFloor_.data() + first,
+                      colFloor_.data() + first, blockExact_[b]);
+        }
+    });
+    exact_.clear();
+    for (const auto& list : blockExact_)
+        exact_.insert(exact_.end(), list.begin(), list.end());
+    // A sentinel past the last draw ends every search of the list.
+    exact_.push_back({static_cast<int>(draws), 0, 0});
+    state_ = starts[blocks];
+    held_ = static_cast<int>(draws);
+    used_ = 0;
+    nextExact_ = 0;
 }
 
 void SprayWalk::walk(long long first, long long last) {
@@ -118,9 +172,15 @@ void SprayWalk::walk(long long first, long long last) {
     }
     base_ = first;
 
-    const int rows = rows_;
     const int cols = cols_;
     const int n = n_;
+    const auto rowLimit = static_cast<unsigned>(rows_) + 1;
+    const auto colLimit = static_cast<unsigned>(cols_) + 1;
+    const auto position = [cols](int r, int c) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::max(r, 0)) *
+                                             static_cast<std::uint32_t>(cols) +
+                                         static_cast<std::uint32_t>(std::max(c, 0)));
+    };
     int row0 = static_cast<int>(first / cols);
     int col0 = static_cast<int>(first % cols);
 
@@ -132,19 +192,17 @@ void SprayWalk::walk(long long first, long long last) {
         std::int32_t* out = buffers_[0].data();
         long long p = first;
         while (p < last) {
-            if (used_ == kBatch)
-                drawBatch();
-            const int end = kBatch;
+            if (used_ == held_)
+                refill();
+            const int end = held_;
             int i = used_;
             for (; i < end && p < last; ++i) {
                 int r;
                 int c;
                 landing(i, row0, col0, r, c);
-                const bool inside = static_cast<unsigned>(r) < static_cast<unsigned>(rows) &&
-                                    static_cast<unsigned>(c) < static_cast<unsigned>(cols);
-                out[accepted - first] = static_cast<std::int32_t>(
-                    static_cast<std::uint32_t>(r) * static_cast<std::uint32_t>(cols) +
-                    static_cast<std::uint32_t>(c));
+                const bool inside = (static_cast<unsigned>(r + 1) < rowLimit) &
+                                    (static_cast<unsigned>(c + 1) < colLimit);
+                out[accepted - first] = position(r, c);
                 accepted += inside;
                 const int full = accepted - p >= n;
                 p += full;
@@ -165,14 +223,15 @@ void SprayWalk::walk(long long first, long long last) {
             long long accepted = accepted_[k];
             std::int32_t* out = buffers_[k].data();
             while (accepted - p < n) {
-                if (used_ == kBatch)
-                    drawBatch();
+                if (used_ == held_)
+                    refill();
                 const int i = used_++;
                 int r;
-                int col;
-                landing(i, row0, col0, r, col);
-                if (r >= 0 && r < rows && col >= 0 && col < cols)
-                    out[accepted++ - first] = r * cols + col;
+                int c;
+                landing(i, row0, col0, r, c);
+                if (static_cast<unsigned>(r + 1) < rowLimit &&
+                    static_cast<unsigned>(c + 1) < colLimit)
+                    out[accepted++ - first] = position(r, c);
             }
             accepted_[k] = accepted;
         }
@@ -181,32 +240,6 @@ void SprayWalk::walk(long long first, long long last) {
             ++row0;
         }
     }
-}
-
-void SprayWalk::drawBatch() {
-    std::uint64_t state = state_;
-    auto step = [&state]() {
-        state = static_cast<std::uint64_t>(static_cast<std::uint32_t>(state)) * 4164903690U +
-                (state >> 32);
-        return static_cast<std::uint32_t>(state);
-    };
-    const double radius = radius_;
-    for (int i = 0; i < kBatch; ++i) {
-        const std::uint32_t h1 = step();
-        const std::uint32_t l1 = step();
-        const std::uint32_t h2 = step();
-        const std::uint32_t l2 = step();
-        angle_[i] = uniform(h1, l1) * kTwoPi;
-        length_[i] = uniform(h2, l2) * radius;
-    }
-    for (int i = 0; i < kBatch; ++i) {
-        double s, c;
-        fastSinCos(angle_[i], s, c);
-        sinLength_[i] = s * length_[i];
-        cosLength_[i] = c * length_[i];
-    }
-    state_ = state;
-    used_ = 0;
 }
 
 SprayWalkAhead::SprayWalkAhead(int rows, int cols, int sprays, int spraySize, double radiusFactor,

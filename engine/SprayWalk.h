@@ -20,14 +20,25 @@ namespace lumivo {
 // walk(first, last).
 //
 // Random numbers: OpenCV's multiply-with-carry generator from state 2^32 - 1,
-// two steps per uniform number, exactly as cv::RNG; sines and cosines come from
-// a fast polynomial and fall back to std::sin / std::cos whenever a coordinate
-// lands so near an integer that the polynomial's error could change its
-// truncation.
+// two steps per uniform number and two uniform numbers (angle, length) per
+// draw, exactly as cv::RNG. Where a draw lands relative to its pixel does not
+// depend on the pixel, so the draws' offsets are computed ahead, in blocks
+// that run in parallel (each block starts from its own jump ahead in the
+// generator's stream); only deciding which pixel each draw belongs to is
+// serial. Offsets come from a fast sine and cosine; a draw whose offset lies
+// so near an integer that the polynomial's error could change its truncation
+// keeps the std::sin / std::cos offsets instead, so every draw lands on the
+// pixel the literal walk gives it.
 class SprayWalk {
 public:
+    static constexpr int kDrawsPerBlock = 4096;
+    static constexpr int kBlocksPerRefill = 32;
+
+    // drawsPerBlock and blocksPerRefill size the parallel pieces (tests make
+    // them small to cross many block boundaries); they never change the result.
     SprayWalk(int rows, int cols, int sprays, int spraySize, double radiusFactor,
-              long long maxPixelsPerWalk);
+              long long maxPixelsPerWalk, int drawsPerBlock = kDrawsPerBlock,
+              int blocksPerRefill = kBlocksPerRefill);
 
     // Walks pixels [first, last); first must be where the previous walk ended.
     void walk(long long first, long long last);
@@ -38,19 +49,30 @@ public:
 
     int radius() const { return radius_; }
 
-private:
-    void drawBatch();
-    // Row and column (truncated toward zero) where draw i lands around (row0, col0).
-    void landing(int i, int row0, int col0, int& r, int& c) const;
+    // A draw's offset from its pixel where the fast sine and cosine cannot be
+    // trusted to truncate right: the exact products, as the literal walk
+    // computes them.
+    struct ExactOffset {
+        int draw; // index among the draws held
+        double row, col;
+    };
 
-    // Draws are made in batches (the same sequence, only computed ahead):
-    // angle, length, and the two offsets from the pixel.
-    static constexpr int kBatch = 256;
-    double angle_[kBatch], length_[kBatch], sinLength_[kBatch], cosLength_[kBatch];
-    int used_ = kBatch;
+private:
+    // Computes the offsets of the next drawsPerBlock * blocksPerRefill draws.
+    void refill();
+    // Row and column (floors of pixel + offset; see landing()) of held draw i.
+    void landing(int i, int row0, int col0, int& r, int& c);
 
     int rows_, cols_, sprays_, n_, radius_;
-    std::uint64_t state_ = 0xffffffffULL;
+    int drawsPerBlock_, blocksPerRefill_;
+    std::uint64_t state_ = 0xffffffffULL; // generator state before the next refill
+    std::uint64_t blockJump_;             // jump multiplier over one block of draws
+    // Draws held: floors of the row and column offsets (kExact where the
+    // offset is in exact_), used_ of them consumed.
+    std::vector<std::int32_t> rowFloor_, colFloor_;
+    std::vector<ExactOffset> exact_;
+    std::vector<std::vector<ExactOffset>> blockExact_;
+    int held_ = 0, used_ = 0, nextExact_ = 0;
     long long next_ = 0;              // first pixel of the next walk
     long long base_ = 0;              // point held at the front of the buffers
     std::vector<long long> accepted_; // points accepted so far, per spray

@@ -21,7 +21,7 @@ StreamingBoxFilter::StreamingBoxFilter(int rows, int cols, int channels, int ksi
     if (rows <= 0 || cols <= 0 || channels <= 0 || ksize < 0 || maxRowsPerCall <= 0)
         throw std::invalid_argument("StreamingBoxFilter: bad size");
     capacity_ = std::min(rows_, maxRowsPerCall + 2 * ksize_ + 2);
-    ring_.resize(static_cast<size_t>(capacity_) * width_);
+    ring_ = LargeArray<double>(static_cast<size_t>(capacity_) * width_);
     if (filtering_) {
         columnSums_.assign(width_, 0.0);
         for (int x = -anchor_; x < cols_ + ksize_ - 1 - anchor_; ++x)
@@ -74,7 +74,10 @@ void StreamingBoxFilter::addRows(int y1, const RowMaker& make) {
             return;
         }
         const int borderedCols = static_cast<int>(horizontalBorder_.size());
-        std::vector<double> bordered(static_cast<size_t>(borderedCols) * channels_);
+        // Scratch of this thread, kept between calls: a fresh row of this
+        // size would be a fresh mapping, faulted in on every call.
+        thread_local std::vector<double> bordered;
+        bordered.resize(std::max(bordered.size(), static_cast<size_t>(borderedCols) * channels_));
         double* inside = bordered.data() + static_cast<size_t>(anchor_) * channels_;
         for (int y = range.start; y < range.end; ++y) {
             make(y, inside);

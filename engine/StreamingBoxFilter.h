@@ -3,6 +3,8 @@
 // (same depth, anchor at the centre, reflect-101 border) on the whole picture.
 #pragma once
 
+#include "engine/LargeMemory.h"
+
 #include <functional>
 #include <vector>
 
@@ -43,7 +45,7 @@ private:
     int rows_, cols_, channels_, ksize_, anchor_, width_, capacity_;
     bool filtering_;
     double scale_;
-    std::vector<double> ring_; // row sums (or plain rows) of the last source rows
+    LargeArray<double> ring_; // row sums (or plain rows) of the last source rows
     std::vector<double> columnSums_;
     std::vector<int> horizontalBorder_; // source column of each bordered column
     int received_ = 0;

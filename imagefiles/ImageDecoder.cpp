@@ -1,5 +1,6 @@
 #include "imagefiles/ImageDecoder.h"
 
+#include "engine/LargeMemory.h"
 #include "imagefiles/ImageMetadata.h"
 #include "imagefiles/PhotoInput.h"
 
@@ -94,7 +95,9 @@ DecodeResult decodeOpenedPhoto(OpenedPhoto& opened, int orientation) {
     cv::Mat rgba;
     bool ok = true;
     try {
-        rgba.create(layout.height, layout.width, CV_8UC4);
+        // Picture-sized: in huge pages, so that decoding does not fault it
+        // in 4 KiB at a time.
+        rgba = makeLargeMat(layout.height, layout.width, CV_8UC4);
         const OIIO::stride_t xstride = 4;
         const OIIO::stride_t ystride = static_cast<OIIO::stride_t>(rgba.step);
         if (colours >= 3 && (alpha < 0 || alpha == 3)) {

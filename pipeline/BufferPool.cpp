@@ -1,5 +1,7 @@
 #include "pipeline/BufferPool.h"
 
+#include "engine/LargeMemory.h"
+
 #include <deque>
 #include <mutex>
 #include <new>
@@ -35,7 +37,12 @@ public:
             u->data = u->origdata = static_cast<uchar*>(data0);
             u->flags |= cv::UMatData::USER_ALLOCATED;
         } else {
-            u->data = u->origdata = takeBlock(total);
+            try {
+                u->data = u->origdata = takeBlock(total);
+            } catch (const std::bad_alloc&) {
+                delete u;
+                CV_Error(cv::Error::StsNoMem, "not enough memory for a picture");
+            }
         }
         u->size = total;
         return u;
@@ -85,13 +92,13 @@ private:
                 }
             }
         }
-        return static_cast<uchar*>(cv::fastMalloc(size));
+        return static_cast<uchar*>(allocateLarge(size));
     }
 
     void giveBlock(uchar* data, std::size_t size) const {
         std::lock_guard lock(mutex_);
         if (size > capacity_) {
-            cv::fastFree(data);
+            freeLarge(data, size);
             return;
         }
         free_.push_back({data, size});
@@ -102,7 +109,7 @@ private:
     void trim() const {
         while (retained_ > capacity_ && !free_.empty()) {
             retained_ -= free_.front().size;
-            cv::fastFree(free_.front().data);
+            freeLarge(free_.front().data, free_.front().size);
             free_.pop_front();
         }
     }

@@ -1,7 +1,8 @@
 // A process-wide pool of large raster memory. Matrices made through it hand their memory
 // back to the pool when their last reference goes (pictures returned to callers included),
 // and later matrices of the same byte size reuse it: repeated renders of one size then run
-// on memory that is already mapped instead of faulting fresh pages in on every pass.
+// on memory that is already mapped instead of faulting fresh pages in on every pass. Fresh
+// picture-sized blocks are laid out for huge pages (engine/LargeMemory.h).
 #pragma once
 
 #include <cstddef>

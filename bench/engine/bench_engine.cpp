@@ -4,12 +4,14 @@
 //
 // The pictures are the bundled benchmark photo scaled up, written once into a
 // scratch folder (LUMIVO_BENCH_DIR, or the system's temporary folder).
+#include "engine/EnhanceInMemory.h"
 #include "engine/Retinex.h"
 #include "engine/SprayWalk.h"
 #include "engine/enhance.h"
 #include "tests/engine/reference/ReferenceEngine.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +19,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
@@ -150,6 +154,65 @@ void BM_PixelsContrast(benchmark::State& state) {
     reportRate(state, mp);
 }
 
+// OpenCV's own HDR work on a picture: Lab, CLAHE on all three planes, back.
+// The yardstick for the contrast step on a busy machine.
+cv::Mat openCvHdr(const cv::Mat& picture) {
+    cv::Mat lab, merged, result;
+    cv::cvtColor(picture, lab, cv::COLOR_BGR2Lab);
+    std::vector<cv::Mat> planes;
+    cv::split(lab, planes);
+    cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(1.0, cv::Size(8, 8));
+    for (cv::Mat& plane : planes)
+        clahe->apply(plane, plane);
+    cv::merge(planes, merged);
+    cv::cvtColor(merged, result, cv::COLOR_Lab2BGR);
+    return result;
+}
+
+// Processor time of the whole process (all threads), in seconds.
+double processSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The contrast step in memory, as the editor and lumivo-cli call it, timed
+// against the OpenCV yardstick on the same picture in the same iteration:
+// "MP/s" is the contrast step's rate, "yardstick MP/s" OpenCV's, and
+// "x yardstick" the contrast step's time over OpenCV's, a ratio that holds on
+// a busy machine; "cpu x yardstick" is the same ratio of processor time (all
+// threads), which other processes' load disturbs least.
+void BM_ContrastStepVsOpenCv(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int mp = static_cast<int>(state.range(0));
+    const cv::Mat picture = cv::imread(inputPicture(mp), cv::IMREAD_COLOR);
+    double contrastSeconds = 0, openCvSeconds = 0, contrastCpu = 0, openCvCpu = 0;
+    for (auto _ : state) {
+        const double c0 = processSeconds();
+        const auto t0 = Clock::now();
+        const cv::Mat yardstick = openCvHdr(picture);
+        const auto t1 = Clock::now();
+        const double c1 = processSeconds();
+        const cv::Mat enhanced = lumivo::contrastEnhancement(picture, 0);
+        const auto t2 = Clock::now();
+        const double c2 = processSeconds();
+        benchmark::DoNotOptimize(yardstick.data);
+        benchmark::DoNotOptimize(enhanced.data);
+        const double contrast = std::chrono::duration<double>(t2 - t1).count();
+        openCvSeconds += std::chrono::duration<double>(t1 - t0).count();
+        contrastSeconds += contrast;
+        openCvCpu += c1 - c0;
+        contrastCpu += c2 - c1;
+        state.SetIterationTime(contrast);
+    }
+    const double pixels = picture.total() * 1e-6 * state.iterations();
+    state.counters["MP/s"] = pixels / contrastSeconds;
+    state.counters["yardstick MP/s"] = pixels / openCvSeconds;
+    state.counters["x yardstick"] = contrastSeconds / openCvSeconds;
+    state.counters["cpu x yardstick"] = contrastCpu / openCvCpu;
+}
+
 // The serial part alone: the spray walk over the whole picture, in bands.
 void BM_SprayWalk(benchmark::State& state) {
     const int mp = static_cast<int>(state.range(0));
@@ -196,6 +259,12 @@ BENCHMARK(BM_ReadForHdr)->Apply(sizes);
 BENCHMARK(BM_ReadForContrast)->Apply(sizes);
 BENCHMARK(BM_PixelsHdr)->Apply(sizes);
 BENCHMARK(BM_PixelsContrast)->Apply(heavySizes);
+BENCHMARK(BM_ContrastStepVsOpenCv)
+    ->Arg(12)
+    ->Arg(24)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 BENCHMARK(BM_SprayWalk)->Apply(heavySizes);
 BENCHMARK(BM_Write)->Apply(sizes);
 

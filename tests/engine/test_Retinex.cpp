@@ -1,7 +1,6 @@
 // The retinex parts' own rules, on tiny hand-made pictures.
 #include "engine/BlendWeights.h"
 #include "engine/Retinex.h"
-#include "engine/SprayWalk.h"
 
 #include <climits>
 #include <cmath>
@@ -149,50 +148,6 @@ TEST(Retinex, BlendWeightsEqualPowOverTheWholePicture) {
             check(ushort{});
         else
             check(float{});
-    }
-}
-
-// The walk's points against a literal walk with one queue length counter
-// per spray, cv::RNG and std::sin / std::cos, walked in uneven pieces.
-TEST(Retinex, SprayWalkMatchesALiteralWalk) {
-    struct Case {
-        int rows, cols, sprays, n;
-        double radiusFactor;
-    };
-    for (Case c : {Case{211, 173, 1, 4, 1.0}, Case{40, 300, 2, 3, 0.7}, Case{1, 500, 1, 1, 1.0},
-                   Case{300, 1, 1, 5, 2.0}, Case{16, 16, 3, 20, 0.2}}) {
-        SCOPED_TRACE(::testing::Message()
-                     << c.rows << "x" << c.cols << " sprays " << c.sprays << " n " << c.n);
-        const long long pixels = static_cast<long long>(c.rows) * c.cols;
-        // Literal: the accepted points of every spray, in order.
-        std::vector<std::vector<int>> expected(c.sprays);
-        cv::RNG rng(0xffffffffULL);
-        const int radius = sprayRadius(c.rows, c.cols, c.radiusFactor);
-        for (long long p = 0; p < pixels; ++p) {
-            const int row0 = static_cast<int>(p / c.cols), col0 = static_cast<int>(p % c.cols);
-            for (int k = 0; k < c.sprays; ++k) {
-                while (static_cast<long long>(expected[k].size()) - p < c.n) {
-                    double u1 = static_cast<double>(rng);
-                    double u2 = static_cast<double>(rng);
-                    double angle = u1 * 6.283185307179586, length = u2 * radius;
-                    int r = static_cast<int>(std::sin(angle) * length + row0);
-                    int col = static_cast<int>(std::cos(angle) * length + col0);
-                    if (r >= 0 && r < c.rows && col >= 0 && col < c.cols)
-                        expected[k].push_back(r * c.cols + col);
-                }
-            }
-        }
-        SprayWalk walk(c.rows, c.cols, c.sprays, c.n, c.radiusFactor, 997);
-        for (long long first = 0, piece = 1; first < pixels; piece = piece * 3 % 997 + 1) {
-            const long long last = std::min(pixels, first + piece);
-            walk.walk(first, last);
-            for (int k = 0; k < c.sprays; ++k)
-                for (long long p = first; p < last; ++p)
-                    for (int j = 0; j < c.n; ++j)
-                        ASSERT_EQ(walk.points(k)[p - first + j], expected[k][p + j])
-                            << "pixel " << p << " spray " << k << " point " << j;
-            first = last;
-        }
     }
 }
 

@@ -1,0 +1,54 @@
+// Memory for picture-sized buffers, in transparent huge pages where the
+// system offers them.
+//
+// A fresh buffer is faulted in page by page on first touch; with 4 KiB pages
+// a 72 MB picture takes some 18000 faults, each a trip into the kernel. Large
+// buffers are therefore aligned to 2 MiB and advised as huge-page memory
+// (MADV_HUGEPAGE), which the kernel honours in its default "madvise" mode:
+// one fault per 2 MiB. Small buffers come from the usual allocator.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <opencv2/core/mat.hpp>
+
+namespace lumivo {
+
+// Buffers from this size on are laid out for huge pages.
+constexpr std::size_t kLargeBufferBytes = std::size_t{4} << 20;
+
+// Uninitialised memory of `bytes` (at least 64-byte aligned); throws
+// std::bad_alloc when there is none. Free with freeLarge and the same size.
+void* allocateLarge(std::size_t bytes);
+void freeLarge(void* memory, std::size_t bytes) noexcept;
+
+// An OpenCV allocator that takes its memory from allocateLarge: set it as a
+// matrix's allocator before create() so a picture-sized result lands in huge
+// pages. Never destroyed.
+cv::MatAllocator* largeMatAllocator();
+
+// A matrix of that size and type made through largeMatAllocator().
+cv::Mat makeLargeMat(int rows, int cols, int type);
+
+// An uninitialised array of n elements of a trivial type from allocateLarge.
+template <typename T> class LargeArray {
+public:
+    LargeArray() = default;
+    explicit LargeArray(std::size_t n)
+        : data_(static_cast<T*>(allocateLarge(n * sizeof(T))), Free{n * sizeof(T)}), size_(n) {}
+    T* data() { return data_.get(); }
+    const T* data() const { return data_.get(); }
+    std::size_t size() const { return size_; }
+    T& operator[](std::size_t i) { return data_.get()[i]; }
+    const T& operator[](std::size_t i) const { return data_.get()[i]; }
+
+private:
+    struct Free {
+        std::size_t bytes = 0;
+        void operator()(T* p) const noexcept { freeLarge(p, bytes); }
+    };
+    std::unique_ptr<T, Free> data_;
+    std::size_t size_ = 0;
+};
+
+} // namespace lumivo

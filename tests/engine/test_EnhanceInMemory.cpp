@@ -1,0 +1,46 @@
+// The in-memory operations' own promises beyond the file entry points.
+#include "engine/EnhanceInMemory.h"
+#include "tests/engine/TestPictures.h"
+
+#include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
+
+namespace lumivo {
+namespace {
+
+// The HDR step on red-green-blue-alpha input must equal the blue-green-red
+// step with its channels reordered, alpha ignored on the way in and opaque on
+// the way out: on photos and noise, odd sizes, sizes that are not whole CLAHE
+// tiles, with and without the colour planes.
+TEST(EnhanceInMemory, HdrOnRgbaEqualsHdrOnBgrReordered) {
+    cv::RNG rng(11);
+    cv::Mat noise(301, 517, CV_8UC3);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    const cv::Mat pictures[] = {testing::photoCrop(1001, 667), testing::photoCrop(7, 5),
+                                testing::photoCrop(1, 1), noise};
+    for (const cv::Mat& bgr : pictures) {
+        cv::Mat rgba;
+        cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+        cv::Mat alpha(rgba.size(), CV_8UC1);
+        rng.fill(alpha, cv::RNG::UNIFORM, 0, 256);
+        cv::insertChannel(alpha, rgba, 3);
+        struct Case {
+            int clip, colour;
+        };
+        for (Case c : {Case{1, 1}, Case{4, 0}, Case{2, 2}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << bgr.size() << " clip " << c.clip << " colour " << c.colour);
+            cv::Mat expected;
+            cv::cvtColor(hdrOperation(bgr.clone(), c.clip, c.colour), expected, cv::COLOR_BGR2RGBA);
+            const cv::Mat actual = hdrOperationRgba(rgba, c.clip, c.colour);
+            ASSERT_EQ(actual.type(), CV_8UC4);
+            ASSERT_EQ(actual.size(), expected.size());
+            EXPECT_EQ(cv::norm(actual, expected, cv::NORM_INF), 0.0);
+        }
+    }
+    EXPECT_TRUE(hdrOperationRgba(cv::Mat(), 1, 1).empty());
+    EXPECT_TRUE(hdrOperationRgba(cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(9)), 1, 1).empty());
+}
+
+} // namespace
+} // namespace lumivo
