@@ -89,18 +89,21 @@ void usePrivateRuntimeDirectory() {
 
 // Runs `act` on the next modal dialog or pop-up menu that shows (the dialogs run
 // their own event loops, so the test cannot act on them after the call).
-void onNextModal(std::function<void(QWidget*)> act) {
+// Acts on the next popup or modal window of type Widget once it shows. Other
+// windows are passed over: a file dialog's completer popup is no file dialog.
+template <typename Widget> void onNextModal(std::function<void(Widget*)> act) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(20);
     QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        QWidget* widget = QApplication::activePopupWidget();
-        if (widget == nullptr) {
-            widget = QApplication::activeModalWidget();
-        }
-        if (widget != nullptr && widget->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            act(widget);
+        for (QWidget* candidate :
+             {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
+            auto* widget = qobject_cast<Widget*>(candidate);
+            if (widget != nullptr && widget->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(widget);
+                return;
+            }
         }
     });
     timer->start();
@@ -504,9 +507,7 @@ TEST_F(ApplicationWithPhoto, TheOpenDialogStartsInTheLastFolderUsed) {
     launch();
     QString startedIn;
     const auto openWith = [&](const QString& file) {
-        onNextModal([&, file](QWidget* widget) {
-            auto* dialog = qobject_cast<QFileDialog*>(widget);
-            ASSERT_NE(dialog, nullptr);
+        onNextModal<QFileDialog>([&, file](QFileDialog* dialog) {
             startedIn = dialog->directory().absolutePath();
             if (file.isEmpty()) {
                 dialog->reject();
@@ -533,9 +534,7 @@ TEST_F(ApplicationWithPhoto, TheSaveDialogStartsBesideThePhotoWithOneFormatPicke
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
     ASSERT_TRUE(loaded());
     bool checked = false;
-    onNextModal([&](QWidget* widget) {
-        auto* dialog = qobject_cast<QFileDialog*>(widget);
-        ASSERT_NE(dialog, nullptr);
+    onNextModal<QFileDialog>([&](QFileDialog* dialog) {
         EXPECT_EQ(dialog->directory().absolutePath(), QDir(dir.path()).absolutePath());
         int visiblePickers = 0;
         for (QComboBox* box : dialog->findChildren<QComboBox*>()) {
@@ -561,9 +560,7 @@ TEST_F(ApplicationWithPhoto, SharingToAMissingImageApplicationSaysSo) {
         alerts << title << message;
     };
     openerAnswer = false; // no application opens pictures
-    onNextModal([](QWidget* widget) {
-        auto* menu = qobject_cast<QMenu*>(widget);
-        ASSERT_NE(menu, nullptr);
+    onNextModal<QMenu>([](QMenu* menu) {
         ASSERT_GE(menu->actions().size(), 2);
         menu->setActiveAction(menu->actions()[1]); // open with the default application
         QTest::keyClick(menu, Qt::Key_Return);
