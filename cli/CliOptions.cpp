@@ -1,4 +1,5 @@
 #include "cli/CliOptions.h"
+#include "imagefiles/PhotoFormats.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,12 +10,6 @@
 namespace lumivo::cli {
 
 namespace {
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::optional<float> parseFloat(const std::string& text) {
     if (text.empty()) {
@@ -40,8 +35,7 @@ std::optional<int> parseInt(const std::string& text) {
 } // namespace
 
 bool isOutputFormatName(const std::string& name) {
-    static const char* const names[] = {"jpeg", "jpg", "png", "tiff", "tif", "bmp", "gif"};
-    return std::find(std::begin(names), std::end(names), lowered(name)) != std::end(names);
+    return saveFormatNamed(name) != nullptr;
 }
 
 ParseResult parseArguments(const std::vector<std::string>& args) {
@@ -110,10 +104,10 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
                 return missing;
             }
             if (!isOutputFormatName(text)) {
-                return UsageError{"unknown format \"" + text +
-                                  "\" (use jpeg, png, tiff, bmp or gif)"};
+                return UsageError{"unknown format \"" + text + "\" (use " + saveFormatNameList() +
+                                  ")"};
             }
-            options.format = lowered(text);
+            options.format = lowercaseAscii(text);
         } else if (name == "-q" || name == "--quality") {
             if (!value(text)) {
                 return missing;
