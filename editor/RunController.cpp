@@ -6,6 +6,7 @@
 #include "editor/MainScreenViewController.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
+#include "pipeline/EnhanceSteps.h"
 #include "platform/qt/DelayedPerform.h"
 #include "platform/qt/Dispatch.h"
 #include "ui_LoadProgressSheet.h"
@@ -19,7 +20,7 @@
 namespace lumivo {
 
 void MainScreenViewController::enhanceImageWithSliderValue(int amount) {
-    const int level = amount / 10;
+    const int level = engineLevelFor(float(amount));
     const bool measure = owner().pixelsProcessRate() == 0 || runState_.exporting();
     if (!runState_.beginRun(measure)) {
         // The request is not lost: when the editor is free, one more run
@@ -59,11 +60,10 @@ void MainScreenViewController::settingUpUIElementsForCurrentSelections() {
 }
 
 RunSwitches MainScreenViewController::currentSwitches(int level) const {
-    RunSwitches switches;
-    switches.hdr = ui_->sliderHDRAmount->floatValue() > 10.0F;
-    switches.colour = ui_->checkColorEnhance->isChecked();
-    switches.contrast = ui_->checkContrastEnhance->isChecked();
-    switches.level = level;
+    RunSwitches switches =
+        engineSwitchesFor(ui_->sliderHDRAmount->floatValue(), ui_->checkColorEnhance->isChecked(),
+                          ui_->checkContrastEnhance->isChecked());
+    switches.level = level; // the run's level, taken with its amount when the run was asked for
     return switches;
 }
 
