@@ -194,16 +194,14 @@ std::optional<ParseResult> apply(CliOptions& options, OptionId id, const std::st
     case kVersion:
         return ShowVersion{};
     case kOutput:
-        if (text.empty()) {
-            return missing;
-        }
-        options.outputFile = text;
-        break;
     case kOutputDir:
+    case kSettings:
         if (text.empty()) {
             return missing;
         }
-        options.outputDir = text;
+        (id == kOutput      ? options.outputFile
+         : id == kOutputDir ? options.outputDir
+                            : options.settingsFile) = text;
         break;
     case kFormat:
         if (!isOutputFormatName(text)) {
@@ -237,12 +235,6 @@ std::optional<ParseResult> apply(CliOptions& options, OptionId id, const std::st
         break;
     case kNoEnhance:
         options.noEnhance = true;
-        break;
-    case kSettings:
-        if (text.empty()) {
-            return missing;
-        }
-        options.settingsFile = text;
         break;
     case kSet: {
         const std::size_t eq = text.find('=');

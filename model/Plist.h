@@ -42,22 +42,21 @@ inline bool isDictionary(plist_t node) {
 }
 
 // The tree written as XML or as a binary property list ("" when libplist gives nothing).
-inline std::string toXml(plist_t root) {
+template <class Write, class Free> std::string written(plist_t root, Write write, Free release) {
     char* data = nullptr;
     std::uint32_t length = 0;
-    plist_to_xml(root, &data, &length);
+    write(root, &data, &length);
     std::string out(data ? data : "", data ? length : 0);
-    plist_to_xml_free(data);
+    release(data);
     return out;
 }
 
+inline std::string toXml(plist_t root) {
+    return written(root, plist_to_xml, plist_to_xml_free);
+}
+
 inline std::string toBinary(plist_t root) {
-    char* data = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(root, &data, &length);
-    std::string out(data ? data : "", data ? length : 0);
-    plist_to_bin_free(data);
-    return out;
+    return written(root, plist_to_bin, plist_to_bin_free);
 }
 
 // The text of a string node (embedded NULs kept); nullopt for another node.

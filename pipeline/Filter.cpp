@@ -1,5 +1,6 @@
 #include "pipeline/Filter.h"
 
+#include "imagefiles/PictureHelpers.h"
 #include "pipeline/PixelOps.h"
 #include "pipeline/TemperatureTint.h"
 
@@ -92,6 +93,15 @@ GraphImageRef applyFilter(const GraphImageRef& input, const FilterParams& params
             return input && allFinite(p) ? process(input, p) : nullptr;
         },
         params);
+}
+
+PictureRef filteredPicture(const PictureRef& picture, const FilterParams& params) {
+    if (!picture) {
+        return nullptr;
+    }
+    const SizeF size = picture->size();
+    return getDrawedImage(applyFilter(getCIImageFromNSImage(picture), params), size, {0.0, 0.0},
+                          {0.0, 0.0, size.width, size.height});
 }
 
 std::string_view filterName(const FilterParams& params) {

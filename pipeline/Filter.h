@@ -157,6 +157,10 @@ using FilterParams =
 // missing or a parameter is not a finite number.
 GraphImageRef applyFilter(const GraphImageRef& input, const FilterParams& params);
 
+// `picture` through one filter, rendered at the picture's size; none when there
+// is no picture.
+PictureRef filteredPicture(const PictureRef& picture, const FilterParams& params);
+
 // The name of the filter the parameters are for, e.g. "CIColorControls".
 std::string_view filterName(const FilterParams& params);
 

@@ -29,21 +29,11 @@ PictureRef renderAtSize(const GraphImageRef& image, SizeF size) {
 } // namespace
 
 PictureRef adjustExposureOfImage(const PictureRef& image, float ev) {
-    if (!image) {
-        return nullptr;
-    }
-    return renderAtSize(
-        applyFilter(getCIImageFromNSImage(image), filters::ExposureAdjust{.ev = double(ev)}),
-        image->size());
+    return filteredPicture(image, filters::ExposureAdjust{.ev = double(ev)});
 }
 
 PictureRef getGaussianBlurredImage(const PictureRef& image, float radius) {
-    if (!image) {
-        return nullptr;
-    }
-    return renderAtSize(
-        applyFilter(getCIImageFromNSImage(image), filters::GaussianBlur{.radius = double(radius)}),
-        image->size());
+    return filteredPicture(image, filters::GaussianBlur{.radius = double(radius)});
 }
 
 PictureRef blendImage(const PictureRef& background, std::string_view /*blendMode*/,
@@ -65,7 +55,7 @@ PictureRef vignetteWithCenter(const PictureRef& receiver, PointF centre, float r
     const filters::VignetteEffect params{.centre = {centre.x, centre.y},
                                          .radius = static_cast<double>(radius),
                                          .intensity = static_cast<double>(intensity)};
-    return renderAtSize(applyFilter(getCIImageFromNSImage(receiver), params), receiver->size());
+    return filteredPicture(receiver, params);
 }
 
 PictureRef glowLayer(const PictureRef& receiver, float amount, bool* anyGlow) {
