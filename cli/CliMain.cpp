@@ -18,40 +18,8 @@ Enhances photos as the Lumivo editor's export does: the smart enhancement
 (HDR step and contrast enhancement), then the manual adjustments of a settings
 record, written with the photo's pixel size, orientation and metadata.
 
-Output:
-  -o, --output FILE      output file (one photo); the format follows its
-                         extension (.jpg/.jpeg, .png, .tif/.tiff, .bmp, .gif)
-  -d, --output-dir DIR   output folder (several photos); each output is named
-                         after its photo with the format's extension
-  -f, --format FMT       jpeg|png|tiff|bmp|gif (default for -d: the photo's
-                         own format when it is one of these, else jpeg)
-  -q, --quality Q        JPEG quality from 0.0 to 1.0 (default 0.9)
-      --overwrite        replace existing output files (never the photo itself)
-
-Enhancement:
-      --amount A         enhancement amount (default 15); above 10 the HDR step
-                         runs with level = A/10 (A truncated to a whole number)
-      --color            equalise the colour planes in the HDR step (default)
-      --no-color         equalise the lightness only
-      --contrast         run the contrast enhancement step
-      --no-contrast      do not run it (default)
-      --no-enhance       run neither engine step; only the adjustments apply
-
-Adjustments:
-      --settings FILE    start from a settings file instead of the editor's
-                         values after loading a photo; its HdrAmount,
-                         applyColorCorrection and applyContrastCorrection apply
-                         unless --amount, --color or --contrast say otherwise
-      --set KEY=VALUE    set one field of the record by its settings-file key,
-                         e.g. --set contrastAmmount=20 --set saturateAmmount=60;
-                         numbers are stored as floats, true/false as switches
-                         (repeatable; applied after --settings, in order)
-
-Running:
-  -j, --jobs N           photos processed at once (default 1)
-  -h, --help             show this text
-      --version          show the version
-
+)" + optionsHelp() +
+           R"(
 Without --settings the record is the editor's panel right after a photo is
 loaded: amount 15, colour on, contrast off, vignette size 20, every other
 amount neutral. A settings file is a property list mapping field names to

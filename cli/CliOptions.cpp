@@ -1,19 +1,136 @@
 #include "cli/CliOptions.h"
 
-#include <algorithm>
-#include <cctype>
+#include "imagefiles/PhotoFormats.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <getopt.h>
 
 namespace lumivo::cli {
 
 namespace {
 
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
+enum OptionId : int {
+    kOutput = 'o',
+    kOutputDir = 'd',
+    kFormat = 'f',
+    kQuality = 'q',
+    kJobs = 'j',
+    kHelp = 'h',
+    kVersion = 256,
+    kAmount,
+    kColour,
+    kNoColour,
+    kContrast,
+    kNoContrast,
+    kNoEnhance,
+    kSettings,
+    kSet,
+    kOverwrite,
+};
+
+// One row per option: the parser's table and the help text both come from it.
+struct OptionSpec {
+    OptionId id;
+    const char* longName;
+    const char* valueName; // null: the option takes no value
+    const char* group;     // the help heading that starts before it, or null
+    bool hidden;           // another spelling of an option listed just before it
+};
+
+constexpr OptionSpec kOptions[] = {
+    {kOutput, "output", "FILE", "Output", false},
+    {kOutputDir, "output-dir", "DIR", nullptr, false},
+    {kFormat, "format", "FMT", nullptr, false},
+    {kQuality, "quality", "Q", nullptr, false},
+    {kOverwrite, "overwrite", nullptr, nullptr, false},
+    {kAmount, "amount", "A", "Enhancement", false},
+    {kColour, "color", nullptr, nullptr, false},
+    {kColour, "colour", nullptr, nullptr, true},
+    {kNoColour, "no-color", nullptr, nullptr, false},
+    {kNoColour, "no-colour", nullptr, nullptr, true},
+    {kContrast, "contrast", nullptr, nullptr, false},
+    {kNoContrast, "no-contrast", nullptr, nullptr, false},
+    {kNoEnhance, "no-enhance", nullptr, nullptr, false},
+    {kSettings, "settings", "FILE", "Adjustments", false},
+    {kSet, "set", "KEY=VALUE", nullptr, false},
+    {kJobs, "jobs", "N", "Running", false},
+    {kHelp, "help", nullptr, nullptr, false},
+    {kVersion, "version", nullptr, nullptr, false},
+};
+
+bool hasShortName(OptionId id) {
+    return id < 256;
+}
+
+// The help lines of an option, wrapped as they are shown.
+std::string optionHelp(OptionId id) {
+    switch (id) {
+    case kOutput:
+        return "output file (one photo); the format follows its\nextension (" + [] {
+            std::string list;
+            for (const SaveFormat& format : kSaveFormats) {
+                list += list.empty() ? "." : ", .";
+                list += format.extension;
+                for (std::string_view other : {format.name, format.alias}) {
+                    if (!other.empty() && other != format.extension) {
+                        list += "/." + std::string(other);
+                    }
+                }
+            }
+            return list;
+        }() + ")";
+    case kOutputDir:
+        return "output folder (several photos); each output is named\n"
+               "after its photo with the format's extension";
+    case kFormat: {
+        std::string names;
+        for (const SaveFormat& format : kSaveFormats) {
+            if (!names.empty()) {
+                names += '|';
+            }
+            names += format.name;
+        }
+        return names + " (default for -d: the photo's\nown format when it is one of these, else " +
+               std::string(kSaveFormats.front().name) + ")";
+    }
+    case kQuality:
+        return "JPEG quality from 0.0 to 1.0 (default 0.9)";
+    case kOverwrite:
+        return "replace existing output files (never the photo itself)";
+    case kAmount:
+        return "enhancement amount (default 15); above 10 the HDR step\n"
+               "runs with level = A/10 (A truncated to a whole number)";
+    case kColour:
+        return "equalise the colour planes in the HDR step (default)";
+    case kNoColour:
+        return "equalise the lightness only";
+    case kContrast:
+        return "run the contrast enhancement step";
+    case kNoContrast:
+        return "do not run it (default)";
+    case kNoEnhance:
+        return "run neither engine step; only the adjustments apply";
+    case kSettings:
+        return "start from a settings file instead of the editor's\n"
+               "values after loading a photo; its HdrAmount,\n"
+               "applyColorCorrection and applyContrastCorrection apply\n"
+               "unless --amount, --color or --contrast say otherwise";
+    case kSet:
+        return "set one field of the record by its settings-file key,\n"
+               "e.g. --set contrastAmmount=20 --set saturateAmmount=60;\n"
+               "numbers are stored as floats, true/false as switches\n"
+               "(repeatable; applied after --settings, in order)";
+    case kJobs:
+        return "photos processed at once (default 1)";
+    case kHelp:
+        return "show this text";
+    case kVersion:
+        return "show the version";
+    }
+    return "";
 }
 
 std::optional<float> parseFloat(const std::string& text) {
@@ -37,148 +154,211 @@ std::optional<int> parseInt(const std::string& text) {
     return value;
 }
 
+// The option as the user wrote it in `arg`: "--name" without "=value", or "-x".
+std::string typedName(const char* arg) {
+    const std::string text(arg);
+    if (text.rfind("--", 0) == 0) {
+        return text.substr(0, text.find('='));
+    }
+    return text.substr(0, 2);
+}
+
+// The long option a typed "--name" stands for (the whole name, or the only
+// one it begins), or null.
+const OptionSpec* longOptionFor(const std::string& typed) {
+    const std::string name = typed.substr(2);
+    const OptionSpec* found = nullptr;
+    for (const OptionSpec& spec : kOptions) {
+        if (name == spec.longName) {
+            return &spec;
+        }
+        if (!name.empty() && std::strncmp(spec.longName, name.c_str(), name.size()) == 0) {
+            if (found && found->id != spec.id) {
+                return nullptr;
+            }
+            found = &spec;
+        }
+    }
+    return found;
+}
+
+// Applies one recognised option with its value (null for a flag). Returns
+// the result that ends parsing (help, version or an error), or nullopt.
+std::optional<ParseResult> apply(CliOptions& options, OptionId id, const std::string& name,
+                                 const char* value) {
+    const UsageError missing{"option " + name + " needs a value"};
+    const std::string text = value ? value : "";
+    switch (id) {
+    case kHelp:
+        return ShowHelp{};
+    case kVersion:
+        return ShowVersion{};
+    case kOutput:
+    case kOutputDir:
+    case kSettings:
+        if (text.empty()) {
+            return missing;
+        }
+        (id == kOutput      ? options.outputFile
+         : id == kOutputDir ? options.outputDir
+                            : options.settingsFile) = text;
+        break;
+    case kFormat:
+        if (!isOutputFormatName(text)) {
+            return UsageError{"unknown format \"" + text + "\" (use " + saveFormatNameList() + ")"};
+        }
+        options.format = lowercaseAscii(text);
+        break;
+    case kQuality: {
+        const std::optional<float> q = parseFloat(text);
+        if (!q || *q < 0.0f || *q > 1.0f) {
+            return UsageError{"quality must be a number from 0.0 to 1.0, not \"" + text + "\""};
+        }
+        options.quality = *q;
+        break;
+    }
+    case kAmount: {
+        const std::optional<float> a = parseFloat(text);
+        if (!a || *a < 0.0f) {
+            return UsageError{"amount must be a number of 0 or more, not \"" + text + "\""};
+        }
+        options.amount = *a;
+        break;
+    }
+    case kColour:
+    case kNoColour:
+        options.colour = id == kColour;
+        break;
+    case kContrast:
+    case kNoContrast:
+        options.contrast = id == kContrast;
+        break;
+    case kNoEnhance:
+        options.noEnhance = true;
+        break;
+    case kSet: {
+        const std::size_t eq = text.find('=');
+        if (eq == std::string::npos || eq == 0) {
+            return UsageError{"--set needs KEY=VALUE, not \"" + text + "\""};
+        }
+        options.sets.emplace_back(text.substr(0, eq), text.substr(eq + 1));
+        break;
+    }
+    case kJobs: {
+        const std::optional<int> jobs = parseInt(text);
+        if (!jobs || *jobs < 1 || *jobs > 256) {
+            return UsageError{"jobs must be a whole number from 1 to 256, not \"" + text + "\""};
+        }
+        options.jobs = *jobs;
+        break;
+    }
+    case kOverwrite:
+        options.overwrite = true;
+        break;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool isOutputFormatName(const std::string& name) {
-    static const char* const names[] = {"jpeg", "jpg", "png", "tiff", "tif", "bmp", "gif"};
-    return std::find(std::begin(names), std::end(names), lowered(name)) != std::end(names);
+    return saveFormatNamed(name) != nullptr;
+}
+
+std::string optionsHelp() {
+    constexpr std::size_t kTextColumn = 25;
+    std::string help;
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.hidden) {
+            continue;
+        }
+        if (spec.group) {
+            help += std::string(help.empty() ? "" : "\n") + spec.group + ":\n";
+        }
+        std::string line = hasShortName(spec.id)
+                               ? std::string("  -") + static_cast<char>(spec.id) + ", --"
+                               : std::string("      --");
+        line += spec.longName;
+        if (spec.valueName) {
+            line += std::string(" ") + spec.valueName;
+        }
+        const std::string text = optionHelp(spec.id);
+        std::size_t start = 0;
+        do {
+            const std::size_t end = text.find('\n', start);
+            line.resize(std::max(line.size() + 1, kTextColumn), ' ');
+            line += text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            help += line + "\n";
+            line.clear();
+            start = end == std::string::npos ? end : end + 1;
+        } while (start != std::string::npos);
+    }
+    return help;
 }
 
 ParseResult parseArguments(const std::vector<std::string>& args) {
+    // getopt_long works on a writable argv; it reorders only the pointers.
+    std::vector<std::string> words;
+    words.reserve(args.size() + 1);
+    words.emplace_back("lumivo-cli");
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(words.size());
+
+    std::vector<option> longOptions;
+    // "-": photos come back in order among the options; ":": a missing value is told apart.
+    std::string shortOptions = "-:";
+    for (const OptionSpec& spec : kOptions) {
+        longOptions.push_back(
+            {spec.longName, spec.valueName ? required_argument : no_argument, nullptr, spec.id});
+        if (hasShortName(spec.id)) {
+            shortOptions += static_cast<char>(spec.id);
+            shortOptions += spec.valueName ? ":" : "";
+        }
+    }
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
     CliOptions options;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.photos.push_back(arg);
+    optind = 0; // a fresh scan
+    opterr = 0; // the messages are ours
+    for (;;) {
+        const int code =
+            getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr);
+        if (code == -1) {
+            break;
+        }
+        if (code == 1) {
+            options.photos.emplace_back(optarg);
             continue;
         }
-        if (arg == "--") {
-            optionsEnded = true;
-            continue;
+        if (code == ':') {
+            return UsageError{"option " + typedName(argv[optind - 1]) + " needs a value"};
         }
-
-        // Split "--name=value" and "-xVALUE".
-        std::string name = arg;
-        std::optional<std::string> inlineValue;
-        if (arg.rfind("--", 0) == 0) {
-            const std::size_t eq = arg.find('=');
-            if (eq != std::string::npos) {
-                name = arg.substr(0, eq);
-                inlineValue = arg.substr(eq + 1);
+        if (code == '?') {
+            const bool isLong = optopt == 0 || std::strncmp(argv[optind - 1], "--", 2) == 0;
+            const std::string name =
+                isLong ? typedName(argv[optind - 1]) : std::string("-") + static_cast<char>(optopt);
+            const OptionSpec* spec = isLong ? longOptionFor(name) : nullptr;
+            if (spec && !spec->valueName) {
+                return UsageError{"option " + name + " takes no value"};
             }
-        } else if (arg.size() > 2) {
-            name = arg.substr(0, 2);
-            inlineValue = arg.substr(2);
-        }
-        auto value = [&](std::string& out) -> bool {
-            if (inlineValue) {
-                out = *inlineValue;
-                return true;
-            }
-            if (i + 1 >= args.size()) {
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        auto flag = [&]() -> bool { return !inlineValue; };
-        const UsageError missing{"option " + name + " needs a value"};
-        const UsageError noValue{"option " + name + " takes no value"};
-
-        std::string text;
-        if (name == "-h" || name == "--help") {
-            if (!flag()) {
-                return noValue;
-            }
-            return ShowHelp{};
-        } else if (name == "--version") {
-            if (!flag()) {
-                return noValue;
-            }
-            return ShowVersion{};
-        } else if (name == "-o" || name == "--output") {
-            if (!value(options.outputFile) || options.outputFile.empty()) {
-                return missing;
-            }
-        } else if (name == "-d" || name == "--output-dir") {
-            if (!value(options.outputDir) || options.outputDir.empty()) {
-                return missing;
-            }
-        } else if (name == "-f" || name == "--format") {
-            if (!value(text)) {
-                return missing;
-            }
-            if (!isOutputFormatName(text)) {
-                return UsageError{"unknown format \"" + text +
-                                  "\" (use jpeg, png, tiff, bmp or gif)"};
-            }
-            options.format = lowered(text);
-        } else if (name == "-q" || name == "--quality") {
-            if (!value(text)) {
-                return missing;
-            }
-            const std::optional<float> q = parseFloat(text);
-            if (!q || *q < 0.0f || *q > 1.0f) {
-                return UsageError{"quality must be a number from 0.0 to 1.0, not \"" + text + "\""};
-            }
-            options.quality = *q;
-        } else if (name == "--amount") {
-            if (!value(text)) {
-                return missing;
-            }
-            const std::optional<float> a = parseFloat(text);
-            if (!a || *a < 0.0f) {
-                return UsageError{"amount must be a number of 0 or more, not \"" + text + "\""};
-            }
-            options.amount = *a;
-        } else if (name == "--color" || name == "--colour" || name == "--no-color" ||
-                   name == "--no-colour") {
-            if (!flag()) {
-                return noValue;
-            }
-            options.colour = name.rfind("--no-", 0) != 0;
-        } else if (name == "--contrast" || name == "--no-contrast") {
-            if (!flag()) {
-                return noValue;
-            }
-            options.contrast = name == "--contrast";
-        } else if (name == "--no-enhance") {
-            if (!flag()) {
-                return noValue;
-            }
-            options.noEnhance = true;
-        } else if (name == "--settings") {
-            if (!value(options.settingsFile) || options.settingsFile.empty()) {
-                return missing;
-            }
-        } else if (name == "--set") {
-            if (!value(text)) {
-                return missing;
-            }
-            const std::size_t eq = text.find('=');
-            if (eq == std::string::npos || eq == 0) {
-                return UsageError{"--set needs KEY=VALUE, not \"" + text + "\""};
-            }
-            options.sets.emplace_back(text.substr(0, eq), text.substr(eq + 1));
-        } else if (name == "-j" || name == "--jobs") {
-            if (!value(text)) {
-                return missing;
-            }
-            const std::optional<int> jobs = parseInt(text);
-            if (!jobs || *jobs < 1 || *jobs > 256) {
-                return UsageError{"jobs must be a whole number from 1 to 256, not \"" + text +
-                                  "\""};
-            }
-            options.jobs = *jobs;
-        } else if (name == "--overwrite") {
-            if (!flag()) {
-                return noValue;
-            }
-            options.overwrite = true;
-        } else {
             return UsageError{"unknown option " + name};
         }
+        // The option's own word: the one before its value when the value stood apart.
+        const bool valueApart = optarg && optind >= 2 && optarg == argv[optind - 1] &&
+                                argv[optind - 1] != argv[optind - 2];
+        const std::string name = typedName(argv[optind - (valueApart ? 2 : 1)]);
+        if (std::optional<ParseResult> end =
+                apply(options, static_cast<OptionId>(code), name, optarg)) {
+            return *end;
+        }
+    }
+    for (int i = optind; i < argc; ++i) {
+        options.photos.emplace_back(argv[i]);
     }
 
     if (options.photos.empty()) {

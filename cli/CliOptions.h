@@ -38,6 +38,9 @@ using ParseResult = std::variant<CliOptions, ShowHelp, ShowVersion, UsageError>;
 // for the long forms ("--amount=30"), and right after a short option ("-j4").
 ParseResult parseArguments(const std::vector<std::string>& args);
 
+// The options part of the --help text, made from the option table.
+std::string optionsHelp();
+
 // The formats -f accepts and the file extensions that name them.
 bool isOutputFormatName(const std::string& name);
 

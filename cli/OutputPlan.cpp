@@ -2,9 +2,8 @@
 
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
+#include "imagefiles/PhotoFormats.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -17,12 +16,6 @@ namespace lumivo::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string lowered(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 // A path for comparing outputs: absolute and without "." or ".." parts.
 std::string comparable(const std::string& path) {
@@ -69,17 +62,8 @@ std::string folderProblem(const std::string& folder) {
 } // namespace
 
 std::string outputTypeFor(const std::string& nameOrExtension) {
-    const std::string name = lowered(nameOrExtension);
-    if (name == "jpg" || name == "jpeg") {
-        return "jpeg";
-    }
-    if (name == "tif" || name == "tiff") {
-        return "tiff";
-    }
-    if (name == "png" || name == "bmp" || name == "gif") {
-        return name;
-    }
-    return "";
+    const SaveFormat* format = saveFormatNamed(nameOrExtension);
+    return format ? std::string(format->name) : std::string();
 }
 
 std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions& options) {
@@ -90,7 +74,7 @@ std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions
                                      : outputTypeFor(pathExtension(options.outputFile));
         if (type.empty()) {
             return UsageError{"cannot tell the format of \"" + options.outputFile +
-                              "\": end it in .jpg, .png, .tiff, .bmp or .gif, or give -f"};
+                              "\": end it in " + saveFormatExtensionList() + ", or give -f"};
         }
         plan.push_back({options.photos.front(), options.outputFile, type, ""});
     } else {

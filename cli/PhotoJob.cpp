@@ -3,8 +3,7 @@
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
-#include "pipeline/CustomEnhance.h"
-#include "pipeline/EngineRun.h"
+#include "pipeline/EnhanceSteps.h"
 
 namespace lumivo::cli {
 
@@ -22,19 +21,11 @@ JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
         if (!decoded.ok()) {
             return {false, decoded.error};
         }
-        PictureRef picture = std::move(decoded.picture);
-
-        if (settings.engine.hdr || settings.engine.contrast) {
-            std::string error;
-            picture = getHDROfImage(std::move(picture), settings.engine, &error);
-            if (!picture) {
-                return {false, error};
-            }
-        }
-
-        picture = customEnhanceImageWithPresetObject(picture, settings.record);
+        std::string error;
+        const PictureRef picture =
+            enhanceAndAdjust(std::move(decoded.picture), settings.engine, settings.record, &error);
         if (!picture) {
-            return {false, "the adjustments gave no picture"};
+            return {false, error};
         }
         const WriteResult written = saveEnhancedImage(
             picture, output, type, source,

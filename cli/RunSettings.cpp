@@ -3,10 +3,8 @@
 #include "model/PanelValues.h"
 #include "model/SettingArchive.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 namespace lumivo::cli {
 
@@ -34,20 +32,6 @@ void setRecordField(SettingObject& record, const std::string& key, const std::st
                             "\"");
     }
     record.setField(*field, BoxedValue::ofFloat(number));
-}
-
-EngineSwitches engineSwitchesFor(const SettingObject& record, bool noEnhance) {
-    const float amount = floatValue(record.HdrAmount());
-    EngineSwitches switches;
-    switches.hdr = !noEnhance && amount > 10.0f;
-    // The amount reaches the engine as a whole number (truncated), then divided by 10.
-    const double whole = std::trunc(static_cast<double>(amount));
-    const double limited = std::clamp(whole, static_cast<double>(std::numeric_limits<int>::min()),
-                                      static_cast<double>(std::numeric_limits<int>::max()));
-    switches.level = static_cast<int>(limited) / 10;
-    switches.colour = boolValue(record.applyColorCorrection());
-    switches.contrast = !noEnhance && boolValue(record.applyContrastCorrection());
-    return switches;
 }
 
 RunSettings buildRunSettings(const CliOptions& options) {

@@ -3,14 +3,16 @@
 
 #include "cli/CliOptions.h"
 #include "model/SettingObject.h"
-#include "pipeline/EngineRun.h"
+#include "pipeline/EnhanceSteps.h"
 
 #include <stdexcept>
 
 namespace lumivo::cli {
 
-// What the enhancement engine does for every photo of the run.
+// What the enhancement engine does for every photo of the run
+// (lumivo::engineSwitchesFor says which steps a record asks for).
 using EngineSwitches = lumivo::EngineSwitches;
+using lumivo::engineSwitchesFor;
 
 struct RunSettings {
     SettingObject record;
@@ -30,11 +32,6 @@ SettingObject loadValuesRecord();
 // number as a float, anything for the two text fields. Throws SettingsError
 // for an unknown key or a value the field cannot hold.
 void setRecordField(SettingObject& record, const std::string& key, const std::string& value);
-
-// The switches a record asks for: HDR when HdrAmount is above 10, level =
-// HdrAmount truncated to a whole number, divided by 10; the two corrections.
-// With `noEnhance` neither engine step runs.
-EngineSwitches engineSwitchesFor(const SettingObject& record, bool noEnhance);
 
 // The record and switches of the run: the settings file (or the load values),
 // then every --set in order, then --amount, --color and --contrast. Throws

@@ -1,6 +1,7 @@
 #include "editor/EnhanceRun.h"
 
 #include "pipeline/CustomEnhance.h"
+#include "pipeline/EnhanceSteps.h"
 
 namespace lumivo {
 
@@ -17,7 +18,7 @@ PictureRef adjustEngineOutput(const PictureRef& engineOutput, const SettingObjec
 
 PictureRef enhanceImage(const PictureRef& image, const RunSwitches& switches,
                         const SettingObject& preset) {
-    return adjustEngineOutput(runEngine(image, switches), preset);
+    return enhanceAndAdjust(image, switches, preset);
 }
 
 } // namespace lumivo

@@ -1,60 +1,41 @@
 #include "editor/ExportFormats.h"
 
+#include "imagefiles/PhotoFormats.h"
+
 #include <algorithm>
-#include <array>
-#include <utility>
 
 namespace lumivo {
 
+namespace {
+
+// The format of a lower-case type string ("jpeg", "jpg", "tiff", ...).
+const SaveFormat* formatOfType(const std::string& type) {
+    const SaveFormat* format = saveFormatForType(type);
+    return format && lowercaseAscii(type) == type ? format : nullptr;
+}
+
+} // namespace
+
 std::string exportFormatTitle(const std::string& type) {
-    if (type == "jpeg" || type == "jpg") {
-        return "JPEG (*.jpg)";
-    }
-    if (type == "tiff") {
-        return "Tiff (*.tiff)";
-    }
-    if (type == "bmp") {
-        return "BMP (*.bmp)";
-    }
-    if (type == "gif") {
-        return "GIF (*.gif)";
-    }
-    if (type == "png") {
-        return "PNG (*.png)";
-    }
-    return {};
+    const SaveFormat* format = formatOfType(type);
+    return format ? std::string(format->title) : std::string();
 }
 
 bool isJpegType(const std::string& type) {
-    return type == "jpg" || type == "jpeg";
+    const SaveFormat* format = formatOfType(type);
+    return format && format->format == ImageFileFormat::JPEG;
 }
 
 ExportFormatList exportFormatsForSourceExtension(const std::string& extension) {
-    // Source extension -> the type string that moves to the front.
-    static const std::array<std::pair<const char*, const char*>, 12> kFront{{
-        {"png", "png"},
-        {"PNG", "png"},
-        {"jpeg", "jpeg"},
-        {"JPEG", "jpeg"},
-        {"jpg", "jpg"},
-        {"JPG", "jpg"},
-        {"bmp", "bmp"},
-        {"BMP", "bmp"},
-        {"tiff", "tiff"},
-        {"TIFF", "tiff"},
-        {"gif", "gif"},
-        {"GIF", "gif"},
-    }};
     ExportFormatList list;
-    list.types = {"jpeg", "tiff", "bmp", "gif", "png"};
-    const auto match = std::find_if(kFront.begin(), kFront.end(),
-                                    [&](const auto& entry) { return extension == entry.first; });
-    if (match != kFront.end()) {
-        const std::string front = match->second;
-        // jpg stands in the place of jpeg.
-        const std::string base = front == "jpg" ? "jpeg" : front;
-        list.types.erase(std::find(list.types.begin(), list.types.end(), base));
-        list.types.insert(list.types.begin(), front);
+    for (const SaveFormat* format : saveFormatsInPanelOrder()) {
+        list.types.emplace_back(format->name);
+    }
+    // The source's own format moves to the front, spelt as its extension is
+    // (jpg stands in the place of jpeg).
+    if (const SaveFormat* source = saveFormatForType(extension)) {
+        list.types.erase(std::find(list.types.begin(), list.types.end(), source->name));
+        list.types.insert(list.types.begin(), lowercaseAscii(extension));
     }
     for (const std::string& type : list.types) {
         list.titles.push_back(exportFormatTitle(type));

@@ -2,6 +2,7 @@
 
 #include "editor/FloatSlider.h"
 #include "editor/PanelBinding.h"
+#include "imagefiles/PhotoFormats.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "model/SettingObject.h"
 #include "platform/qt/NotificationCenter.h"
@@ -93,16 +94,13 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
         dialog.setDirectory(
             !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::homePath());
         dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setMimeTypeFilters({QStringLiteral("image/jpeg"), QStringLiteral("image/png"),
-                                   QStringLiteral("image/tiff"), QStringLiteral("image/bmp"),
-                                   QStringLiteral("image/gif"), QStringLiteral("image/webp"),
-                                   QStringLiteral("image/heif"),
-                                   QStringLiteral("application/octet-stream")});
-        dialog.setNameFilters(
-            {tr("Images") + QStringLiteral(" (*.jpg *.jpeg *.png *.tif *.tiff *.bmp "
-                                           "*.gif *.webp *.heic *.heif *.JPG *.JPEG "
-                                           "*.PNG *.TIF *.TIFF)"),
-             tr("All files") + QStringLiteral(" (*)")});
+        QStringList patterns;
+        for (const std::string& pattern : readableImageNamePatterns()) {
+            patterns << QString::fromStdString(pattern);
+        }
+        dialog.setNameFilters({tr("Images") + QStringLiteral(" (") +
+                                   patterns.join(QLatin1Char(' ')) + QStringLiteral(")"),
+                               tr("All files") + QStringLiteral(" (*)")});
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }

@@ -7,6 +7,7 @@
 #include "editor/PanelBinding.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
+#include "pipeline/EnhanceSteps.h"
 #include "platform/qt/DelayedPerform.h"
 #include "platform/qt/Dispatch.h"
 #include "ui_LoadProgressSheet.h"
@@ -20,7 +21,7 @@
 namespace lumivo {
 
 void MainScreenViewController::enhanceImageWithSliderValue(int amount) {
-    const int level = amount / 10;
+    const int level = engineLevelFor(float(amount));
     const bool measure = owner().pixelsProcessRate() == 0 || runState_.exporting();
     if (!runState_.beginRun(measure)) {
         // The request is not lost: when the editor is free, one more run
@@ -60,12 +61,10 @@ void MainScreenViewController::settingUpUIElementsForCurrentSelections() {
 }
 
 RunSwitches MainScreenViewController::currentSwitches(int level) const {
-    RunSwitches switches;
     const PanelValues& values = panel_->values();
-    switches.hdr = values[PanelSlider::HDRAmount] > 10.0F;
-    switches.colour = values.colorEnhance;
-    switches.contrast = values.contrastEnhance;
-    switches.level = level;
+    RunSwitches switches = engineSwitchesFor(values[PanelSlider::HDRAmount], values.colorEnhance,
+                                             values.contrastEnhance);
+    switches.level = level; // the run's level, taken with its amount when the run was asked for
     return switches;
 }
 

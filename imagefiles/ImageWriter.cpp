@@ -21,41 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TypeName {
-    std::string_view type;
-    ImageFileFormat format;
-};
-
-constexpr std::array<TypeName, 11> kTypes = {{
-    {"png", ImageFileFormat::PNG},
-    {"PNG", ImageFileFormat::PNG},
-    {"jpeg", ImageFileFormat::JPEG},
-    {"JPEG", ImageFileFormat::JPEG},
-    {"jpg", ImageFileFormat::JPEG},
-    {"JPG", ImageFileFormat::JPEG},
-    {"tiff", ImageFileFormat::TIFF},
-    {"TIFF", ImageFileFormat::TIFF},
-    {"bmp", ImageFileFormat::BMP},
-    {"BMP", ImageFileFormat::BMP},
-    {"gif", ImageFileFormat::GIF},
-}};
-
-const char* oiioFormatName(ImageFileFormat format) {
-    switch (format) {
-    case ImageFileFormat::JPEG:
-        return "jpeg";
-    case ImageFileFormat::PNG:
-        return "png";
-    case ImageFileFormat::TIFF:
-        return "tiff";
-    case ImageFileFormat::BMP:
-        return "bmp";
-    case ImageFileFormat::GIF:
-        return "gif";
-    }
-    return "jpeg";
-}
-
 std::string firstLine(const std::string& message, const char* fallback) {
     std::string line = message.substr(0, message.find('\n'));
     return line.empty() ? std::string(fallback) : line;
@@ -227,13 +192,14 @@ WriteResult encode(const Picture& bitmap, std::vector<unsigned char>& file, Imag
         }
     }
 
-    auto output = OIIO::ImageOutput::create(oiioFormatName(format));
+    const std::string formatName(saveFormat(format).name);
+    auto output = OIIO::ImageOutput::create(formatName);
     if (!output) {
-        return {false, "no encoder for " + std::string(oiioFormatName(format)) + " (" +
+        return {false, "no encoder for " + formatName + " (" +
                            firstLine(OIIO::geterror(), "unknown error") + ")"};
     }
     OIIO::Filesystem::IOVecOutput memory(file);
-    const std::string name = std::string("picture.") + oiioFormatName(format);
+    const std::string name = "picture." + formatName;
     const bool ok = output->set_ioproxy(&memory) && output->open(name, layout) &&
                     output->write_image(OIIO::TypeDesc::UINT8, pixels.data, 4,
                                         static_cast<OIIO::stride_t>(pixels.step)) &&
@@ -252,45 +218,20 @@ WriteResult encode(const Picture& bitmap, std::vector<unsigned char>& file, Imag
 } // namespace
 
 ImageFileFormat imageFileFormatForType(std::string_view type) {
-    for (const TypeName& entry : kTypes) {
-        if (entry.type == type) {
-            return entry.format;
-        }
-    }
-    if (type == "GIF") {
-        return ImageFileFormat::GIF;
-    }
-    return ImageFileFormat::JPEG;
+    const SaveFormat* format = saveFormatForType(type);
+    return format ? format->format : ImageFileFormat::JPEG;
 }
 
 bool isKnownImageType(std::string_view type) {
-    for (const TypeName& entry : kTypes) {
-        if (entry.type == type) {
-            return true;
-        }
-    }
-    return type == "GIF";
+    return saveFormatForType(type) != nullptr;
 }
 
 std::string_view extensionForFormat(ImageFileFormat format) {
-    switch (format) {
-    case ImageFileFormat::JPEG:
-        return "jpg";
-    case ImageFileFormat::PNG:
-        return "png";
-    case ImageFileFormat::TIFF:
-        return "tiff";
-    case ImageFileFormat::BMP:
-        return "bmp";
-    case ImageFileFormat::GIF:
-        return "gif";
-    }
-    return "jpg";
+    return saveFormat(format).extension;
 }
 
 bool formatCarriesMetadata(ImageFileFormat format) {
-    return format == ImageFileFormat::JPEG || format == ImageFileFormat::PNG ||
-           format == ImageFileFormat::TIFF;
+    return saveFormat(format).carriesMetadata;
 }
 
 WriteResult writeImageFile(const Picture& bitmap, const std::string& path, ImageFileFormat format,

@@ -9,6 +9,7 @@
 
 #include "imagefiles/ImageMetadata.h"
 #include "imagefiles/PhotoFile.h"
+#include "imagefiles/PhotoFormats.h"
 #include "platform/Picture.h"
 
 #include <string>
@@ -16,12 +17,10 @@
 
 namespace lumivo {
 
-enum class ImageFileFormat { JPEG, PNG, TIFF, BMP, GIF };
-
-// png/PNG, jpeg/JPEG/jpg/JPG, tiff/TIFF, bmp/BMP, gif/GIF; anything else JPEG.
+// The format of a type string (saveFormatForType); anything else JPEG.
 ImageFileFormat imageFileFormatForType(std::string_view type);
 
-// True when `type` is one of the type strings above (exact case as listed).
+// True when `type` is one of the type strings saveFormatForType knows.
 bool isKnownImageType(std::string_view type);
 
 // The usual file extension: "jpg", "png", "tiff", "bmp", "gif".

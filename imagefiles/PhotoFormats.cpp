@@ -69,6 +69,94 @@ bool isReadableImageExtension(const std::string& extension) {
     return std::find(all.begin(), all.end(), lowercaseAscii(extension)) != all.end();
 }
 
+std::vector<std::string> readableImageNamePatterns() {
+    std::vector<std::string> patterns;
+    for (const std::string& extension : readableImageExtensions()) {
+        patterns.push_back("*." + extension);
+    }
+    for (const std::string& extension : readableImageExtensions()) {
+        std::string upper = extension;
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        patterns.push_back("*." + upper);
+    }
+    return patterns;
+}
+
+const SaveFormat& saveFormat(ImageFileFormat format) {
+    for (const SaveFormat& entry : kSaveFormats) {
+        if (entry.format == format) {
+            return entry;
+        }
+    }
+    return kSaveFormats.front();
+}
+
+namespace {
+
+bool sameInOneCase(std::string_view type, std::string_view name) {
+    if (type.size() != name.size()) {
+        return false;
+    }
+    std::string upper(name);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return type == name || type == upper;
+}
+
+std::string joinedList(std::string_view SaveFormat::*field, const char* prefix) {
+    std::string list;
+    for (std::size_t i = 0; i < kSaveFormats.size(); ++i) {
+        if (i > 0) {
+            list += i + 1 == kSaveFormats.size() ? " or " : ", ";
+        }
+        list += prefix;
+        list += kSaveFormats[i].*field;
+    }
+    return list;
+}
+
+} // namespace
+
+const SaveFormat* saveFormatForType(std::string_view type) {
+    for (const SaveFormat& entry : kSaveFormats) {
+        if (sameInOneCase(type, entry.name) || sameInOneCase(type, entry.extension)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+const SaveFormat* saveFormatNamed(std::string_view nameOrExtension) {
+    const std::string name = lowercaseAscii(std::string(nameOrExtension));
+    for (const SaveFormat& entry : kSaveFormats) {
+        if (name == entry.name || name == entry.extension ||
+            (!entry.alias.empty() && name == entry.alias)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const SaveFormat*> saveFormatsInPanelOrder() {
+    std::vector<const SaveFormat*> formats;
+    for (const SaveFormat& entry : kSaveFormats) {
+        formats.push_back(&entry);
+    }
+    std::sort(formats.begin(), formats.end(), [](const SaveFormat* a, const SaveFormat* b) {
+        return a->panelOrder < b->panelOrder;
+    });
+    return formats;
+}
+
+std::string saveFormatNameList() {
+    return joinedList(&SaveFormat::name, "");
+}
+
+std::string saveFormatExtensionList() {
+    return joinedList(&SaveFormat::extension, ".");
+}
+
 std::string tooLargeProblem(long long width, long long height) {
     if (width <= 0 || height <= 0 || width * height <= kMaxDecodedPixels) {
         return "";

@@ -7,8 +7,10 @@
 // given a file.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lumivo {
@@ -44,5 +46,47 @@ std::string implausibleSizeProblem(long long width, long long height, long long 
 
 // `text` with its ASCII letters in lower case (file extensions, format names).
 std::string lowercaseAscii(std::string text);
+
+// "*.ext" and "*.EXT" for every readable extension: the open dialog's filter.
+std::vector<std::string> readableImageNamePatterns();
+
+// The formats Lumivo writes: the editor's save and the command-line tool.
+enum class ImageFileFormat { JPEG, PNG, TIFF, BMP, GIF };
+
+struct SaveFormat {
+    ImageFileFormat format;
+    std::string_view name;      // the format's name, the image library's too: "jpeg"
+    std::string_view extension; // the usual file extension: "jpg"
+    std::string_view alias;     // another extension that names it only in files: "tif"; or ""
+    std::string_view title;     // the save panel's pop-up title
+    int panelOrder;             // place in the save panel's list
+    bool carriesMetadata;       // metadata and the orientation tag
+};
+
+// In the order the command line lists them.
+inline constexpr std::array<SaveFormat, 5> kSaveFormats = {{
+    {ImageFileFormat::JPEG, "jpeg", "jpg", "", "JPEG (*.jpg)", 0, true},
+    {ImageFileFormat::PNG, "png", "png", "", "PNG (*.png)", 4, true},
+    {ImageFileFormat::TIFF, "tiff", "tiff", "tif", "Tiff (*.tiff)", 1, true},
+    {ImageFileFormat::BMP, "bmp", "bmp", "", "BMP (*.bmp)", 2, false},
+    {ImageFileFormat::GIF, "gif", "gif", "", "GIF (*.gif)", 3, false},
+}};
+
+const SaveFormat& saveFormat(ImageFileFormat format);
+
+// The format of a type string: its name or usual extension, all in lower or
+// all in upper case ("jpeg", "JPG"); null for anything else ("Png", "tif").
+const SaveFormat* saveFormatForType(std::string_view type);
+
+// The format a name or file extension denotes in any case, the alias
+// included ("Jpeg", "TIF"); null for none.
+const SaveFormat* saveFormatNamed(std::string_view nameOrExtension);
+
+// The formats in the save panel's order.
+std::vector<const SaveFormat*> saveFormatsInPanelOrder();
+
+// "jpeg, png, tiff, bmp or gif" and ".jpg, .png, .tiff, .bmp or .gif", for messages.
+std::string saveFormatNameList();
+std::string saveFormatExtensionList();
 
 } // namespace lumivo

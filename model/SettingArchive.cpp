@@ -1,6 +1,7 @@
 #include "model/SettingArchive.h"
 
 #include "engine/AtomicFile.h"
+#include "model/Plist.h"
 #include "model/SettingArchiveChecks.h"
 
 #include <cerrno>
@@ -11,7 +12,6 @@
 #include <fstream>
 #include <limits>
 #include <memory>
-#include <plist/plist.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -21,10 +21,7 @@ namespace {
 
 constexpr const char* kSettingObjKey = "settingObj";
 
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+using PlistPtr = plist::Node;
 
 std::string describe(const std::string& source, const std::string& key,
                      const std::string& problem) {
@@ -77,18 +74,7 @@ PlistPtr encodeRecordDict(const SettingObject& record) {
 }
 
 std::string serialise(plist_t root, PlistFormat format) {
-    char* data = nullptr;
-    std::uint32_t length = 0;
-    if (format == PlistFormat::Binary) {
-        plist_to_bin(root, &data, &length);
-        std::string out(data ? data : "", data ? length : 0);
-        plist_to_bin_free(data);
-        return out;
-    }
-    plist_to_xml(root, &data, &length);
-    std::string out(data ? data : "", data ? length : 0);
-    plist_to_xml_free(data);
-    return out;
+    return format == PlistFormat::Binary ? plist::toBinary(root) : plist::toXml(root);
 }
 
 // ---- decoding ---------------------------------------------------------------
@@ -106,14 +92,12 @@ public:
             fail(problem.key, problem.problem);
         if (const ArchiveProblem problem = checkXmlNumbers(data))
             fail(problem.key, problem.problem);
-        plist_t root = nullptr;
-        plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &root);
-        PlistPtr owned(root);
+        PlistPtr root = plist::parse(data);
         if (!root)
             fail("", "not a property list");
-        if (plist_get_node_type(root) != PLIST_DICT)
+        if (!plist::isDictionary(root.get()))
             fail("", "the property list's root is not a dictionary");
-        return owned;
+        return root;
     }
 
     SettingObject record(plist_t dict, const std::string& keyPrefix) const {
@@ -273,27 +257,33 @@ ActionObject decodeActionObject(std::string_view data, const std::string& source
     return entry;
 }
 
-void writeSettingObjectFile(const std::filesystem::path& path, const SettingObject& record,
-                            PlistFormat format) {
+namespace {
+
+// Writes what `encode` gives, naming the file (and the key under `keyPrefix`)
+// when a value cannot be stored.
+template <class Encode>
+void writeEncoded(const std::filesystem::path& path, const std::string& keyPrefix, Encode encode) {
     std::string data;
     try {
-        data = encodeSettingObject(record, format);
+        data = encode();
     } catch (const SettingsFileError& e) {
-        throw SettingsFileError(path.string(), e.key(), "the value is not a finite number");
+        throw SettingsFileError(path.string(), keyPrefix + e.key(),
+                                "the value is not a finite number");
     }
     writeWholeFileAtomically(path, data);
 }
 
+} // namespace
+
+void writeSettingObjectFile(const std::filesystem::path& path, const SettingObject& record,
+                            PlistFormat format) {
+    writeEncoded(path, "", [&] { return encodeSettingObject(record, format); });
+}
+
 void writeActionObjectFile(const std::filesystem::path& path, const ActionObject& entry,
                            PlistFormat format) {
-    std::string data;
-    try {
-        data = encodeActionObject(entry, format);
-    } catch (const SettingsFileError& e) {
-        throw SettingsFileError(path.string(), std::string(kSettingObjKey) + "/" + e.key(),
-                                "the value is not a finite number");
-    }
-    writeWholeFileAtomically(path, data);
+    writeEncoded(path, std::string(kSettingObjKey) + "/",
+                 [&] { return encodeActionObject(entry, format); });
 }
 
 SettingObject readSettingObjectFile(const std::filesystem::path& path) {

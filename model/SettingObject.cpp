@@ -1,52 +1,77 @@
 #include "model/SettingObject.h"
 
+#include <utility>
+
 namespace lumivo {
 namespace {
 
-constexpr std::array<std::string_view, kSettingFieldCount> kFieldNames = {
-    "applyHDR",
-    "applyContrastCorrection",
-    "applyColorCorrection",
-    "strPresetTitle",
-    "dateString",
-    "HdrAmount",
-    "softnessAmmount",
-    "highlightAmmount",
-    "shadowAmmount",
-    "contrastAmmount",
-    "exposureAmmount",
-    "brightnessAmmount",
-    "sharpnessAmmount",
-    "glowAmmount",
-    "tempAmount",
-    "tintAmount",
-    "vibranceAmmount",
-    "gammaAmount",
-    "hueAmmount",
-    "saturateAmmount",
-    "colorFilterMode",
-    "redColorAmmountHue",
-    "greenColorAmmountHue",
-    "blueColorAmmountHue",
-    "yellowColorAmmountHue",
-    "cyanColorAmmountHue",
-    "violetColorAmmountHue",
-    "redColorAmmountSaturation",
-    "greenColorAmmountSaturation",
-    "blueColorAmmountSaturation",
-    "yellowColorAmmountSaturation",
-    "cyanColorAmmountSaturation",
-    "violetColorAmmountSaturation",
-    "redColorAmmountLuminance",
-    "greenColorAmmountLuminance",
-    "blueColorAmmountLuminance",
-    "yellowColorAmmountLuminance",
-    "cyanColorAmmountLuminance",
-    "violetColorAmmountLuminance",
-    "vignetteAmount",
-    "vignetteSizeAmmount",
-    "denoiseAmmount",
+// The default column of the field table.
+namespace initial {
+struct Value {
+    OptionalBox box;
+    bool text = false;
 };
+Value Bool(bool b) {
+    return {BoxedValue::ofBool(b)};
+}
+Value Float(float f) {
+    return {BoxedValue::ofFloat(f)};
+}
+Value Int(std::int32_t i) {
+    return {BoxedValue::ofInt(i)};
+}
+Value Integer(std::int64_t i) {
+    return {BoxedValue::ofInteger(i)};
+}
+Value Text(const char* s) {
+    return {BoxedValue::ofString(s), true};
+}
+Value NoText() {
+    return {std::nullopt, true};
+}
+} // namespace initial
+
+constexpr std::array<std::string_view, kSettingFieldCount> kFieldNames = {
+#define LUMIVO_SETTING_FIELD_NAME(name, Name, position, value) #name,
+    LUMIVO_SETTING_FIELDS(LUMIVO_SETTING_FIELD_NAME)
+#undef LUMIVO_SETTING_FIELD_NAME
+};
+
+constexpr std::array<std::size_t, kSettingFieldCount> kArchivePositions = {
+#define LUMIVO_SETTING_FIELD_POSITION(name, Name, position, value) position,
+    LUMIVO_SETTING_FIELDS(LUMIVO_SETTING_FIELD_POSITION)
+#undef LUMIVO_SETTING_FIELD_POSITION
+};
+
+constexpr std::array<SettingField, kSettingFieldCount> archiveOrder() {
+    std::array<SettingField, kSettingFieldCount> order{};
+    for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
+        order[kArchivePositions[i]] = static_cast<SettingField>(i);
+    }
+    return order;
+}
+
+constexpr bool archivePositionsArePlaces() {
+    std::array<bool, kSettingFieldCount> taken{};
+    for (std::size_t position : kArchivePositions) {
+        if (position >= kSettingFieldCount || taken[position]) {
+            return false;
+        }
+        taken[position] = true;
+    }
+    return true;
+}
+static_assert(archivePositionsArePlaces(),
+              "every field needs its own archive position from 0 to the field count - 1");
+
+const std::array<initial::Value, kSettingFieldCount>& initialValues() {
+    static const std::array<initial::Value, kSettingFieldCount> values = {
+#define LUMIVO_SETTING_FIELD_INITIAL(name, Name, position, value) initial::value,
+        LUMIVO_SETTING_FIELDS(LUMIVO_SETTING_FIELD_INITIAL)
+#undef LUMIVO_SETTING_FIELD_INITIAL
+    };
+    return values;
+}
 
 } // namespace
 
@@ -73,56 +98,12 @@ const std::array<SettingField, kSettingFieldCount>& allSettingFields() {
 }
 
 const std::array<SettingField, kSettingFieldCount>& settingFieldArchiveOrder() {
-    using F = SettingField;
-    static const std::array<SettingField, kSettingFieldCount> order = {
-        F::dateString,
-        F::strPresetTitle,
-        F::applyHDR,
-        F::applyColorCorrection,
-        F::applyContrastCorrection,
-        F::softnessAmmount,
-        F::exposureAmmount,
-        F::brightnessAmmount,
-        F::contrastAmmount,
-        F::saturateAmmount,
-        F::sharpnessAmmount,
-        F::denoiseAmmount,
-        F::vibranceAmmount,
-        F::hueAmmount,
-        F::highlightAmmount,
-        F::shadowAmmount,
-        F::tempAmount,
-        F::tintAmount,
-        F::gammaAmount,
-        F::HdrAmount,
-        F::glowAmmount,
-        F::colorFilterMode,
-        F::redColorAmmountHue,
-        F::greenColorAmmountHue,
-        F::blueColorAmmountHue,
-        F::yellowColorAmmountHue,
-        F::cyanColorAmmountHue,
-        F::violetColorAmmountHue,
-        F::redColorAmmountSaturation,
-        F::greenColorAmmountSaturation,
-        F::blueColorAmmountSaturation,
-        F::yellowColorAmmountSaturation,
-        F::cyanColorAmmountSaturation,
-        F::violetColorAmmountSaturation,
-        F::redColorAmmountLuminance,
-        F::greenColorAmmountLuminance,
-        F::blueColorAmmountLuminance,
-        F::yellowColorAmmountLuminance,
-        F::cyanColorAmmountLuminance,
-        F::violetColorAmmountLuminance,
-        F::vignetteAmount,
-        F::vignetteSizeAmmount,
-    };
+    static constexpr std::array<SettingField, kSettingFieldCount> order = archiveOrder();
     return order;
 }
 
 bool isTextSettingField(SettingField field) {
-    return field == SettingField::strPresetTitle || field == SettingField::dateString;
+    return initialValues()[static_cast<std::size_t>(field)].text;
 }
 
 SettingObject SettingObject::bare() {
@@ -130,25 +111,9 @@ SettingObject SettingObject::bare() {
 }
 
 SettingObject::SettingObject() {
-    using F = SettingField;
-    const auto zero = BoxedValue::ofFloat(0.0f);
-    // Stored in the order the editor has always created records in.
-    setField(F::applyHDR, BoxedValue::ofBool(true));
-    setField(F::applyColorCorrection, BoxedValue::ofBool(false));
-    setField(F::applyContrastCorrection, BoxedValue::ofBool(false));
-    setField(F::strPresetTitle, BoxedValue::ofString(""));
-    setField(F::HdrAmount, BoxedValue::ofFloat(15.0f));
-    setField(F::softnessAmmount, zero);
-    setField(F::highlightAmmount, BoxedValue::ofFloat(100.0f));
-    for (F f : {F::shadowAmmount, F::contrastAmmount, F::exposureAmmount, F::brightnessAmmount,
-                F::sharpnessAmmount, F::glowAmmount, F::tempAmount, F::tintAmount,
-                F::vibranceAmmount, F::gammaAmount, F::hueAmmount})
-        setField(f, zero);
-    setField(F::saturateAmmount, BoxedValue::ofInt(50));
-    setField(F::colorFilterMode, BoxedValue::ofInteger(0));
-    for (int f = static_cast<int>(F::redColorAmmountHue); f <= static_cast<int>(F::denoiseAmmount);
-         ++f)
-        setField(static_cast<F>(f), zero);
+    for (std::size_t i = 0; i < kSettingFieldCount; ++i) {
+        fields_[i] = initialValues()[i].box;
+    }
 }
 
 } // namespace lumivo

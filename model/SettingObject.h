@@ -18,57 +18,75 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace lumivo {
 
-// The fields in declaration order. A field's name is also its key in the
-// settings file.
+// The field table: every fact about a field in one row, in declaration
+// order. X(name, Name, archive position, creation default) where
+//   name      is the field's name, its settings-file key and its getter;
+//   Name      follows "set" in its setter;
+//   archive position is its place in the settings file (0 first);
+//   the default is what a new record holds: Bool(b), Float(f), Int(i) or
+//             Integer(i); Text(s) for a text field, NoText() for a text field
+//             a new record leaves absent.
+// The enum, the names, the archive order, the defaults and the accessors
+// below are all made from it.
+#define LUMIVO_SETTING_FIELDS(X)                                                                   \
+    X(applyHDR, ApplyHDR, 2, Bool(true))                                                           \
+    X(applyContrastCorrection, ApplyContrastCorrection, 4, Bool(false))                            \
+    X(applyColorCorrection, ApplyColorCorrection, 3, Bool(false))                                  \
+    X(strPresetTitle, StrPresetTitle, 1, Text(""))                                                 \
+    X(dateString, DateString, 0, NoText())                                                         \
+    X(HdrAmount, HdrAmount, 19, Float(15))                                                         \
+    X(softnessAmmount, SoftnessAmmount, 5, Float(0))                                               \
+    X(highlightAmmount, HighlightAmmount, 14, Float(100))                                          \
+    X(shadowAmmount, ShadowAmmount, 15, Float(0))                                                  \
+    X(contrastAmmount, ContrastAmmount, 8, Float(0))                                               \
+    X(exposureAmmount, ExposureAmmount, 6, Float(0))                                               \
+    X(brightnessAmmount, BrightnessAmmount, 7, Float(0))                                           \
+    X(sharpnessAmmount, SharpnessAmmount, 10, Float(0))                                            \
+    X(glowAmmount, GlowAmmount, 20, Float(0))                                                      \
+    X(tempAmount, TempAmount, 16, Float(0))                                                        \
+    X(tintAmount, TintAmount, 17, Float(0))                                                        \
+    X(vibranceAmmount, VibranceAmmount, 12, Float(0))                                              \
+    X(gammaAmount, GammaAmount, 18, Float(0))                                                      \
+    X(hueAmmount, HueAmmount, 13, Float(0))                                                        \
+    X(saturateAmmount, SaturateAmmount, 9, Int(50))                                                \
+    X(colorFilterMode, ColorFilterMode, 21, Integer(0))                                            \
+    X(redColorAmmountHue, RedColorAmmountHue, 22, Float(0))                                        \
+    X(greenColorAmmountHue, GreenColorAmmountHue, 23, Float(0))                                    \
+    X(blueColorAmmountHue, BlueColorAmmountHue, 24, Float(0))                                      \
+    X(yellowColorAmmountHue, YellowColorAmmountHue, 25, Float(0))                                  \
+    X(cyanColorAmmountHue, CyanColorAmmountHue, 26, Float(0))                                      \
+    X(violetColorAmmountHue, VioletColorAmmountHue, 27, Float(0))                                  \
+    X(redColorAmmountSaturation, RedColorAmmountSaturation, 28, Float(0))                          \
+    X(greenColorAmmountSaturation, GreenColorAmmountSaturation, 29, Float(0))                      \
+    X(blueColorAmmountSaturation, BlueColorAmmountSaturation, 30, Float(0))                        \
+    X(yellowColorAmmountSaturation, YellowColorAmmountSaturation, 31, Float(0))                    \
+    X(cyanColorAmmountSaturation, CyanColorAmmountSaturation, 32, Float(0))                        \
+    X(violetColorAmmountSaturation, VioletColorAmmountSaturation, 33, Float(0))                    \
+    X(redColorAmmountLuminance, RedColorAmmountLuminance, 34, Float(0))                            \
+    X(greenColorAmmountLuminance, GreenColorAmmountLuminance, 35, Float(0))                        \
+    X(blueColorAmmountLuminance, BlueColorAmmountLuminance, 36, Float(0))                          \
+    X(yellowColorAmmountLuminance, YellowColorAmmountLuminance, 37, Float(0))                      \
+    X(cyanColorAmmountLuminance, CyanColorAmmountLuminance, 38, Float(0))                          \
+    X(violetColorAmmountLuminance, VioletColorAmmountLuminance, 39, Float(0))                      \
+    X(vignetteAmount, VignetteAmount, 40, Float(0))                                                \
+    X(vignetteSizeAmmount, VignetteSizeAmmount, 41, Float(0))                                      \
+    X(denoiseAmmount, DenoiseAmmount, 11, Float(0))
+
 enum class SettingField : int {
-    applyHDR,
-    applyContrastCorrection,
-    applyColorCorrection,
-    strPresetTitle,
-    dateString,
-    HdrAmount,
-    softnessAmmount,
-    highlightAmmount,
-    shadowAmmount,
-    contrastAmmount,
-    exposureAmmount,
-    brightnessAmmount,
-    sharpnessAmmount,
-    glowAmmount,
-    tempAmount,
-    tintAmount,
-    vibranceAmmount,
-    gammaAmount,
-    hueAmmount,
-    saturateAmmount,
-    colorFilterMode,
-    redColorAmmountHue,
-    greenColorAmmountHue,
-    blueColorAmmountHue,
-    yellowColorAmmountHue,
-    cyanColorAmmountHue,
-    violetColorAmmountHue,
-    redColorAmmountSaturation,
-    greenColorAmmountSaturation,
-    blueColorAmmountSaturation,
-    yellowColorAmmountSaturation,
-    cyanColorAmmountSaturation,
-    violetColorAmmountSaturation,
-    redColorAmmountLuminance,
-    greenColorAmmountLuminance,
-    blueColorAmmountLuminance,
-    yellowColorAmmountLuminance,
-    cyanColorAmmountLuminance,
-    violetColorAmmountLuminance,
-    vignetteAmount,
-    vignetteSizeAmmount,
-    denoiseAmmount,
+#define LUMIVO_SETTING_FIELD_ENUM(name, Name, position, initial) name,
+    LUMIVO_SETTING_FIELDS(LUMIVO_SETTING_FIELD_ENUM)
+#undef LUMIVO_SETTING_FIELD_ENUM
 };
 
-inline constexpr std::size_t kSettingFieldCount = 42;
+inline constexpr std::size_t kSettingFieldCount = 0
+#define LUMIVO_SETTING_FIELD_COUNT(name, Name, position, initial) +1
+    LUMIVO_SETTING_FIELDS(LUMIVO_SETTING_FIELD_COUNT)
+#undef LUMIVO_SETTING_FIELD_COUNT
+    ;
 
 // The field's name (= its settings-file key), e.g. "saturateAmmount".
 std::string_view settingFieldName(SettingField field);
@@ -95,211 +113,24 @@ public:
     const OptionalBox& field(SettingField f) const { return fields_[index(f)]; }
     void setField(SettingField f, OptionalBox value) { fields_[index(f)] = std::move(value); }
 
-    const OptionalBox& applyHDR() const { return field(SettingField::applyHDR); }
-    void setApplyHDR(OptionalBox value) { setField(SettingField::applyHDR, std::move(value)); }
-    const OptionalBox& applyContrastCorrection() const {
-        return field(SettingField::applyContrastCorrection);
+#define LUMIVO_SETTING_FIELD_ACCESSORS(name, Name, position, initial)                              \
+    const OptionalBox& name() const {                                                              \
+        return field(SettingField::name);                                                          \
+    }                                                                                              \
+    void set##Name(OptionalBox value) {                                                            \
+        setField(SettingField::name, std::move(value));                                            \
     }
-    void setApplyContrastCorrection(OptionalBox value) {
-        setField(SettingField::applyContrastCorrection, std::move(value));
-    }
-    const OptionalBox& applyColorCorrection() const {
-        return field(SettingField::applyColorCorrection);
-    }
-    void setApplyColorCorrection(OptionalBox value) {
-        setField(SettingField::applyColorCorrection, std::move(value));
-    }
-    const OptionalBox& strPresetTitle() const { return field(SettingField::strPresetTitle); }
-    void setStrPresetTitle(OptionalBox value) {
-        setField(SettingField::strPresetTitle, std::move(value));
-    }
-    const OptionalBox& dateString() const { return field(SettingField::dateString); }
-    void setDateString(OptionalBox value) { setField(SettingField::dateString, std::move(value)); }
-    const OptionalBox& HdrAmount() const { return field(SettingField::HdrAmount); }
-    void setHdrAmount(OptionalBox value) { setField(SettingField::HdrAmount, std::move(value)); }
-    const OptionalBox& softnessAmmount() const { return field(SettingField::softnessAmmount); }
-    void setSoftnessAmmount(OptionalBox value) {
-        setField(SettingField::softnessAmmount, std::move(value));
-    }
-    const OptionalBox& highlightAmmount() const { return field(SettingField::highlightAmmount); }
-    void setHighlightAmmount(OptionalBox value) {
-        setField(SettingField::highlightAmmount, std::move(value));
-    }
-    const OptionalBox& shadowAmmount() const { return field(SettingField::shadowAmmount); }
-    void setShadowAmmount(OptionalBox value) {
-        setField(SettingField::shadowAmmount, std::move(value));
-    }
-    const OptionalBox& contrastAmmount() const { return field(SettingField::contrastAmmount); }
-    void setContrastAmmount(OptionalBox value) {
-        setField(SettingField::contrastAmmount, std::move(value));
-    }
-    const OptionalBox& exposureAmmount() const { return field(SettingField::exposureAmmount); }
-    void setExposureAmmount(OptionalBox value) {
-        setField(SettingField::exposureAmmount, std::move(value));
-    }
-    const OptionalBox& brightnessAmmount() const { return field(SettingField::brightnessAmmount); }
-    void setBrightnessAmmount(OptionalBox value) {
-        setField(SettingField::brightnessAmmount, std::move(value));
-    }
-    const OptionalBox& sharpnessAmmount() const { return field(SettingField::sharpnessAmmount); }
-    void setSharpnessAmmount(OptionalBox value) {
-        setField(SettingField::sharpnessAmmount, std::move(value));
-    }
-    const OptionalBox& glowAmmount() const { return field(SettingField::glowAmmount); }
-    void setGlowAmmount(OptionalBox value) {
-        setField(SettingField::glowAmmount, std::move(value));
-    }
-    const OptionalBox& tempAmount() const { return field(SettingField::tempAmount); }
-    void setTempAmount(OptionalBox value) { setField(SettingField::tempAmount, std::move(value)); }
-    const OptionalBox& tintAmount() const { return field(SettingField::tintAmount); }
-    void setTintAmount(OptionalBox value) { setField(SettingField::tintAmount, std::move(value)); }
-    const OptionalBox& vibranceAmmount() const { return field(SettingField::vibranceAmmount); }
-    void setVibranceAmmount(OptionalBox value) {
-        setField(SettingField::vibranceAmmount, std::move(value));
-    }
-    const OptionalBox& gammaAmount() const { return field(SettingField::gammaAmount); }
-    void setGammaAmount(OptionalBox value) {
-        setField(SettingField::gammaAmount, std::move(value));
-    }
-    const OptionalBox& hueAmmount() const { return field(SettingField::hueAmmount); }
-    void setHueAmmount(OptionalBox value) { setField(SettingField::hueAmmount, std::move(value)); }
-    const OptionalBox& saturateAmmount() const { return field(SettingField::saturateAmmount); }
-    void setSaturateAmmount(OptionalBox value) {
-        setField(SettingField::saturateAmmount, std::move(value));
-    }
-    const OptionalBox& colorFilterMode() const { return field(SettingField::colorFilterMode); }
-    void setColorFilterMode(OptionalBox value) {
-        setField(SettingField::colorFilterMode, std::move(value));
-    }
-    const OptionalBox& redColorAmmountHue() const {
-        return field(SettingField::redColorAmmountHue);
-    }
-    void setRedColorAmmountHue(OptionalBox value) {
-        setField(SettingField::redColorAmmountHue, std::move(value));
-    }
-    const OptionalBox& greenColorAmmountHue() const {
-        return field(SettingField::greenColorAmmountHue);
-    }
-    void setGreenColorAmmountHue(OptionalBox value) {
-        setField(SettingField::greenColorAmmountHue, std::move(value));
-    }
-    const OptionalBox& blueColorAmmountHue() const {
-        return field(SettingField::blueColorAmmountHue);
-    }
-    void setBlueColorAmmountHue(OptionalBox value) {
-        setField(SettingField::blueColorAmmountHue, std::move(value));
-    }
-    const OptionalBox& yellowColorAmmountHue() const {
-        return field(SettingField::yellowColorAmmountHue);
-    }
-    void setYellowColorAmmountHue(OptionalBox value) {
-        setField(SettingField::yellowColorAmmountHue, std::move(value));
-    }
-    const OptionalBox& cyanColorAmmountHue() const {
-        return field(SettingField::cyanColorAmmountHue);
-    }
-    void setCyanColorAmmountHue(OptionalBox value) {
-        setField(SettingField::cyanColorAmmountHue, std::move(value));
-    }
-    const OptionalBox& violetColorAmmountHue() const {
-        return field(SettingField::violetColorAmmountHue);
-    }
-    void setVioletColorAmmountHue(OptionalBox value) {
-        setField(SettingField::violetColorAmmountHue, std::move(value));
-    }
-    const OptionalBox& redColorAmmountSaturation() const {
-        return field(SettingField::redColorAmmountSaturation);
-    }
-    void setRedColorAmmountSaturation(OptionalBox value) {
-        setField(SettingField::redColorAmmountSaturation, std::move(value));
-    }
-    const OptionalBox& greenColorAmmountSaturation() const {
-        return field(SettingField::greenColorAmmountSaturation);
-    }
-    void setGreenColorAmmountSaturation(OptionalBox value) {
-        setField(SettingField::greenColorAmmountSaturation, std::move(value));
-    }
-    const OptionalBox& blueColorAmmountSaturation() const {
-        return field(SettingField::blueColorAmmountSaturation);
-    }
-    void setBlueColorAmmountSaturation(OptionalBox value) {
-        setField(SettingField::blueColorAmmountSaturation, std::move(value));
-    }
-    const OptionalBox& yellowColorAmmountSaturation() const {
-        return field(SettingField::yellowColorAmmountSaturation);
-    }
-    void setYellowColorAmmountSaturation(OptionalBox value) {
-        setField(SettingField::yellowColorAmmountSaturation, std::move(value));
-    }
-    const OptionalBox& cyanColorAmmountSaturation() const {
-        return field(SettingField::cyanColorAmmountSaturation);
-    }
-    void setCyanColorAmmountSaturation(OptionalBox value) {
-        setField(SettingField::cyanColorAmmountSaturation, std::move(value));
-    }
-    const OptionalBox& violetColorAmmountSaturation() const {
-        return field(SettingField::violetColorAmmountSaturation);
-    }
-    void setVioletColorAmmountSaturation(OptionalBox value) {
-        setField(SettingField::violetColorAmmountSaturation, std::move(value));
-    }
-    const OptionalBox& redColorAmmountLuminance() const {
-        return field(SettingField::redColorAmmountLuminance);
-    }
-    void setRedColorAmmountLuminance(OptionalBox value) {
-        setField(SettingField::redColorAmmountLuminance, std::move(value));
-    }
-    const OptionalBox& greenColorAmmountLuminance() const {
-        return field(SettingField::greenColorAmmountLuminance);
-    }
-    void setGreenColorAmmountLuminance(OptionalBox value) {
-        setField(SettingField::greenColorAmmountLuminance, std::move(value));
-    }
-    const OptionalBox& blueColorAmmountLuminance() const {
-        return field(SettingField::blueColorAmmountLuminance);
-    }
-    void setBlueColorAmmountLuminance(OptionalBox value) {
-        setField(SettingField::blueColorAmmountLuminance, std::move(value));
-    }
-    const OptionalBox& yellowColorAmmountLuminance() const {
-        return field(SettingField::yellowColorAmmountLuminance);
-    }
-    void setYellowColorAmmountLuminance(OptionalBox value) {
-        setField(SettingField::yellowColorAmmountLuminance, std::move(value));
-    }
-    const OptionalBox& cyanColorAmmountLuminance() const {
-        return field(SettingField::cyanColorAmmountLuminance);
-    }
-    void setCyanColorAmmountLuminance(OptionalBox value) {
-        setField(SettingField::cyanColorAmmountLuminance, std::move(value));
-    }
-    const OptionalBox& violetColorAmmountLuminance() const {
-        return field(SettingField::violetColorAmmountLuminance);
-    }
-    void setVioletColorAmmountLuminance(OptionalBox value) {
-        setField(SettingField::violetColorAmmountLuminance, std::move(value));
-    }
-    const OptionalBox& vignetteAmount() const { return field(SettingField::vignetteAmount); }
-    void setVignetteAmount(OptionalBox value) {
-        setField(SettingField::vignetteAmount, std::move(value));
-    }
-    const OptionalBox& vignetteSizeAmmount() const {
-        return field(SettingField::vignetteSizeAmmount);
-    }
-    void setVignetteSizeAmmount(OptionalBox value) {
-        setField(SettingField::vignetteSizeAmmount, std::move(value));
-    }
-    const OptionalBox& denoiseAmmount() const { return field(SettingField::denoiseAmmount); }
-    void setDenoiseAmmount(OptionalBox value) {
-        setField(SettingField::denoiseAmmount, std::move(value));
-    }
+    LUMIVO_SETTING_FIELDS(LUMIVO_SETTING_FIELD_ACCESSORS)
+#undef LUMIVO_SETTING_FIELD_ACCESSORS
 
     friend bool operator==(const SettingObject&, const SettingObject&) = default;
 
 private:
     struct BareTag {};
     explicit SettingObject(BareTag) {}
-    static std::size_t index(SettingField f) { return static_cast<std::size_t>(f); }
+    static std::size_t index(SettingField f) {
+        return static_cast<std::size_t>(f);
+    }
 
     std::array<OptionalBox, kSettingFieldCount> fields_;
 };

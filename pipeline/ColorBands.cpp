@@ -106,22 +106,6 @@ std::uint8_t channelByte(double v) {
     return static_cast<std::uint8_t>(std::clamp(v * 255.0, 0.0, 255.0));
 }
 
-// Renders a single filter of `image` at its size.
-PictureRef renderFiltered(const PictureRef& image, const char* name,
-                          std::initializer_list<std::pair<std::string_view, FilterValue>> inputs) {
-    auto filter = Filter::filterWithName(name);
-    filter->setValue(kCIInputImageKey, getCIImageFromNSImage(image));
-    for (const auto& [key, value] : inputs) {
-        filter->setValue(key, value);
-    }
-    if (!image) {
-        return nullptr;
-    }
-    const SizeF size = image->size();
-    return getDrawedImage(filter->outputImage(), size, {0.0, 0.0},
-                          {0.0, 0.0, size.width, size.height});
-}
-
 } // namespace
 
 float getMinHueLimitForColor(ColorBand band) {
@@ -361,14 +345,12 @@ PictureRef LuminanceAdjustWithColor(const PictureRef& receiver, ColorBand band, 
 }
 
 PictureRef hueImage(const PictureRef& image, float angle) {
-    return renderFiltered(image, "CIHueAdjust", {{kCIInputAngleKey, static_cast<double>(angle)}});
+    return filteredPicture(image, filters::HueAdjust{.angle = static_cast<double>(angle)});
 }
 
 PictureRef saturateImage(const PictureRef& image, float amount) {
-    return renderFiltered(image, "CIColorControls",
-                          {{"inputBrightness", 0.0},
-                           {"inputContrast", 1.0},
-                           {"inputSaturation", static_cast<double>(amount)}});
+    return filteredPicture(image,
+                           filters::ColorControls{.saturation = static_cast<double>(amount)});
 }
 
 } // namespace lumivo

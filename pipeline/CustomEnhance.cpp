@@ -40,80 +40,71 @@ EnhancePlan planCustomEnhance(const SettingObject& record, double width, double 
     EnhancePlan plan;
     const float k = f32(width / 700.0);
     plan.widthScale = k;
-    auto add = [&plan](std::string name, std::vector<std::pair<std::string, FilterValue>> inputs,
-                       bool defaultsFirst = false) {
-        plan.globals.push_back({std::move(name), std::move(inputs), defaultsFirst});
-    };
-    auto num = [](float v) { return FilterValue{static_cast<double>(v)}; };
+    auto add = [&plan](FilterParams params) { plan.globals.push_back({std::move(params)}); };
+    auto d = [](float v) { return static_cast<double>(v); };
 
     // 1. Contrast.
     const float c = f32(amountOf(record, F::contrastAmmount) / 800.0 + 1.0);
     if (c != 1.0f) {
-        add("CIColorControls",
-            {{"inputBrightness", num(0)}, {"inputContrast", num(c)}, {"inputSaturation", num(1)}});
+        add(filters::ColorControls{.brightness = 0.0, .contrast = d(c), .saturation = 1.0});
     }
     // 2. Highlights and shadows.
     const float h = amountOf(record, F::highlightAmmount) / 100.0f;
     const float s = amountOf(record, F::shadowAmmount) / 100.0f;
     if (h != 1.0f || s != 0.0f) {
-        add("CIHighlightShadowAdjust",
-            {{"inputHighlightAmount", num(h)}, {"inputShadowAmount", num(s)}});
+        add(filters::HighlightShadowAdjust{.highlightAmount = d(h), .shadowAmount = d(s)});
     }
     // 3. Brightness.
     const float b = amountOf(record, F::brightnessAmmount) / 1000.0f;
     if (b != 0.0f) {
-        add("CIColorControls",
-            {{"inputBrightness", num(b)}, {"inputContrast", num(1)}, {"inputSaturation", num(1)}});
+        add(filters::ColorControls{.brightness = d(b), .contrast = 1.0, .saturation = 1.0});
     }
     // 4. Exposure.
     const float e = amountOf(record, F::exposureAmmount) / 25.0f;
     if (e != 0.0f) {
-        add("CIExposureAdjust", {{std::string(kCIInputEVKey), num(e)}});
+        add(filters::ExposureAdjust{.ev = d(e)});
     }
     // 5. Sharpness, proportional to the width.
     const float p = amountOf(record, F::sharpnessAmmount) * k / 50.0f;
     if (p != 0.0f) {
-        add("CISharpenLuminance", {{std::string(kCIInputSharpnessKey), num(p)}});
+        add(filters::SharpenLuminance{.sharpness = d(p)});
     }
     // 6. Softness: a blur proportional to the width.
     const float r = amountOf(record, F::softnessAmmount) * k / 50.0f;
     if (r != 0.0f) {
-        add("CIGaussianBlur", {{std::string(kCIInputRadiusKey), num(r)}}, true);
+        add(filters::GaussianBlur{.radius = d(r)});
     }
     // 7. Temperature and tint.
     const float temperature = f32(amountOf(record, F::tempAmount) / 0.04 + 6500.0);
     const float tint = amountOf(record, F::tintAmount) * 4.0f;
     if (temperature != 6500.0f || tint != 0.0f) {
-        add("CITemperatureAndTint",
-            {{"inputNeutral", FilterVector{6500.0, 0.0}},
-             {"inputTargetNeutral",
-              FilterVector{static_cast<double>(temperature), static_cast<double>(tint)}}});
+        add(filters::TemperatureAndTint{.neutral = {6500.0, 0.0},
+                                        .targetNeutral = {d(temperature), d(tint)}});
     }
     // 8. Vibrance.
     const float v = amountOf(record, F::vibranceAmmount) / 100.0f;
     if (v != 0.0f) {
-        add("CIVibrance", {{"inputAmount", num(v)}});
+        add(filters::Vibrance{.amount = d(v)});
     }
     // 9. Gamma.
     const float g = f32(amountOf(record, F::gammaAmount) / 25.0 + 1.0);
     if (g != 1.0f) {
-        add("CIGammaAdjust", {{"inputPower", num(g)}});
+        add(filters::GammaAdjust{.power = d(g)});
     }
     // 10. Hue, in radians.
     const float a = f32(amountOf(record, F::hueAmmount) / 114.65);
     if (a != 0.0f) {
-        add("CIHueAdjust", {{std::string(kCIInputAngleKey), num(a)}});
+        add(filters::HueAdjust{.angle = d(a)});
     }
     // 11. Saturation.
     const float q = amountOf(record, F::saturateAmmount) / 50.0f;
     if (q != 1.0f) {
-        add("CIColorControls",
-            {{"inputBrightness", num(0)}, {"inputContrast", num(1)}, {"inputSaturation", num(q)}});
+        add(filters::ColorControls{.brightness = 0.0, .contrast = 1.0, .saturation = d(q)});
     }
     // 12. Noise reduction.
     const float n = amountOf(record, F::denoiseAmmount) / 1000.0f;
     if (n != 0.0f) {
-        add("CINoiseReduction", {{"inputNoiseLevel", num(n)}});
+        add(filters::NoiseReduction{.noiseLevel = d(n)});
     }
 
     // Colour bands: hue, then saturation, then luminance, each in the same colour order.
@@ -158,15 +149,7 @@ PictureRef customEnhanceImageWithPresetObject(const PictureRef& source,
     // produced one (so a filter that yields nothing drops the effects before it).
     GraphImageRef current;
     for (const EnhancePlan::GlobalFilter& step : plan.globals) {
-        auto filter = Filter::filterWithName(step.name);
-        if (step.setDefaultsFirst) {
-            filter->setDefaults();
-        }
-        filter->setValue(kCIInputImageKey, current ? current : base);
-        for (const auto& [key, value] : step.inputs) {
-            filter->setValue(key, value);
-        }
-        current = filter->outputImage();
+        current = applyFilter(current ? current : base, step.params);
     }
     PictureRef working = getDrawedImage(current ? current : base, SizeF{width, height},
                                         PointF{0.0, 0.0}, RectF{0.0, 0.0, width, height});

@@ -19,10 +19,16 @@ namespace lumivo {
 
 // What one call applies, derived from a record for a base image of width W and height H.
 struct EnhancePlan {
+    // One filter of the chain: typed parameters; every one the plan does not set keeps
+    // the filter's default.
     struct GlobalFilter {
-        std::string name;
-        std::vector<std::pair<std::string, FilterValue>> inputs; // the image input excluded
-        bool setDefaultsFirst = false;
+        FilterParams params;
+
+        // The named filter's view of it: its name, and its inputs by key.
+        std::string name() const { return std::string(filterName(params)); }
+        std::vector<std::pair<std::string, FilterValue>> inputs() const {
+            return filterInputs(params);
+        }
     };
     enum class BandOperation { Hue, Saturation, Luminance };
     struct Band {

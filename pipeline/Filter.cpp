@@ -1,21 +1,17 @@
 #include "pipeline/Filter.h"
 
+#include "imagefiles/PictureHelpers.h"
 #include "pipeline/PixelOps.h"
 #include "pipeline/TemperatureTint.h"
 
 #include <cmath>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 namespace lumivo {
 
 namespace {
-
-// Defaults of the inputs that have no identity value.
-constexpr double kSharpenRadius = 1.69;
-constexpr double kNoiseSharpness = 0.4;
-constexpr double kVignetteFalloff = 0.5;
-constexpr double kVignetteRadius = 150.0;
-constexpr FilterVector kVignetteCentre{150.0, 150.0};
-constexpr FilterVector kNeutralWhite{6500.0, 0.0};
 
 bool isImageKey(std::string_view key) {
     return key == kCIInputImageKey || key == kCIInputBackgroundImageKey;
@@ -25,77 +21,139 @@ bool sameKind(const FilterValue& a, const FilterValue& b) {
     return a.index() == b.index();
 }
 
+// ---- The typed filters: parameters in, a graph node out ------------------------------
+
+using namespace filters;
+
+GraphImageRef process(const GraphImageRef& in, const ColorControls& p) {
+    return GraphImage::pointwise(in, colorControlsOp(static_cast<float>(p.brightness),
+                                                     static_cast<float>(p.contrast),
+                                                     static_cast<float>(p.saturation)));
+}
+GraphImageRef process(const GraphImageRef& in, const HighlightShadowAdjust& p) {
+    return GraphImage::pointwise(in, highlightShadowOp(static_cast<float>(p.highlightAmount),
+                                                       static_cast<float>(p.shadowAmount)));
+}
+GraphImageRef process(const GraphImageRef& in, const ExposureAdjust& p) {
+    return GraphImage::pointwise(in, exposureOp(static_cast<float>(p.ev)));
+}
+GraphImageRef process(const GraphImageRef& in, const SharpenLuminance& p) {
+    return GraphImage::sharpened(in, static_cast<float>(p.sharpness), static_cast<float>(p.radius));
+}
+GraphImageRef process(const GraphImageRef& in, const GaussianBlur& p) {
+    return GraphImage::blurred(in, static_cast<float>(p.radius));
+}
+GraphImageRef process(const GraphImageRef& in, const TemperatureAndTint& p) {
+    return GraphImage::pointwise(
+        in, colourMatrixOp(temperatureAndTintMatrix(p.neutral.x, p.neutral.y, p.targetNeutral.x,
+                                                    p.targetNeutral.y)));
+}
+GraphImageRef process(const GraphImageRef& in, const Vibrance& p) {
+    return GraphImage::pointwise(in, vibranceOp(static_cast<float>(p.amount)));
+}
+GraphImageRef process(const GraphImageRef& in, const GammaAdjust& p) {
+    return GraphImage::pointwise(in, gammaOp(static_cast<float>(p.power)));
+}
+GraphImageRef process(const GraphImageRef& in, const HueAdjust& p) {
+    return GraphImage::pointwise(in,
+                                 colourMatrixOp(hueRotationMatrix(static_cast<float>(p.angle))));
+}
+GraphImageRef process(const GraphImageRef& in, const NoiseReduction& p) {
+    // No level, no noise: at or below 0 every neighbour would count as an edge and the
+    // filter would sharpen instead; it is the identity there.
+    if (!(p.noiseLevel > 0.0)) {
+        return in;
+    }
+    return GraphImage::noiseReduced(in, static_cast<float>(p.noiseLevel),
+                                    static_cast<float>(p.sharpness));
+}
+GraphImageRef process(const GraphImageRef& in, const VignetteEffect& p) {
+    return GraphImage::pointwise(in,
+                                 vignetteOp(p.centre.x, p.centre.y, static_cast<float>(p.radius),
+                                            static_cast<float>(p.intensity),
+                                            static_cast<float>(p.falloff), in->gridSize().height));
+}
+
+template <class P> bool allFinite(const P& params) {
+    for (const auto& field : P::kFields) {
+        if (field.number ? !std::isfinite(params.*field.number)
+                         : !std::isfinite((params.*field.vector).x) ||
+                               !std::isfinite((params.*field.vector).y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
+GraphImageRef applyFilter(const GraphImageRef& input, const FilterParams& params) {
+    return std::visit(
+        [&input](const auto& p) -> GraphImageRef {
+            return input && allFinite(p) ? process(input, p) : nullptr;
+        },
+        params);
+}
+
+PictureRef filteredPicture(const PictureRef& picture, const FilterParams& params) {
+    if (!picture) {
+        return nullptr;
+    }
+    const SizeF size = picture->size();
+    return getDrawedImage(applyFilter(getCIImageFromNSImage(picture), params), size, {0.0, 0.0},
+                          {0.0, 0.0, size.width, size.height});
+}
+
+std::string_view filterName(const FilterParams& params) {
+    return std::visit([](const auto& p) { return std::decay_t<decltype(p)>::kName; }, params);
+}
+
+std::vector<std::pair<std::string, FilterValue>> filterInputs(const FilterParams& params) {
+    return std::visit(
+        [](const auto& p) {
+            std::vector<std::pair<std::string, FilterValue>> inputs;
+            for (const auto& field : std::decay_t<decltype(p)>::kFields) {
+                inputs.emplace_back(std::string(field.key), field.number
+                                                                ? FilterValue{p.*field.number}
+                                                                : FilterValue{p.*field.vector});
+            }
+            return inputs;
+        },
+        params);
+}
+
+// ---- The named face ---------------------------------------------------------------------
+
 struct FilterBuilders {
-    static GraphImageRef colorControls(const Filter& f) {
-        return GraphImage::pointwise(
-            f.image(kCIInputImageKey),
-            colorControlsOp(static_cast<float>(f.number("inputBrightness")),
-                            static_cast<float>(f.number("inputContrast")),
-                            static_cast<float>(f.number("inputSaturation"))));
-    }
-    static GraphImageRef highlightShadow(const Filter& f) {
-        // Only the pointwise form (radius 0) is provided.
-        return GraphImage::pointwise(
-            f.image(kCIInputImageKey),
-            highlightShadowOp(static_cast<float>(f.number("inputHighlightAmount")),
-                              static_cast<float>(f.number("inputShadowAmount"))));
-    }
-    static GraphImageRef exposure(const Filter& f) {
-        return GraphImage::pointwise(f.image(kCIInputImageKey),
-                                     exposureOp(static_cast<float>(f.number(kCIInputEVKey))));
-    }
-    static GraphImageRef sharpenLuminance(const Filter& f) {
-        return GraphImage::sharpened(f.image(kCIInputImageKey),
-                                     static_cast<float>(f.number(kCIInputSharpnessKey)),
-                                     static_cast<float>(f.number(kCIInputRadiusKey)));
-    }
-    static GraphImageRef gaussianBlur(const Filter& f) {
-        return GraphImage::blurred(f.image(kCIInputImageKey),
-                                   static_cast<float>(f.number(kCIInputRadiusKey)));
-    }
-    static GraphImageRef temperatureAndTint(const Filter& f) {
-        const FilterVector from = f.vector("inputNeutral");
-        const FilterVector to = f.vector("inputTargetNeutral");
-        return GraphImage::pointwise(
-            f.image(kCIInputImageKey),
-            colourMatrixOp(temperatureAndTintMatrix(from.x, from.y, to.x, to.y)));
-    }
-    static GraphImageRef vibrance(const Filter& f) {
-        return GraphImage::pointwise(f.image(kCIInputImageKey),
-                                     vibranceOp(static_cast<float>(f.number("inputAmount"))));
-    }
-    static GraphImageRef gammaAdjust(const Filter& f) {
-        return GraphImage::pointwise(f.image(kCIInputImageKey),
-                                     gammaOp(static_cast<float>(f.number("inputPower"))));
-    }
-    static GraphImageRef hueAdjust(const Filter& f) {
-        return GraphImage::pointwise(
-            f.image(kCIInputImageKey),
-            colourMatrixOp(hueRotationMatrix(static_cast<float>(f.number(kCIInputAngleKey)))));
-    }
-    static GraphImageRef noiseReduction(const Filter& f) {
-        // No level, no noise: at or below 0 every neighbour would count as an edge and the
-        // filter would sharpen instead; it is the identity there.
-        if (!(f.number("inputNoiseLevel") > 0.0)) {
-            return f.image(kCIInputImageKey);
+    // The named filter of a typed one: an image input, then one input per parameter
+    // with the parameter's default.
+    template <class P> static std::unique_ptr<Filter> named() {
+        std::vector<Filter::Input> inputs = {{std::string(kCIInputImageKey), {}, {}}};
+        for (auto& [key, value] : filterInputs(P{})) {
+            inputs.push_back({std::move(key), value, value});
         }
-        return GraphImage::noiseReduced(f.image(kCIInputImageKey),
-                                        static_cast<float>(f.number("inputNoiseLevel")),
-                                        static_cast<float>(f.number(kCIInputSharpnessKey)));
+        return std::unique_ptr<Filter>(
+            new Filter(std::string(P::kName), std::move(inputs), &FilterBuilders::typed<P>));
     }
-    static GraphImageRef vignetteEffect(const Filter& f) {
-        const GraphImageRef input = f.image(kCIInputImageKey);
-        if (!input) {
-            return nullptr;
+    template <class P> static GraphImageRef typed(const Filter& f) {
+        P params;
+        for (const auto& field : P::kFields) {
+            if (field.number) {
+                params.*field.number = f.number(field.key);
+            } else {
+                params.*field.vector = f.vector(field.key);
+            }
         }
-        const FilterVector centre = f.vector(kCIInputCenterKey);
-        return GraphImage::pointwise(
-            input,
-            vignetteOp(centre.x, centre.y, static_cast<float>(f.number(kCIInputRadiusKey)),
-                       static_cast<float>(f.number(kCIInputIntensityKey)),
-                       static_cast<float>(f.number("inputFalloff")), input->gridSize().height));
+        return applyFilter(f.image(kCIInputImageKey), params);
+    }
+    template <std::size_t... I>
+    static std::unique_ptr<Filter> namedTyped(std::string_view name, std::index_sequence<I...>) {
+        std::unique_ptr<Filter> found;
+        ((name == std::variant_alternative_t<I, FilterParams>::kName
+              ? void(found = named<std::variant_alternative_t<I, FilterParams>>())
+              : void()),
+         ...);
+        return found;
     }
     static GraphImageRef sourceOverCompositing(const Filter& f) {
         return GraphImage::sourceOver(f.image(kCIInputImageKey),
@@ -103,84 +161,17 @@ struct FilterBuilders {
     }
 };
 
-namespace {
-
-using Input = Filter::Input;
-
-Input imageInput(std::string_view key) {
-    return {std::string(key), {}, {}};
-}
-Input numberInput(std::string_view key, double value) {
-    return {std::string(key), value, value};
-}
-Input vectorInput(std::string_view key, FilterVector value) {
-    return {std::string(key), value, value};
-}
-
-} // namespace
-
 std::unique_ptr<Filter> Filter::filterWithName(std::string_view name) {
-    const std::string n(name);
-    auto make = [&n](std::vector<Input> inputs, Build build) {
-        return std::unique_ptr<Filter>(new Filter(n, std::move(inputs), build));
-    };
-    if (name == "CIColorControls") {
-        return make({imageInput(kCIInputImageKey), numberInput("inputBrightness", 0.0),
-                     numberInput("inputContrast", 1.0), numberInput("inputSaturation", 1.0)},
-                    &FilterBuilders::colorControls);
-    }
-    if (name == "CIHighlightShadowAdjust") {
-        return make({imageInput(kCIInputImageKey), numberInput("inputHighlightAmount", 1.0),
-                     numberInput("inputShadowAmount", 0.0), numberInput(kCIInputRadiusKey, 0.0)},
-                    &FilterBuilders::highlightShadow);
-    }
-    if (name == "CIExposureAdjust") {
-        return make({imageInput(kCIInputImageKey), numberInput(kCIInputEVKey, 0.0)},
-                    &FilterBuilders::exposure);
-    }
-    if (name == "CISharpenLuminance") {
-        return make({imageInput(kCIInputImageKey), numberInput(kCIInputSharpnessKey, 0.0),
-                     numberInput(kCIInputRadiusKey, kSharpenRadius)},
-                    &FilterBuilders::sharpenLuminance);
-    }
-    if (name == "CIGaussianBlur") {
-        return make({imageInput(kCIInputImageKey), numberInput(kCIInputRadiusKey, 0.0)},
-                    &FilterBuilders::gaussianBlur);
-    }
-    if (name == "CITemperatureAndTint") {
-        return make({imageInput(kCIInputImageKey), vectorInput("inputNeutral", kNeutralWhite),
-                     vectorInput("inputTargetNeutral", kNeutralWhite)},
-                    &FilterBuilders::temperatureAndTint);
-    }
-    if (name == "CIVibrance") {
-        return make({imageInput(kCIInputImageKey), numberInput("inputAmount", 0.0)},
-                    &FilterBuilders::vibrance);
-    }
-    if (name == "CIGammaAdjust") {
-        return make({imageInput(kCIInputImageKey), numberInput("inputPower", 1.0)},
-                    &FilterBuilders::gammaAdjust);
-    }
-    if (name == "CIHueAdjust") {
-        return make({imageInput(kCIInputImageKey), numberInput(kCIInputAngleKey, 0.0)},
-                    &FilterBuilders::hueAdjust);
-    }
-    if (name == "CINoiseReduction") {
-        return make({imageInput(kCIInputImageKey), numberInput("inputNoiseLevel", 0.0),
-                     numberInput(kCIInputSharpnessKey, kNoiseSharpness)},
-                    &FilterBuilders::noiseReduction);
-    }
-    if (name == "CIVignetteEffect") {
-        return make({imageInput(kCIInputImageKey), vectorInput(kCIInputCenterKey, kVignetteCentre),
-                     numberInput(kCIInputRadiusKey, kVignetteRadius),
-                     numberInput(kCIInputIntensityKey, 0.0),
-                     numberInput("inputFalloff", kVignetteFalloff)},
-                    &FilterBuilders::vignetteEffect);
-    }
     if (name == "CISourceOverCompositing") {
-        return make({imageInput(kCIInputImageKey), imageInput(kCIInputBackgroundImageKey)},
-                    &FilterBuilders::sourceOverCompositing);
+        // Two images and no parameters: the one filter without a typed form.
+        return std::unique_ptr<Filter>(
+            new Filter(std::string(name),
+                       {{std::string(kCIInputImageKey), {}, {}},
+                        {std::string(kCIInputBackgroundImageKey), {}, {}}},
+                       &FilterBuilders::sourceOverCompositing));
     }
-    return nullptr;
+    return FilterBuilders::namedTyped(
+        name, std::make_index_sequence<std::variant_size_v<FilterParams>>());
 }
 
 Filter::Filter(std::string name, std::vector<Input> inputs, Build build)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -35,6 +36,136 @@ struct FilterVector {
 
 // No value, a number, a vector or an image.
 using FilterValue = std::variant<std::monostate, double, FilterVector, GraphImageRef>;
+
+// The typed parameters of each filter that takes one image: a struct whose
+// member initialisers are the filter's defaults (its identity where it has
+// one), processed by applyFilter. The pipeline builds these; the named
+// filters below are a face over them that reads and writes them by key.
+namespace filters {
+
+template <class Params> struct ParamField {
+    std::string_view key;
+    double Params::*number = nullptr;
+    FilterVector Params::*vector = nullptr;
+};
+
+struct ColorControls {
+    static constexpr std::string_view kName = "CIColorControls";
+    double brightness = 0.0;
+    double contrast = 1.0;
+    double saturation = 1.0;
+    static constexpr ParamField<ColorControls> kFields[] = {
+        {"inputBrightness", &ColorControls::brightness},
+        {"inputContrast", &ColorControls::contrast},
+        {"inputSaturation", &ColorControls::saturation}};
+};
+
+// Only the pointwise form (radius 0) is provided.
+struct HighlightShadowAdjust {
+    static constexpr std::string_view kName = "CIHighlightShadowAdjust";
+    double highlightAmount = 1.0;
+    double shadowAmount = 0.0;
+    double radius = 0.0;
+    static constexpr ParamField<HighlightShadowAdjust> kFields[] = {
+        {"inputHighlightAmount", &HighlightShadowAdjust::highlightAmount},
+        {"inputShadowAmount", &HighlightShadowAdjust::shadowAmount},
+        {kCIInputRadiusKey, &HighlightShadowAdjust::radius}};
+};
+
+struct ExposureAdjust {
+    static constexpr std::string_view kName = "CIExposureAdjust";
+    double ev = 0.0;
+    static constexpr ParamField<ExposureAdjust> kFields[] = {{kCIInputEVKey, &ExposureAdjust::ev}};
+};
+
+struct SharpenLuminance {
+    static constexpr std::string_view kName = "CISharpenLuminance";
+    double sharpness = 0.0;
+    double radius = 1.69;
+    static constexpr ParamField<SharpenLuminance> kFields[] = {
+        {kCIInputSharpnessKey, &SharpenLuminance::sharpness},
+        {kCIInputRadiusKey, &SharpenLuminance::radius}};
+};
+
+struct GaussianBlur {
+    static constexpr std::string_view kName = "CIGaussianBlur";
+    double radius = 0.0;
+    static constexpr ParamField<GaussianBlur> kFields[] = {
+        {kCIInputRadiusKey, &GaussianBlur::radius}};
+};
+
+// From the white of `neutral` (temperature, tint) to that of `targetNeutral`.
+struct TemperatureAndTint {
+    static constexpr std::string_view kName = "CITemperatureAndTint";
+    FilterVector neutral{6500.0, 0.0};
+    FilterVector targetNeutral{6500.0, 0.0};
+    static constexpr ParamField<TemperatureAndTint> kFields[] = {
+        {"inputNeutral", nullptr, &TemperatureAndTint::neutral},
+        {"inputTargetNeutral", nullptr, &TemperatureAndTint::targetNeutral}};
+};
+
+struct Vibrance {
+    static constexpr std::string_view kName = "CIVibrance";
+    double amount = 0.0;
+    static constexpr ParamField<Vibrance> kFields[] = {{"inputAmount", &Vibrance::amount}};
+};
+
+struct GammaAdjust {
+    static constexpr std::string_view kName = "CIGammaAdjust";
+    double power = 1.0;
+    static constexpr ParamField<GammaAdjust> kFields[] = {{"inputPower", &GammaAdjust::power}};
+};
+
+// A rotation of the hue by `angle` radians.
+struct HueAdjust {
+    static constexpr std::string_view kName = "CIHueAdjust";
+    double angle = 0.0;
+    static constexpr ParamField<HueAdjust> kFields[] = {{kCIInputAngleKey, &HueAdjust::angle}};
+};
+
+struct NoiseReduction {
+    static constexpr std::string_view kName = "CINoiseReduction";
+    double noiseLevel = 0.0;
+    double sharpness = 0.4;
+    static constexpr ParamField<NoiseReduction> kFields[] = {
+        {"inputNoiseLevel", &NoiseReduction::noiseLevel},
+        {kCIInputSharpnessKey, &NoiseReduction::sharpness}};
+};
+
+struct VignetteEffect {
+    static constexpr std::string_view kName = "CIVignetteEffect";
+    FilterVector centre{150.0, 150.0};
+    double radius = 150.0;
+    double intensity = 0.0;
+    double falloff = 0.5;
+    static constexpr ParamField<VignetteEffect> kFields[] = {
+        {kCIInputCenterKey, nullptr, &VignetteEffect::centre},
+        {kCIInputRadiusKey, &VignetteEffect::radius},
+        {kCIInputIntensityKey, &VignetteEffect::intensity},
+        {"inputFalloff", &VignetteEffect::falloff}};
+};
+
+} // namespace filters
+
+using FilterParams =
+    std::variant<filters::ColorControls, filters::HighlightShadowAdjust, filters::ExposureAdjust,
+                 filters::SharpenLuminance, filters::GaussianBlur, filters::TemperatureAndTint,
+                 filters::Vibrance, filters::GammaAdjust, filters::HueAdjust,
+                 filters::NoiseReduction, filters::VignetteEffect>;
+
+// The filtered image (a graph node; no pixel work), or none when `input` is
+// missing or a parameter is not a finite number.
+GraphImageRef applyFilter(const GraphImageRef& input, const FilterParams& params);
+
+// `picture` through one filter, rendered at the picture's size; none when there
+// is no picture.
+PictureRef filteredPicture(const PictureRef& picture, const FilterParams& params);
+
+// The name of the filter the parameters are for, e.g. "CIColorControls".
+std::string_view filterName(const FilterParams& params);
+
+// The parameters as that named filter's inputs, in its key order (the image excluded).
+std::vector<std::pair<std::string, FilterValue>> filterInputs(const FilterParams& params);
 
 class Filter {
 public:

@@ -29,23 +29,11 @@ PictureRef renderAtSize(const GraphImageRef& image, SizeF size) {
 } // namespace
 
 PictureRef adjustExposureOfImage(const PictureRef& image, float ev) {
-    if (!image) {
-        return nullptr;
-    }
-    auto filter = Filter::filterWithName("CIExposureAdjust");
-    filter->setValue(kCIInputImageKey, getCIImageFromNSImage(image));
-    filter->setValue(kCIInputEVKey, static_cast<double>(ev));
-    return renderAtSize(filter->outputImage(), image->size());
+    return filteredPicture(image, filters::ExposureAdjust{.ev = double(ev)});
 }
 
 PictureRef getGaussianBlurredImage(const PictureRef& image, float radius) {
-    if (!image) {
-        return nullptr;
-    }
-    auto filter = Filter::filterWithName("CIGaussianBlur");
-    filter->setValue(kCIInputImageKey, getCIImageFromNSImage(image));
-    filter->setValue(kCIInputRadiusKey, static_cast<double>(radius));
-    return renderAtSize(filter->outputImage(), image->size());
+    return filteredPicture(image, filters::GaussianBlur{.radius = double(radius)});
 }
 
 PictureRef blendImage(const PictureRef& background, std::string_view /*blendMode*/,
@@ -64,12 +52,10 @@ PictureRef vignetteWithCenter(const PictureRef& receiver, PointF centre, float r
     if (!receiver) {
         return nullptr;
     }
-    auto filter = Filter::filterWithName("CIVignetteEffect");
-    filter->setValue(kCIInputImageKey, getCIImageFromNSImage(receiver));
-    filter->setValue(kCIInputIntensityKey, static_cast<double>(intensity));
-    filter->setValue(kCIInputRadiusKey, static_cast<double>(radius));
-    filter->setValue(kCIInputCenterKey, FilterVector{centre.x, centre.y});
-    return renderAtSize(filter->outputImage(), receiver->size());
+    const filters::VignetteEffect params{.centre = {centre.x, centre.y},
+                                         .radius = static_cast<double>(radius),
+                                         .intensity = static_cast<double>(intensity)};
+    return filteredPicture(receiver, params);
 }
 
 PictureRef glowLayer(const PictureRef& receiver, float amount, bool* anyGlow) {

@@ -1,10 +1,11 @@
 #include "platform/LocalizedStrings.h"
 
+#include "model/Plist.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <plist/plist.h>
 #include <system_error>
 
 namespace lumivo {
@@ -25,10 +26,6 @@ std::string fileName(const std::string& code) {
     return "BS_" + code + ".plist";
 }
 
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-
 // The string entries of a string file; nullopt when it cannot be read as a
 // dictionary. Entries whose value is not a string are left out.
 std::optional<std::map<std::string, std::string, std::less<>>>
@@ -42,31 +39,15 @@ readStringFile(const std::filesystem::path& path) {
     if (!in.read(data.data(), static_cast<std::streamsize>(data.size())))
         return std::nullopt;
 
-    plist_t raw = nullptr;
-    plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &raw);
-    const std::unique_ptr<void, PlistDeleter> root(raw);
-    if (!raw || plist_get_node_type(raw) != PLIST_DICT)
+    const plist::Node root = plist::parseDictionary(data);
+    if (!root)
         return std::nullopt;
 
     std::map<std::string, std::string, std::less<>> table;
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(raw, &iter);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(raw, iter, &key, &value);
-        if (!value) {
-            std::free(key);
-            break;
-        }
-        if (key && plist_get_node_type(value) == PLIST_STRING) {
-            std::uint64_t length = 0;
-            const char* text = plist_get_string_ptr(value, &length);
-            table.emplace(key, std::string(text ? text : "", text ? length : 0));
-        }
-        std::free(key);
-    }
-    std::free(iter);
+    plist::forEachEntry(root.get(), [&](std::string_view key, plist_t value) {
+        if (std::optional<std::string> text = plist::stringValue(value))
+            table.emplace(key, std::move(*text));
+    });
     return table;
 }
 

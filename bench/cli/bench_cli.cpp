@@ -10,6 +10,7 @@
 #include "imagefiles/PhotoFile.h"
 #include "pipeline/CustomEnhance.h"
 #include "pipeline/EngineRun.h"
+#include "pipeline/EnhanceSteps.h"
 #include "platform/TempDirectory.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
@@ -80,7 +81,8 @@ void BM_Decode(benchmark::State& state) {
 
 void engine(benchmark::State& state, bool contrast) {
     const PictureRef picture = decodeUprightPicture(files().photo).picture;
-    const EngineSwitches switches{.hdr = true, .level = 1, .colour = true, .contrast = contrast};
+    // The editor's load values: amount 15, colour on.
+    const EngineSwitches switches = engineSwitchesFor(15.0f, true, contrast);
     for (auto _ : state) {
         PictureRef out = getHDROfImage(picture, switches);
         benchmark::DoNotOptimize(out);

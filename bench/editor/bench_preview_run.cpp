@@ -10,6 +10,7 @@
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "pipeline/CustomEnhance.h"
+#include "pipeline/EnhanceSteps.h"
 #include "platform/TempDirectory.h"
 #include "platform/qt/UserDefaults.h"
 #include "ui_MainScreenViewController.h"
@@ -181,11 +182,8 @@ void BM_StageDecodeProcessingFile(benchmark::State& state) {
 void BM_StageEngine(benchmark::State& state) {
     const lumivo::PhotoFileRef file = editor().owner.selectedImageFileToProccessing();
     const lumivo::PictureRef input = lumivo::decodeUprightPicture(file->filePath).picture;
-    lumivo::RunSwitches switches;
-    switches.hdr = true;
-    switches.colour = true;
-    switches.contrast = state.range(0) != 0;
-    switches.level = 1;
+    const lumivo::RunSwitches switches =
+        lumivo::engineSwitchesFor(15.0f, true, state.range(0) != 0);
     for (auto _ : state) {
         benchmark::DoNotOptimize(lumivo::getHDROfImage(input, switches));
     }

@@ -2,10 +2,12 @@
 // Runs both enhancement steps (HDR with clip limit 1 on all Lab planes, then
 // the retinex contrast enhancement) on each photo and writes
 // OUTDIR/<photo name without extension>_enhanced.png.
+#include "engine/AtomicFile.h"
 #include "engine/enhance.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <sys/stat.h>
@@ -30,6 +32,27 @@ bool fileIdentity(const fs::path& path, ino_t& inode) {
     return true;
 }
 
+// Runs both steps from `photo` into `work`; false when either step failed.
+bool enhanceInto(const fs::path& photo, const fs::path& work) {
+    applyHDRalgoUsingOpenCv(photo.c_str(), work.c_str(), 1, 1);
+    ino_t afterHdr = 0;
+    if (!fileIdentity(work, afterHdr))
+        return false;
+    applySlrmsr(work.c_str(), work.c_str(), 0);
+    ino_t afterContrast = 0;
+    return fileIdentity(work, afterContrast) && afterContrast != afterHdr;
+}
+
+// Puts the finished `work` file in place of `target` through the atomic
+// writer, so that a replaced result keeps its mode like every file Lumivo
+// writes.
+bool moveInto(const fs::path& work, const fs::path& target) {
+    std::ifstream in(work, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return !in.bad() && !bytes.empty() &&
+           lumivo::writeFileAtomically(target.string(), bytes).empty();
+}
+
 // Enhances one photo into `target`; false when the photo could not be read
 // or the result could not be written. `target` is only replaced on success.
 bool enhance(const fs::path& photo, const fs::path& target) {
@@ -41,23 +64,12 @@ bool enhance(const fs::path& photo, const fs::path& target) {
     const fs::path work = target.parent_path() / workName;
     std::error_code ignored;
     fs::remove(work, ignored);
-
-    applyHDRalgoUsingOpenCv(photo.c_str(), work.c_str(), 1, 1);
-    ino_t afterHdr = 0;
-    if (!fileIdentity(work, afterHdr))
-        return false;
-    applySlrmsr(work.c_str(), work.c_str(), 0);
-    ino_t afterContrast = 0;
-    if (!fileIdentity(work, afterContrast) || afterContrast == afterHdr) {
-        fs::remove(work, ignored);
-        return false;
-    }
-    fs::rename(work, target, ignored);
-    if (ignored) {
-        fs::remove(work, ignored);
-        return false;
-    }
-    return true;
+    const int slot = lumivo::trackForSignalCleanup(work.string());
+    const bool ok = enhanceInto(photo, work) && moveInto(work, target);
+    fs::remove(work, ignored);
+    if (slot >= 0)
+        lumivo::untrackOnSignal(slot);
+    return ok;
 }
 
 } // namespace

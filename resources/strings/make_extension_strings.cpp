@@ -9,6 +9,9 @@
 //       that every listed key exists in BS_en.plist.
 //
 // KEYS holds one key a line; blank lines and lines starting with # are skipped.
+#include "engine/AtomicFile.h"
+#include "model/Plist.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +21,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <plist/plist.h>
 #include <set>
 #include <string>
 
@@ -26,10 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct PlistDeleter {
-    void operator()(plist_t node) const { plist_free(node); }
-};
-using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+using PlistPtr = lumivo::plist::Node;
 
 std::optional<std::set<std::string>> readKeys(const fs::path& path) {
     std::ifstream in(path);
@@ -53,34 +52,14 @@ PlistPtr readDict(const fs::path& path) {
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (data.empty())
         return nullptr;
-    plist_t root = nullptr;
-    plist_from_memory(data.data(), static_cast<std::uint32_t>(data.size()), &root);
-    PlistPtr owned(root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT)
-        return nullptr;
-    return owned;
+    return lumivo::plist::parseDictionary(data);
 }
 
 std::map<std::string, std::string> entries(plist_t dict) {
     std::map<std::string, std::string> out;
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(dict, &iter);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(dict, iter, &key, &value);
-        if (!value) {
-            std::free(key);
-            break;
-        }
-        char* text = nullptr;
-        if (plist_get_node_type(value) == PLIST_STRING)
-            plist_get_string_val(value, &text);
-        out[key ? key : ""] = text ? text : "<not a string>";
-        std::free(text);
-        std::free(key);
-    }
-    std::free(iter);
+    lumivo::plist::forEachEntry(dict, [&](std::string_view key, plist_t value) {
+        out[std::string(key)] = lumivo::plist::stringValue(value).value_or("<not a string>");
+    });
     return out;
 }
 
@@ -98,24 +77,10 @@ int make(const fs::path& keysPath, const fs::path& inPath, const fs::path& outPa
     for (const std::string& key : *keys)
         plist_dict_remove_item(dict.get(), key.c_str());
 
-    char* xml = nullptr;
-    std::uint32_t length = 0;
-    plist_to_xml(dict.get(), &xml, &length);
-    const fs::path temp = outPath.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(xml, length);
-        plist_to_xml_free(xml);
-        if (!out) {
-            std::cerr << temp.string() << ": cannot be written\n";
-            return 1;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, outPath, ec);
-    if (ec) {
-        std::cerr << outPath.string() << ": cannot be written: " << ec.message() << "\n";
-        fs::remove(temp, ec);
+    const std::string error =
+        lumivo::writeFileAtomically(outPath.string(), lumivo::plist::toXml(dict.get()));
+    if (!error.empty()) {
+        std::cerr << outPath.string() << ": cannot be written: " << error << "\n";
         return 1;
     }
     return 0;

@@ -1,7 +1,7 @@
 // The application's look: Qt's own texts follow the string table's language,
 // and the look's style sheet reaches every window.
 #include "app/AppLook.h"
-#include "tests/platform_qt/QtAppEnvironment.h"
+#include "tests/support/QtAppEnvironment.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -11,7 +11,7 @@
 #include "platform/qt/NotificationNames.h"
 #include "platform/qt/UrlOpener.h"
 #include "platform/qt/UserDefaults.h"
-#include "tests/platform_qt/QtAppEnvironment.h"
+#include "tests/support/QtAppEnvironment.h"
 #include "ui_MainScreenViewController.h"
 #include "ui_MainWindow.h"
 #include "ui_PromotionWindow.h"

@@ -4,7 +4,7 @@
 #include "app/PromotionWindow.h"
 #include "platform/qt/UrlOpener.h"
 #include "platform/qt/UserDefaults.h"
-#include "tests/platform_qt/QtAppEnvironment.h"
+#include "tests/support/QtAppEnvironment.h"
 #include "ui_PromotionWindow.h"
 
 #include <QApplication>

@@ -80,6 +80,32 @@ TEST(CliOptions, RefusesBadCommandLines) {
     }
 }
 
+TEST(CliOptions, UsageMessagesNameTheOptionAsWritten) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"a.jpg", "-o"}, "option -o needs a value"},
+        {{"a.jpg", "-o", "x.jpg", "--amount"}, "option --amount needs a value"},
+        {{"a.jpg", "-o", ""}, "option -o needs a value"},
+        {{"a.jpg", "--output="}, "option --output needs a value"},
+        {{"a.jpg", "-o", "x.jpg", "--contrast=yes"}, "option --contrast takes no value"},
+        {{"--frobnicate", "-o", "x.jpg", "a.jpg"}, "unknown option --frobnicate"},
+        {{"-x", "-o", "x.jpg", "a.jpg"}, "unknown option -x"},
+        {{"-d", "out", "a.jpg", "-f", "webp"},
+         "unknown format \"webp\" (use jpeg, png, tiff, bmp or gif)"},
+        {{"-o", "x.jpg", "a.jpg", "-j", "2x"},
+         "jobs must be a whole number from 1 to 256, not \"2x\""},
+        {{"-o", "x.jpg", "a.jpg", "--set", "=1"}, "--set needs KEY=VALUE, not \"=1\""},
+        {{"-o", "x.jpg"}, "no photo given"},
+    };
+    for (const auto& [args, message] : cases) {
+        const ParseResult result = parseArguments(args);
+        ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << message;
+        EXPECT_EQ(std::get<UsageError>(result).message, message);
+    }
+    // A photo named like an option after "--", and "-" as a photo, in order.
+    EXPECT_EQ(parsedOk({"-d", "out", "b.jpg", "-", "--", "--amount"}).photos,
+              (std::vector<std::string>{"b.jpg", "-", "--amount"}));
+}
+
 TEST(RunSettings, DefaultsAreTheEditorsLoadValues) {
     const SettingObject record = loadValuesRecord();
     EXPECT_FLOAT_EQ(floatValue(record.HdrAmount()), 15.0f);

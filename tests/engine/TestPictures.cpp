@@ -12,18 +12,6 @@ namespace lumivo::testing {
 
 namespace fs = std::filesystem;
 
-ScratchFolder::ScratchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "lumivo-engine-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a scratch folder");
-    root_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-}
-
 cv::Mat photoCrop(int width, int height) {
     static const cv::Mat photo =
         cv::imread(LUMIVO_TEST_RESOURCES "/testImage.png", cv::IMREAD_COLOR);

@@ -1,6 +1,8 @@
 // Small pictures for the engine tests, written to a private scratch folder.
 #pragma once
 
+#include "tests/support/TempFolder.h"
+
 #include <filesystem>
 #include <opencv2/core.hpp>
 #include <ostream>
@@ -10,17 +12,12 @@
 namespace lumivo::testing {
 
 // A scratch folder removed with everything in it when the object goes away.
-class ScratchFolder {
+class ScratchFolder : public test::TempFolder {
 public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ScratchFolder() : TempFolder("lumivo-engine-test") {}
 
-    std::filesystem::path path(const std::string& name) const { return root_ / name; }
-
-private:
-    std::filesystem::path root_;
+    using TempFolder::path;
+    std::filesystem::path path(const std::string& name) const { return path() / name; }
 };
 
 struct TestPicture {

@@ -1,5 +1,6 @@
 #include "engine/AtomicFile.h"
 #include "tests/support/SmallDisk.h"
+#include "tests/support/TempFolder.h"
 
 #include <csignal>
 #include <filesystem>
@@ -15,28 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class Folder {
-public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "lumivo-atomic-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~Folder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    std::vector<std::string> names() const {
-        std::vector<std::string> all;
-        for (const auto& entry : fs::directory_iterator(path_)) {
-            all.push_back(entry.path().filename().string());
-        }
-        return all;
-    }
-
-private:
-    std::string path_;
-};
+using Folder = test::TempFolder;
 
 std::string contents(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -1,4 +1,5 @@
 #include "model/SettingArchive.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -16,19 +17,13 @@ namespace fs = std::filesystem;
 // A private folder for the test's files, removed afterwards.
 class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "lumivo-archive-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     fs::path file(const std::string& name) const { return dir_ / name; }
     void writeText(const fs::path& path, const std::string& text) const {
         std::ofstream(path, std::ios::binary) << text;
     }
 
-    fs::path dir_;
+    test::TempFolder folder_{"lumivo-archive"};
+    const fs::path dir_ = folder_.path();
 };
 
 std::string plistWithBody(const std::string& body) {

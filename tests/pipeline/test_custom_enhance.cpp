@@ -27,7 +27,7 @@ FilterValue onlyInput(const EnhancePlan& plan, const std::string& key) {
     if (plan.globals.empty()) {
         return {};
     }
-    for (const auto& [k, v] : plan.globals.front().inputs) {
+    for (const auto& [k, v] : plan.globals.front().inputs()) {
         if (k == key) {
             return v;
         }
@@ -86,12 +86,14 @@ TEST(Plan, DerivedInputsFollowTheirPrecisionRules) {
     for (const Case& c : cases) {
         const EnhancePlan plan = planCustomEnhance(c.record, c.width, 100);
         ASSERT_EQ(plan.globals.size(), 1u) << c.filter << " " << c.key;
-        EXPECT_EQ(plan.globals.front().name, c.filter);
+        EXPECT_EQ(plan.globals.front().name(), c.filter);
         EXPECT_EQ(number(onlyInput(plan, c.key)), c.expected) << c.filter << " " << c.key;
     }
-    EXPECT_EQ(
-        planCustomEnhance(with({{F::softnessAmmount, 1}}), 700, 1).globals[0].setDefaultsFirst,
-        true);
+    // The blur's plan holds only its radius: every other input keeps the filter's default.
+    const EnhancePlan blur = planCustomEnhance(with({{F::softnessAmmount, 1}}), 700, 1);
+    ASSERT_EQ(blur.globals.size(), 1u);
+    EXPECT_EQ(blur.globals[0].inputs(), (std::vector<std::pair<std::string, FilterValue>>{
+                                            {"inputRadius", FilterValue{double(1.0f / 50.0f)}}}));
 }
 
 TEST(Plan, TemperatureAndTintTargets) {
@@ -119,8 +121,8 @@ TEST(Plan, IdentityTestsSkipNeutralAmounts) {
     // A bare record: absent amounts read 0, so saturation 0 and highlight 0 apply.
     const EnhancePlan bare = planCustomEnhance(SettingObject::bare(), 700, 1);
     ASSERT_EQ(bare.globals.size(), 2u);
-    EXPECT_EQ(bare.globals[0].name, "CIHighlightShadowAdjust");
-    EXPECT_EQ(bare.globals[1].name, "CIColorControls");
+    EXPECT_EQ(bare.globals[0].name(), "CIHighlightShadowAdjust");
+    EXPECT_EQ(bare.globals[1].name(), "CIColorControls");
 }
 
 TEST(Plan, OrderOfEverything) {
@@ -139,7 +141,7 @@ TEST(Plan, OrderOfEverything) {
                                  "CIColorControls",      "CINoiseReduction"};
     ASSERT_EQ(plan.globals.size(), 12u);
     for (int i = 0; i < 12; ++i) {
-        EXPECT_EQ(plan.globals[i].name, names[i]) << i;
+        EXPECT_EQ(plan.globals[i].name(), names[i]) << i;
     }
     ASSERT_EQ(plan.bands.size(), 18u);
     const ColorBand order[] = {ColorBand::Red,    ColorBand::Green, ColorBand::Blue,

@@ -1,6 +1,7 @@
 #include "engine/enhance.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "pipeline/EngineRun.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -36,13 +37,6 @@ PictureRef testPicture(int width, int height, bool withAlpha) {
 
 class EngineRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "lumivo-engine-run-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // The engine driven through its files: the picture written as PNG, the
     // file entry points, the result read back.
     PictureRef throughFiles(const PictureRef& picture, const EngineSwitches& s) const {
@@ -59,7 +53,8 @@ protected:
         return readTemporaryImageFile(output);
     }
 
-    fs::path dir_;
+    test::TempFolder folder_{"lumivo-engine-run"};
+    const fs::path dir_ = folder_.path();
 };
 
 TEST_F(EngineRun, NoStepReturnsTheSamePicture) {

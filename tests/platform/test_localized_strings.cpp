@@ -1,4 +1,6 @@
+#include "model/Plist.h"
 #include "platform/LocalizedStrings.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,13 +28,6 @@ std::string stringFile(const std::map<std::string, std::string>& entries) {
 // A folder of string files, removed afterwards.
 class StringTableTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "lumivo-strings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     void write(const std::string& name, const std::string& data) const {
         std::ofstream(dir_ / name, std::ios::binary) << data;
     }
@@ -40,7 +35,8 @@ protected:
         write("BS_" + code + ".plist", stringFile({{"HELLO", text}}));
     }
 
-    fs::path dir_;
+    test::TempFolder folder_{"lumivo-strings"};
+    const fs::path dir_ = folder_.path();
 };
 
 TEST(StringTableLanguage, CodeIsThePartBeforeTheFirstSeparator) {
@@ -141,14 +137,9 @@ TEST_F(StringTableTest, MissingKeysAndValuesThatAreNotTextGiveThePlaceholder) {
 }
 
 TEST_F(StringTableTest, BinaryStringFilesAreRead) {
-    plist_t dict = plist_new_dict();
-    plist_dict_set_item(dict, "HELLO", plist_new_string("Hallo"));
-    char* data = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(dict, &data, &length);
-    write("BS_de.plist", std::string(data, length));
-    plist_to_bin_free(data);
-    plist_free(dict);
+    const plist::Node dict(plist_new_dict());
+    plist_dict_set_item(dict.get(), "HELLO", plist_new_string("Hallo"));
+    write("BS_de.plist", plist::toBinary(dict.get()));
 
     const LocalizedStrings strings(dir_, "de_AT.UTF-8");
     EXPECT_EQ(strings.getLocalizedStringForKey("HELLO"), "Hallo");
@@ -190,29 +181,10 @@ std::map<std::string, std::string> readShipped(const std::string& code) {
     std::ifstream in(kStringsDir / ("BS_" + code + ".plist"), std::ios::binary);
     const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::map<std::string, std::string> out;
-    plist_t root = nullptr;
-    plist_from_memory(data.data(), static_cast<uint32_t>(data.size()), &root);
-    if (!root)
-        return out;
-    plist_dict_iter iter = nullptr;
-    plist_dict_new_iter(root, &iter);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(root, iter, &key, &value);
-        if (!value) {
-            free(key);
-            break;
-        }
-        char* text = nullptr;
-        if (plist_get_node_type(value) == PLIST_STRING)
-            plist_get_string_val(value, &text);
-        out[key] = text ? text : "";
-        free(text);
-        free(key);
-    }
-    free(iter);
-    plist_free(root);
+    const plist::Node root = plist::parse(data);
+    plist::forEachEntry(root.get(), [&](std::string_view key, plist_t value) {
+        out[std::string(key)] = plist::stringValue(value).value_or("");
+    });
     return out;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/TempDirectory.h"
+#include "tests/support/TempFolder.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -16,23 +17,14 @@ namespace fs = std::filesystem;
 // A scratch folder for one test, removed afterwards.
 class TempDirectoryTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "lumivo-tempdir-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        scratch_ = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(scratch_, ec);
-    }
-
     static mode_t modeOf(const fs::path& p) {
         struct stat st {};
         EXPECT_EQ(::lstat(p.c_str(), &st), 0);
         return st.st_mode & 07777;
     }
 
-    fs::path scratch_;
+    test::TempFolder folder_{"lumivo-tempdir-test"};
+    const fs::path scratch_ = folder_.path();
 };
 
 TEST_F(TempDirectoryTest, CreatesMissingDirectoryPrivateAndTightensAWideOne) {

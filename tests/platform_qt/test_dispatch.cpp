@@ -1,6 +1,6 @@
 #include "platform/qt/DelayedPerform.h"
 #include "platform/qt/Dispatch.h"
-#include "tests/platform_qt/QtAppEnvironment.h"
+#include "tests/support/QtAppEnvironment.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

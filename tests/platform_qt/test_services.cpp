@@ -4,7 +4,7 @@
 #include "platform/qt/Trash.h"
 #include "platform/qt/UrlOpener.h"
 #include "platform/qt/UserDefaults.h"
-#include "tests/platform_qt/QtAppEnvironment.h"
+#include "tests/support/QtAppEnvironment.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // language the program ships, and the tables hold no English in the other
 // languages beyond words that are the same.
 #include "platform/LocalizedStrings.h"
-#include "tests/platform_qt/QtAppEnvironment.h"
+#include "tests/support/QtAppEnvironment.h"
 #include "widgets/CaptionKeys.h"
 
 #include <QApplication>

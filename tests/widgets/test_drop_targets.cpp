@@ -1,4 +1,4 @@
-#include "tests/platform_qt/QtAppEnvironment.h"
+#include "tests/support/QtAppEnvironment.h"
 #include "widgets/DraggingView.h"
 #include "widgets/DropPaths.h"
 #include "widgets/FileDraggingView.h"

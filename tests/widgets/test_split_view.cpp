@@ -1,6 +1,6 @@
 #include "platform/qt/NotificationCenter.h"
 #include "platform/qt/NotificationNames.h"
-#include "tests/platform_qt/QtAppEnvironment.h"
+#include "tests/support/QtAppEnvironment.h"
 #include "widgets/CustomizedSplitView.h"
 #include "widgets/SplitGeometry.h"
 

@@ -1,6 +1,6 @@
 // The styled controls' rules: title fitting, image-button clicks, the progress
 // fill, the highlight looks and the slider's drawn track and knob.
-#include "tests/platform_qt/QtAppEnvironment.h"
+#include "tests/support/QtAppEnvironment.h"
 #include "widgets/AYProgressIndicator.h"
 #include "widgets/CustomButton.h"
 #include "widgets/CustomScroll.h"
