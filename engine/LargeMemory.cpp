@@ -10,57 +10,63 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
-// OpenCV's "step not given" marker for user-supplied data.
-constexpr std::size_t kAutoStep = 0x7fffffff;
-
-class LargeMatAllocator : public cv::MatAllocator {
-public:
-    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step,
-                           cv::AccessFlag, cv::UMatUsageFlags) const override {
-        size_t total = CV_ELEM_SIZE(type);
-        for (int i = dims - 1; i >= 0; --i) {
-            if (step) {
-                if (data0 && step[i] != kAutoStep) {
-                    CV_Assert(total <= step[i]);
-                    total = step[i];
-                } else {
-                    step[i] = total;
-                }
-            }
-            total *= sizes[i];
-        }
-        auto* u = new cv::UMatData(this);
-        if (data0) {
-            u->data = u->origdata = static_cast<uchar*>(data0);
-            u->flags |= cv::UMatData::USER_ALLOCATED;
-        } else {
-            try {
-                u->data = u->origdata = static_cast<uchar*>(allocateLarge(total));
-            } catch (const std::bad_alloc&) {
-                delete u;
-                CV_Error(cv::Error::StsNoMem, "not enough memory for a picture");
-            }
-        }
-        u->size = total;
-        return u;
-    }
-
-    bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override {
-        return u != nullptr;
-    }
-
-    void deallocate(cv::UMatData* u) const override {
-        if (!u)
-            return;
-        if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
-            freeLarge(u->origdata, u->size);
-            u->origdata = nullptr;
-        }
-        delete u;
+class LargeMatAllocator : public BlockMatAllocator {
+protected:
+    void* takeMemory(std::size_t bytes) const override { return allocateLarge(bytes); }
+    void giveMemory(void* memory, std::size_t bytes) const noexcept override {
+        freeLarge(memory, bytes);
     }
 };
 
 } // namespace
+
+// OpenCV's "step not given" marker for user-supplied data.
+constexpr std::size_t kAutoStep = 0x7fffffff;
+
+cv::UMatData* BlockMatAllocator::allocate(int dims, const int* sizes, int type, void* data0,
+                                          size_t* step, cv::AccessFlag, cv::UMatUsageFlags) const {
+    size_t total = CV_ELEM_SIZE(type);
+    for (int i = dims - 1; i >= 0; --i) {
+        if (step) {
+            if (data0 && step[i] != kAutoStep) {
+                CV_Assert(total <= step[i]);
+                total = step[i];
+            } else {
+                step[i] = total;
+            }
+        }
+        total *= sizes[i];
+    }
+    auto* u = new cv::UMatData(this);
+    if (data0) {
+        u->data = u->origdata = static_cast<uchar*>(data0);
+        u->flags |= cv::UMatData::USER_ALLOCATED;
+    } else {
+        try {
+            u->data = u->origdata = static_cast<uchar*>(takeMemory(total));
+        } catch (const std::bad_alloc&) {
+            delete u;
+            CV_Error(cv::Error::StsNoMem, "not enough memory for a picture");
+        }
+    }
+    u->size = total;
+    return u;
+}
+
+bool BlockMatAllocator::allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const {
+    return u != nullptr;
+}
+
+void BlockMatAllocator::deallocate(cv::UMatData* u) const {
+    if (!u) {
+        return;
+    }
+    if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
+        giveMemory(u->origdata, u->size);
+        u->origdata = nullptr;
+    }
+    delete u;
+}
 
 void* allocateLarge(std::size_t bytes) {
     if (bytes < kLargeBufferBytes) {

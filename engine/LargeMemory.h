@@ -22,6 +22,21 @@ constexpr std::size_t kLargeBufferBytes = std::size_t{4} << 20;
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* memory, std::size_t bytes) noexcept;
 
+// An OpenCV allocator whose memory comes from takeMemory and goes back through
+// giveMemory; a matrix made on the caller's own data is left to the caller.
+class BlockMatAllocator : public cv::MatAllocator {
+public:
+    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step,
+                           cv::AccessFlag flags, cv::UMatUsageFlags usage) const override;
+    bool allocate(cv::UMatData* u, cv::AccessFlag flags, cv::UMatUsageFlags usage) const override;
+    void deallocate(cv::UMatData* u) const override;
+
+protected:
+    // Uninitialised memory of `bytes`; throws std::bad_alloc when there is none.
+    virtual void* takeMemory(std::size_t bytes) const = 0;
+    virtual void giveMemory(void* memory, std::size_t bytes) const noexcept = 0;
+};
+
 // An OpenCV allocator that takes its memory from allocateLarge: set it as a
 // matrix's allocator before create() so a picture-sized result lands in huge
 // pages. Never destroyed.

@@ -9,60 +9,10 @@
 
 namespace lumivo {
 
-namespace {
-// OpenCV's "step not given" marker for user-supplied data.
-constexpr std::size_t kAutoStep = 0x7fffffff;
-} // namespace
-
 // Keeps freed blocks by size and hands them out again; blocks that do not fit under the
 // capacity are freed as usual.
-class BufferPool::Allocator : public cv::MatAllocator {
+class BufferPool::Allocator : public BlockMatAllocator {
 public:
-    cv::UMatData* allocate(int dims, const int* sizes, int type, void* data0, size_t* step,
-                           cv::AccessFlag, cv::UMatUsageFlags) const override {
-        size_t total = CV_ELEM_SIZE(type);
-        for (int i = dims - 1; i >= 0; --i) {
-            if (step) {
-                if (data0 && step[i] != kAutoStep) {
-                    CV_Assert(total <= step[i]);
-                    total = step[i];
-                } else {
-                    step[i] = total;
-                }
-            }
-            total *= sizes[i];
-        }
-        auto* u = new cv::UMatData(this);
-        if (data0) {
-            u->data = u->origdata = static_cast<uchar*>(data0);
-            u->flags |= cv::UMatData::USER_ALLOCATED;
-        } else {
-            try {
-                u->data = u->origdata = takeBlock(total);
-            } catch (const std::bad_alloc&) {
-                delete u;
-                CV_Error(cv::Error::StsNoMem, "not enough memory for a picture");
-            }
-        }
-        u->size = total;
-        return u;
-    }
-
-    bool allocate(cv::UMatData* u, cv::AccessFlag, cv::UMatUsageFlags) const override {
-        return u != nullptr;
-    }
-
-    void deallocate(cv::UMatData* u) const override {
-        if (!u) {
-            return;
-        }
-        if (!(u->flags & cv::UMatData::USER_ALLOCATED)) {
-            giveBlock(u->origdata, u->size);
-            u->origdata = nullptr;
-        }
-        delete u;
-    }
-
     void setCapacity(std::size_t bytes) {
         std::lock_guard lock(mutex_);
         capacity_ = bytes;
@@ -72,6 +22,12 @@ public:
     std::size_t retained() const {
         std::lock_guard lock(mutex_);
         return retained_;
+    }
+
+protected:
+    void* takeMemory(std::size_t bytes) const override { return takeBlock(bytes); }
+    void giveMemory(void* memory, std::size_t bytes) const noexcept override {
+        giveBlock(static_cast<uchar*>(memory), bytes);
     }
 
 private:
