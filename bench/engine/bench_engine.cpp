@@ -4,6 +4,7 @@
 //
 // The pictures are the bundled benchmark photo scaled up, written once into a
 // scratch folder (LUMIVO_BENCH_DIR, or the system's temporary folder).
+#include "OpenCvHdr.h"
 #include "engine/EnhanceInMemory.h"
 #include "engine/Retinex.h"
 #include "engine/SprayWalk.h"
@@ -128,15 +129,7 @@ void BM_PixelsHdr(benchmark::State& state) {
     const int mp = static_cast<int>(state.range(0));
     const cv::Mat picture = cv::imread(inputPicture(mp), cv::IMREAD_COLOR);
     for (auto _ : state) {
-        cv::Mat lab, merged, result;
-        cv::cvtColor(picture, lab, cv::COLOR_BGR2Lab);
-        std::vector<cv::Mat> planes;
-        cv::split(lab, planes);
-        cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(1.0, cv::Size(8, 8));
-        for (cv::Mat& plane : planes)
-            clahe->apply(plane, plane);
-        cv::merge(planes, merged);
-        cv::cvtColor(merged, result, cv::COLOR_Lab2BGR);
+        const cv::Mat result = openCvHdr(picture);
         benchmark::DoNotOptimize(result.data);
     }
     reportRate(state, mp);
@@ -152,21 +145,6 @@ void BM_PixelsContrast(benchmark::State& state) {
         benchmark::DoNotOptimize(result.data);
     }
     reportRate(state, mp);
-}
-
-// OpenCV's own HDR work on a picture: Lab, CLAHE on all three planes, back.
-// The yardstick for the contrast step on a busy machine.
-cv::Mat openCvHdr(const cv::Mat& picture) {
-    cv::Mat lab, merged, result;
-    cv::cvtColor(picture, lab, cv::COLOR_BGR2Lab);
-    std::vector<cv::Mat> planes;
-    cv::split(lab, planes);
-    cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(1.0, cv::Size(8, 8));
-    for (cv::Mat& plane : planes)
-        clahe->apply(plane, plane);
-    cv::merge(planes, merged);
-    cv::cvtColor(merged, result, cv::COLOR_Lab2BGR);
-    return result;
 }
 
 // Processor time of the whole process (all threads), in seconds.

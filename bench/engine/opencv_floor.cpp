@@ -2,6 +2,8 @@
 // The least work a default export can do, in OpenCV alone: decode, Lab,
 // CLAHE (clip limit 1, 8 x 8 tiles) on all three planes, back to BGR, JPEG at
 // quality 90. bench/export-vs-opencv-floor compares lumivo-cli against it.
+#include "OpenCvHdr.h"
+
 #include <iostream>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -17,15 +19,7 @@ int main(int argc, char** argv) {
         std::cerr << "opencv_floor: cannot read " << argv[1] << "\n";
         return 1;
     }
-    cv::Mat lab, merged, result;
-    cv::cvtColor(bgr, lab, cv::COLOR_BGR2Lab);
-    std::vector<cv::Mat> planes;
-    cv::split(lab, planes);
-    cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(1.0, cv::Size(8, 8));
-    for (cv::Mat& plane : planes)
-        clahe->apply(plane, plane);
-    cv::merge(planes, merged);
-    cv::cvtColor(merged, result, cv::COLOR_Lab2BGR);
+    const cv::Mat result = openCvHdr(bgr);
     if (!cv::imwrite(argv[2], result, {cv::IMWRITE_JPEG_QUALITY, 90})) {
         std::cerr << "opencv_floor: cannot write " << argv[2] << "\n";
         return 1;

@@ -51,26 +51,14 @@ bool copyFileReplacing(const QString& from, const QString& to) {
     if (!source.open(QIODevice::ReadOnly)) {
         return false;
     }
-    QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly)) {
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError) {
         return false;
     }
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = source.read(buffer, sizeof buffer);
-        if (n < 0) {
-            target.cancelWriting();
-            return false;
-        }
-        if (n == 0) {
-            break;
-        }
-        if (target.write(buffer, n) != n) {
-            target.cancelWriting();
-            return false;
-        }
-    }
-    return target.commit();
+    // QSaveFile writes beside the target and renames over it on commit.
+    QSaveFile target(to);
+    return target.open(QIODevice::WriteOnly) && target.write(bytes) == bytes.size() &&
+           target.commit();
 }
 
 } // namespace lumivo
