@@ -151,6 +151,8 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     u.btnExport->setEnabled(true);
     u.btnSingleMode->setEnabled(true);
     u.btnSplitMode->setEnabled(true);
+    // Zoom works once there is a photo; the zoom level then narrows the choice.
+    u.btnZoomIn->setEnabled(true);
     u.btnZoomOut->setEnabled(true);
     u.btnPreviousStep->setEnabled(false);
     u.btnNextStep->setEnabled(false);

@@ -9,6 +9,12 @@ QString zoomLabelText(const QString& zoomWord, float factor) {
     return QString::asprintf("%s: %.0f %%", zoomWord.toUtf8().constData(), double(factor) * 100.0);
 }
 
+QString localDecimalText(const std::string& cLocaleNumber, const QLocale& locale) {
+    QString text = QString::fromStdString(cLocaleNumber);
+    text.replace(QLatin1Char('.'), locale.decimalPoint());
+    return text;
+}
+
 QString fileSizeText(std::uint64_t bytes) {
     const double b = double(bytes);
     if (b < 1000000.0) {

@@ -1,6 +1,7 @@
 // The adjustment panel and the history of changes: the widgets are kept in
 // line with the model's PanelValues; every rule (load values, snapshot, apply,
 // resets, typed values, the history's index and buttons) is the model's.
+#include "editor/EditorText.h"
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelBinding.h"
@@ -182,7 +183,7 @@ void MainScreenViewController::textFieldInSettingViewUpdated(QLineEdit* field) {
     const float value = ok ? typed : field->text().toFloat();
     const TypedValue accepted = acceptTypedValue(*slider, value);
     panel_->setSliderValue(*slider, accepted.sliderValue);
-    field->setText(QString::fromStdString(accepted.text));
+    field->setText(localDecimalText(accepted.text));
     if (*slider == PanelSlider::HDRAmount) {
         sliderHDRAmountValueChanged();
         return;
@@ -200,7 +201,8 @@ void MainScreenViewController::setupAdjustParamView() {
          {static_cast<QWidget*>(ui_->btnExport), static_cast<QWidget*>(ui_->btnShareService),
           static_cast<QWidget*>(ui_->btnSingleMode), static_cast<QWidget*>(ui_->btnSplitMode),
           static_cast<QWidget*>(ui_->btnPreviousStep), static_cast<QWidget*>(ui_->btnNextStep),
-          static_cast<QWidget*>(ui_->btnResetSteps)}) {
+          static_cast<QWidget*>(ui_->btnResetSteps), static_cast<QWidget*>(ui_->btnZoomIn),
+          static_cast<QWidget*>(ui_->btnZoomOut)}) {
         w->setEnabled(false);
     }
     ui_->vwSidebarSetting->hide();

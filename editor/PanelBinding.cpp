@@ -1,5 +1,6 @@
 #include "editor/PanelBinding.h"
 
+#include "editor/EditorText.h"
 #include "editor/FloatSlider.h"
 
 #include <QAbstractButton>
@@ -81,7 +82,7 @@ void PanelBinding::setColorFilterMode(std::int64_t mode) {
 void PanelBinding::showFieldTexts() {
     for (const PanelSliderRow& row : panelSliderRows()) {
         if (QLineEdit* f = field(row.slider)) {
-            f->setText(QString::fromStdString(formatSliderValue(row.slider, values_[row.slider])));
+            f->setText(localDecimalText(formatSliderValue(row.slider, values_[row.slider])));
         }
     }
 }

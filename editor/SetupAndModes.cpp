@@ -307,10 +307,15 @@ void MainScreenViewController::initialSetupView() {
     u.vwHeaderFileInfo->hide();
     u.txtAddPhoto->setVisible(role_ == EditorRole::Application);
     if (role_ == EditorRole::Extension) {
-        // The host program supplies the window and its title bar.
-        u.btnCloseWindow->hide();
-        u.btnMinimizeWindow->hide();
-        u.btnZoomWindow->hide();
+        // The host program supplies the window and its title bar, the photo
+        // and the saving of the result: the buttons for those stay hidden.
+        for (QWidget* hostOwned :
+             {static_cast<QWidget*>(u.btnCloseWindow), static_cast<QWidget*>(u.btnMinimizeWindow),
+              static_cast<QWidget*>(u.btnZoomWindow), static_cast<QWidget*>(u.btnAddPhoto),
+              static_cast<QWidget*>(u.btnExport), static_cast<QWidget*>(u.btnShareService),
+              static_cast<QWidget*>(u.btnRateUs)}) {
+            hostOwned->hide();
+        }
     }
     u.imgColorFilterMode->setProperty("imageName", "tab_right_sel");
 

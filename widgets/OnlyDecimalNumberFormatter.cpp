@@ -11,9 +11,12 @@ bool OnlyDecimalNumberFormatter::isPartialStringValid(const QString& proposed) c
     if (proposed.size() > maxLength_) {
         return false;
     }
+    // Either separator may stand for the point; a second one is still refused.
+    QString cLocale = proposed;
+    cLocale.replace(decimalPoint_, QLatin1Char('.'));
     static const QRegularExpression number(
         QStringLiteral(R"(^\s*[+-]?(\d+(\.\d*)?|\.\d+)([eE][+-]?\d+)?\s*$)"));
-    return number.match(proposed).hasMatch();
+    return number.match(cLocale).hasMatch();
 }
 
 } // namespace lumivo

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <utility>
+#include <vector>
 
 namespace lumivo::test {
 namespace {
@@ -108,6 +110,27 @@ TEST_F(EditorTest, TheEmptyEditorsHintCoversTheWholeMainContainer) {
             << "hint " << u.txtAddPhoto->width() << " x " << u.txtAddPhoto->height()
             << ", container " << u.vwMainContainer->width() << " x " << u.vwMainContainer->height();
         EXPECT_TRUE(u.txtAddPhoto->isVisible());
+    }
+}
+
+TEST_F(EditorTest, OnlyOpeningAndRatingWorkWithoutAPhoto) {
+    // Every photo control is off until a photo is loaded; zoom included, since
+    // it has nothing to magnify.
+    Ui::MainScreenViewController& u = *editor_->ui();
+    const std::vector<std::pair<const char*, QWidget*>> photoControls = {
+        {"save", u.btnExport},      {"share", u.btnShareService}, {"single", u.btnSingleMode},
+        {"split", u.btnSplitMode},  {"zoom in", u.btnZoomIn},     {"zoom out", u.btnZoomOut},
+        {"undo", u.btnPreviousStep}};
+    for (const auto& [name, control] : photoControls) {
+        EXPECT_FALSE(control->isEnabled()) << name;
+    }
+    EXPECT_TRUE(u.btnAddPhoto->isEnabled());
+    EXPECT_TRUE(u.btnRateUs->isEnabled());
+
+    openAndWait(writePhoto(QStringLiteral("photo.jpg")));
+    for (const auto& [name, control] : photoControls) {
+        // At 100 % both zoom directions are open; undo waits for a change.
+        EXPECT_EQ(control->isEnabled(), control != u.btnPreviousStep) << name;
     }
 }
 

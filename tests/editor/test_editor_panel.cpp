@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTest>
 #include <opencv2/core.hpp>
@@ -173,6 +174,47 @@ TEST_F(PanelTest, TypedValuesAreClampedToTheSlider) {
     u.txtExposure->setFocus();
     QTest::keyClicks(u.txtExposure, QStringLiteral("1a"));
     EXPECT_EQ(u.txtExposure->text(), QStringLiteral("1"));
+}
+
+// German writes "82,80": the fields show the language's decimal comma and take
+// it typed, and a typed point still works.
+class GermanPanelTest : public PanelTest {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        PanelTest::SetUp();
+    }
+    void TearDown() override {
+        PanelTest::TearDown();
+        QLocale::setDefault(QLocale::c());
+    }
+};
+
+TEST_F(GermanPanelTest, ValueFieldsUseTheDecimalComma) {
+    Ui::MainScreenViewController& u = *editor_->ui();
+    EXPECT_EQ(u.txtSaturation->text(), QStringLiteral("50,00"));
+    EXPECT_EQ(u.txtDenoise->text(), QStringLiteral("0,000"));
+    EXPECT_EQ(u.txtTemp->text(), QStringLiteral("0"));
+
+    struct Typed {
+        const char* keys;
+        float value;
+        const char* shown;
+    };
+    for (const Typed& t : {Typed{"12,5", 12.5F, "12,50"}, Typed{"7.25", 7.25F, "7,25"},
+                           Typed{"-3,5", -3.5F, "-3,50"}}) {
+        u.txtShadows->clear();
+        u.txtShadows->setFocus();
+        QTest::keyClicks(u.txtShadows, QString::fromLatin1(t.keys));
+        ASSERT_EQ(u.txtShadows->text(), QString::fromLatin1(t.keys)) << "refused while typing";
+        editor_->textFieldInSettingViewUpdated(u.txtShadows);
+        EXPECT_FLOAT_EQ(u.sliderShadows->floatValue(), t.value) << t.keys;
+        EXPECT_EQ(u.txtShadows->text(), QString::fromLatin1(t.shown)) << t.keys;
+        ASSERT_TRUE(waitForIdle());
+    }
+    // Moving the slider writes the comma too.
+    move(u.sliderShadows, 40.0F);
+    EXPECT_EQ(u.txtShadows->text(), QStringLiteral("40,00"));
 }
 
 TEST_F(PanelTest, RunSettingsReachThePreview) {

@@ -43,5 +43,13 @@ TEST(EditorText, ZoomLabelRoundsTheFactorTimesHundred) {
     EXPECT_EQ(zoomLabelText(QStringLiteral("Zoom"), 1.1F), QStringLiteral("Zoom: 110 %"));
 }
 
+TEST(EditorText, LocalDecimalTextUsesTheLanguagesSeparator) {
+    const QLocale german(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(localDecimalText("82.80", german), QStringLiteral("82,80"));
+    EXPECT_EQ(localDecimalText("-0.125", german), QStringLiteral("-0,125"));
+    EXPECT_EQ(localDecimalText("15", german), QStringLiteral("15"));
+    EXPECT_EQ(localDecimalText("82.80", QLocale::c()), QStringLiteral("82.80"));
+}
+
 } // namespace
 } // namespace lumivo

@@ -371,11 +371,18 @@ TEST_F(ExtensionTest, TheEditorWorksInItsExtensionRole) {
     EXPECT_EQ(editor.role(), EditorRole::Extension);
     startAndLoad(inputFor(writePhoto(QStringLiteral("photo.png"))));
     Ui::MainScreenViewController& u = *editor.ui();
-    // No drag-and-drop hint and no title-bar controls.
-    EXPECT_TRUE(u.txtAddPhoto->isHidden());
-    EXPECT_TRUE(u.btnCloseWindow->isHidden());
-    EXPECT_TRUE(u.btnMinimizeWindow->isHidden());
-    EXPECT_TRUE(u.btnZoomWindow->isHidden());
+    // No drag-and-drop hint, no title-bar controls, and none of the buttons
+    // whose job the host program does (opening, saving, sharing, rating).
+    for (QWidget* hostOwned :
+         {static_cast<QWidget*>(u.txtAddPhoto), static_cast<QWidget*>(u.btnCloseWindow),
+          static_cast<QWidget*>(u.btnMinimizeWindow), static_cast<QWidget*>(u.btnZoomWindow),
+          static_cast<QWidget*>(u.btnAddPhoto), static_cast<QWidget*>(u.btnExport),
+          static_cast<QWidget*>(u.btnShareService), static_cast<QWidget*>(u.btnRateUs)}) {
+        EXPECT_TRUE(hostOwned->isHidden()) << hostOwned->objectName().toStdString();
+    }
+    // The editing controls stay.
+    EXPECT_FALSE(u.btnSplitMode->isHidden());
+    EXPECT_FALSE(u.btnZoomIn->isHidden());
     // The strings come from the extension's own table: without the application's keys.
     EXPECT_EQ(controller_->getLocalizedStringForKey("ZOOM"), "Zoom");
     EXPECT_EQ(controller_->getLocalizedStringForKey("DRAG_DROP_IMAGE"), "(null)");

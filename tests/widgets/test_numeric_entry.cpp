@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <utility>
 #include <vector>
 
 LUMIVO_QT_TEST_APPLICATION(QApplication);
@@ -31,6 +32,17 @@ TEST(OnlyDecimalNumberFormatter, AcceptsOnlyOneDecimalNumberOrNothing) {
     const OnlyDecimalNumberFormatter formatter;
     for (const Case& c : cases) {
         EXPECT_EQ(formatter.isPartialStringValid(c.text), c.accepted) << '"' << c.text << '"';
+    }
+}
+
+TEST(OnlyDecimalNumberFormatter, TakesTheLanguagesDecimalSeparatorBesideThePoint) {
+    OnlyDecimalNumberFormatter formatter;
+    formatter.setDecimalPoint(QLatin1Char(','));
+    const std::vector<std::pair<const char*, bool>> cases = {
+        {"12,5", true},   {",5", true},     {"12.5", true}, {"-1,5e3", true},
+        {"1,2,3", false}, {"1,2.3", false}, {",", false},   {"1;5", false}};
+    for (const auto& [text, accepted] : cases) {
+        EXPECT_EQ(formatter.isPartialStringValid(text), accepted) << '"' << text << '"';
     }
 }
 
@@ -58,12 +70,20 @@ TEST(NumericField, RefusedKeystrokesLeaveTheTextAsItWas) {
     QLineEdit field;
     field.setValidator(&validator);
 
+    QTest::keyClicks(&field, "x");
+    EXPECT_EQ(field.text(), "");
+    // A negative number is typed from its sign: the sign alone shows, but is
+    // not yet a value the field hands on.
     QTest::keyClicks(&field, "-");
-    EXPECT_EQ(field.text(), ""); // a minus alone is not a number
+    EXPECT_EQ(field.text(), "-");
+    EXPECT_FALSE(field.hasAcceptableInput());
+    QTest::keyClicks(&field, "-");
+    EXPECT_EQ(field.text(), "-"); // a second sign completes nothing
     QTest::keyClicks(&field, "12");
+    EXPECT_TRUE(field.hasAcceptableInput());
     QTest::keyClick(&field, Qt::Key_Home);
-    QTest::keyClicks(&field, "-");
-    EXPECT_EQ(field.text(), "-12"); // a minus before digits is
+    QTest::keyClicks(&field, "+");
+    EXPECT_EQ(field.text(), "-12");
     QTest::keyClick(&field, Qt::Key_End);
     QTest::keyClicks(&field, "x 3");
     EXPECT_EQ(field.text(), "-12 "); // trailing space is fine, a second number is not
