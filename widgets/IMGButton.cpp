@@ -12,6 +12,7 @@ namespace lumivo {
 namespace {
 
 constexpr int kIconGap = 6;
+constexpr double kDisabledIconOpacity = 0.45;
 
 } // namespace
 
@@ -211,8 +212,14 @@ void IMGButton::paintEvent(QPaintEvent* /*event*/) {
         const QSize iconArea = iconSize();
         const int left = drawTitle ? rules_.margins.left : (width() - iconArea.width()) / 2;
         const QRect iconRect(QPoint(left, (height() - iconArea.height()) / 2), iconArea);
+        // A disabled button's icon is faded like its title, so that it reads as
+        // off on the dark bar; a press (which disables the button meanwhile) does not fade it.
+        const bool faded = !isEnabled() && !pressedFlag_;
+        painter.save();
+        painter.setOpacity(faded ? kDisabledIconOpacity : 1.0);
         icon().paint(&painter, iconRect.translated(pressOffset.toPoint()), Qt::AlignCenter,
-                     isEnabled() ? QIcon::Normal : QIcon::Disabled);
+                     faded ? QIcon::Disabled : QIcon::Normal);
+        painter.restore();
     }
 
     if (!drawTitle) {
