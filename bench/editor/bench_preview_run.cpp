@@ -26,10 +26,12 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <fcntl.h>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -94,25 +96,58 @@ Editor& editor() {
 }
 
 // Times the event-loop turns of the main thread while it is alive: the
-// longest gap is how long the window froze.
+// longest gap is how long the window froze. On a busy machine a gap also holds
+// time the thread only waited for a free core; the kernel counts that wait
+// (schedstat's run delay), and the gap without it is the editor's own share:
+// its work and its waits on other threads.
 class MainThreadGaps {
 public:
-    MainThreadGaps() {
+    MainThreadGaps() : schedstat_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {
         ticker_.setTimerType(Qt::PreciseTimer);
         ticker_.setInterval(1);
         QObject::connect(&ticker_, &QTimer::timeout, [this] {
-            longestMs_ = std::max(longestMs_, double(turn_.nsecsElapsed()) / 1e6);
+            const double wall = double(turn_.nsecsElapsed()) / 1e6;
             turn_.restart();
+            const double delay = runDelayMs();
+            longestMs_ = std::max(longestMs_, wall);
+            longestOwnMs_ = std::max(longestOwnMs_, wall - (delay - turnDelayMs_));
+            turnDelayMs_ = delay;
         });
         turn_.start();
+        turnDelayMs_ = runDelayMs();
         ticker_.start();
     }
+    ~MainThreadGaps() {
+        if (schedstat_ >= 0) {
+            ::close(schedstat_);
+        }
+    }
+    MainThreadGaps(const MainThreadGaps&) = delete;
+    MainThreadGaps& operator=(const MainThreadGaps&) = delete;
+
     double longestMs() const { return longestMs_; }
+    // The longest gap less the time the thread was ready but had no core.
+    double longestOwnMs() const { return longestOwnMs_; }
 
 private:
+    // "<on-cpu ns> <run-queue wait ns> <slices>"; 0 where the kernel does not count it.
+    double runDelayMs() const {
+        char text[128] = {};
+        const ssize_t n = schedstat_ >= 0 ? ::pread(schedstat_, text, sizeof text - 1, 0) : -1;
+        unsigned long long onCpu = 0;
+        unsigned long long waited = 0;
+        if (n <= 0 || std::sscanf(text, "%llu %llu", &onCpu, &waited) != 2) {
+            return 0;
+        }
+        return double(waited) / 1e6;
+    }
+
+    int schedstat_;
     QElapsedTimer turn_;
     QTimer ticker_;
     double longestMs_ = 0;
+    double longestOwnMs_ = 0;
+    double turnDelayMs_ = 0;
 };
 
 // Waits in the event loop until the editor has settled (nothing pending).
@@ -128,6 +163,7 @@ template <typename Change> void panelChange(benchmark::State& state, Change chan
     state.counters["width"] = double(processing ? processing->width : 0);
     state.counters["height"] = double(processing ? processing->height : 0);
     double longestGapMs = 0;
+    double longestOwnMs = 0;
     int step = 0;
     for (auto _ : state) {
         QEventLoop loop;
@@ -137,8 +173,10 @@ template <typename Change> void panelChange(benchmark::State& state, Change chan
         change(e, step++);
         loop.exec();
         longestGapMs = std::max(longestGapMs, gaps.longestMs());
+        longestOwnMs = std::max(longestOwnMs, gaps.longestOwnMs());
     }
     state.counters["longest_main_gap_ms"] = longestGapMs;
+    state.counters["longest_main_own_gap_ms"] = longestOwnMs;
 }
 
 void setContrast(Editor& e, bool on) {
@@ -227,6 +265,7 @@ void BM_Open24MegapixelPhoto(benchmark::State& state) {
     Editor& e = editor();
     const QString path = bigPhotoPath(e);
     double longestGapMs = 0;
+    double longestOwnMs = 0;
     for (auto _ : state) {
         MainThreadGaps gaps;
         // The photo counts as saved, so opening another one asks nothing.
@@ -240,11 +279,13 @@ void BM_Open24MegapixelPhoto(benchmark::State& state) {
                    e.editor->imgFilteredOriginal() != nullptr && e.editor->isSettled();
         });
         longestGapMs = std::max(longestGapMs, gaps.longestMs());
+        longestOwnMs = std::max(longestOwnMs, gaps.longestOwnMs());
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
     state.counters["longest_main_gap_ms"] = longestGapMs;
+    state.counters["longest_main_own_gap_ms"] = longestOwnMs;
 }
 
 // Zoom steps and a pan on the 24-megapixel photo, each followed by its re-cut
@@ -253,6 +294,7 @@ void BM_ZoomAndPan24MegapixelPhoto(benchmark::State& state) {
     Editor& e = editor();
     settle(e);
     double longestGapMs = 0;
+    double longestOwnMs = 0;
     double longestStepMs = 0;
     for (auto _ : state) {
         MainThreadGaps gaps;
@@ -268,9 +310,11 @@ void BM_ZoomAndPan24MegapixelPhoto(benchmark::State& state) {
             settle(e);
         }
         longestGapMs = std::max(longestGapMs, gaps.longestMs());
+        longestOwnMs = std::max(longestOwnMs, gaps.longestOwnMs());
     }
     state.counters["longest_zoom_step_ms"] = longestStepMs;
     state.counters["longest_main_gap_ms"] = longestGapMs;
+    state.counters["longest_main_own_gap_ms"] = longestOwnMs;
 }
 
 BENCHMARK(BM_StageDecodeProcessingFile)->Unit(benchmark::kMillisecond)->UseRealTime();
