@@ -12,7 +12,9 @@
 #include "widgets/TitleFitting.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QImage>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
@@ -280,6 +282,33 @@ TEST(HighlightButton, BlueLookHighlightsOnHoverAndFlashesBackAfterAClick) {
     EXPECT_TRUE(button.isHighlighted());
     QTest::qWait(HighlightButton::kFlashMilliseconds + 60);
     EXPECT_FALSE(button.isHighlighted());
+}
+
+TEST(HighlightButton, ImageLookShowsTheSelectedImageWhileThePointerIsOver) {
+    const auto solid = [](const QColor& colour) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(colour);
+        return QIcon(pixmap);
+    };
+    HighlightButton button;
+    button.setTag(HighlightButton::kImageTag);
+    button.setImgNormalState(solid(Qt::red));
+    button.setImgSelectedState(solid(Qt::green));
+    button.resize(40, 40);
+    button.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+    // The window system may have placed the pointer over the new window: start outside.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&button, &leave);
+    const QPoint centre(20, 20);
+    EXPECT_EQ(button.grab().toImage().pixelColor(centre), QColor(Qt::red));
+
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(&button, &enter);
+    EXPECT_TRUE(button.isHighlighted());
+    EXPECT_EQ(button.grab().toImage().pixelColor(centre), QColor(Qt::green));
+    QApplication::sendEvent(&button, &leave);
+    EXPECT_EQ(button.grab().toImage().pixelColor(centre), QColor(Qt::red));
 }
 
 TEST(HighlightButton, SetEnabledRecordsTheFlag) {
