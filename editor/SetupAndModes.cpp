@@ -16,6 +16,7 @@
 #include "ui_RateUsSheet.h"
 #include "ui_SaveChangesSheet.h"
 #include "widgets/CaptionKeys.h"
+#include "widgets/CollapsingBar.h"
 #include "widgets/CustomScroll.h"
 #include "widgets/CustomizedSplitView.h"
 #include "widgets/DraggingView.h"
@@ -278,6 +279,9 @@ void MainScreenViewController::initialSetupView() {
                       QStringLiteral("max-hover"));
     for (IMGButton* button : u.vwBottom->findChildren<IMGButton*>()) {
         setupBarButton(button);
+    }
+    if (u.vwBottom->findChild<CollapsingBar*>() == nullptr) {
+        new CollapsingBar(u.vwBottom); // owned by the bar
     }
     // The panel scrolls with a thin scroll bar over a clear track.
     auto* panelScroll = new CustomScroll(Qt::Vertical, u.scrollViewSetting);

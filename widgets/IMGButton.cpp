@@ -138,6 +138,14 @@ int IMGButton::titleWidthAtHeight(int height) const {
 }
 
 QSize IMGButton::sizeHint() const {
+    return naturalSize(!text().isEmpty());
+}
+
+QSize IMGButton::iconOnlySizeHint() const {
+    return naturalSize(false);
+}
+
+QSize IMGButton::naturalSize(bool withTitle) const {
     int width = rules_.margins.left + rules_.margins.right + iconRoom();
     int height = 0;
     for (int slice = 0; slice < 3; ++slice) {
@@ -151,7 +159,7 @@ QSize IMGButton::sizeHint() const {
     if (!icon().isNull()) {
         height = std::max(height, iconSize().height() + 8);
     }
-    if (!text().isEmpty()) {
+    if (withTitle) {
         width += titleWidthAtHeight(height);
     }
     return {std::max(width, height), std::max(height, 12)};

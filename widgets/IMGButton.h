@@ -75,6 +75,8 @@ public:
     void setTitleCollapses(bool on);
     // Whether the title is drawn at the current width.
     bool showsTitle() const;
+    // The size the button needs for its icon alone (its sizeHint without the title).
+    QSize iconOnlySizeHint() const;
 
     // The title as last drawn.
     QString mTitle() const { return mTitle_; }
@@ -104,6 +106,8 @@ private:
     void drawThreePart(QPainter& painter, const QRectF& rect, const QString& start,
                        const QString& middle, const QString& end) const;
     int iconRoom() const;
+    // Slices, margins and icon, with or without the title's width.
+    QSize naturalSize(bool withTitle) const;
     int titleWidthAtHeight(int height) const;
 
     // [on][look][slice]

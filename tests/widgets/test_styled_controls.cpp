@@ -2,6 +2,7 @@
 // fill, the highlight looks and the slider's drawn track and knob.
 #include "tests/support/QtAppEnvironment.h"
 #include "widgets/AYProgressIndicator.h"
+#include "widgets/CollapsingBar.h"
 #include "widgets/CustomButton.h"
 #include "widgets/CustomScroll.h"
 #include "widgets/CustomSlider.h"
@@ -12,6 +13,7 @@
 #include "widgets/TitleFitting.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -20,6 +22,7 @@
 #include <QWheelEvent>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 LUMIVO_QT_TEST_APPLICATION(QApplication);
 
@@ -207,6 +210,54 @@ TEST_F(ImageButtonTest, ACollapsingTitleGivesWayToTheIconWhenNarrow) {
     EXPECT_TRUE(button_.showsTitle());
     button_.grab();
     EXPECT_EQ(button_.mTitle(), QStringLiteral("Open a photo"));
+}
+
+// A bar of two titled buttons and one icon button: the titled ones keep or
+// give up their titles together, never one wide and empty beside a compact one.
+TEST(CollapsingBar, TitledButtonsCollapseTogetherWhenTheRowIsTooNarrow) {
+    QWidget bar;
+    auto* layout = new QHBoxLayout(&bar);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(6);
+    std::vector<IMGButton*> titled;
+    for (const char* title : {"Open a photo", "Save"}) {
+        auto* button = new IMGButton(&bar);
+        button->setText(QString::fromLatin1(title));
+        button->setIcon(lookIcon(QStringLiteral("icon-add")));
+        button->setIconSize(QSize(18, 18));
+        button->setFixedHeight(30);
+        button->setTitleCollapses(true);
+        button->setMinimumWidth(36);
+        layout->addWidget(button);
+        titled.push_back(button);
+    }
+    auto* iconOnly = new IMGButton(&bar);
+    iconOnly->setIcon(lookIcon(QStringLiteral("icon-split")));
+    iconOnly->setFixedSize(36, 30);
+    layout->addStretch();
+    layout->addWidget(iconOnly);
+    const auto* fitter = new CollapsingBar(&bar);
+    const int roomy = titled[0]->sizeHint().width() + titled[1]->sizeHint().width() + 36 + 20;
+
+    struct Case {
+        int width;
+        bool collapsed;
+    };
+    // Wide, narrow, and wide again: the decision follows the bar both ways.
+    for (const Case c :
+         {Case{roomy + 40, false}, Case{roomy - 40, true}, Case{roomy + 40, false}}) {
+        bar.resize(c.width, 30);
+        bar.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fitter->collapsed(), c.collapsed) << c.width;
+        for (IMGButton* button : titled) {
+            EXPECT_EQ(button->showsTitle(), !c.collapsed) << button->text().toStdString();
+            if (c.collapsed) {
+                EXPECT_EQ(button->width(), 36) << button->text().toStdString();
+            }
+        }
+    }
 }
 
 TEST(LookResources, EveryImageTheEditorNamesExists) {
