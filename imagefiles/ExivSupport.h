@@ -13,8 +13,9 @@ struct ExivBlocks {
     Exiv2::XmpData xmp;
 };
 
-// Prepares exiv2 for use from several threads (the XMP toolkit needs a lock)
-// and silences its console warnings. Safe to call any number of times.
+// Prepares exiv2 for use from several threads (the XMP toolkit needs a lock),
+// silences its console warnings and registers the XMP namespaces this layer
+// writes that exiv2 does not know. Safe to call any number of times.
 void initializeExiv2();
 
 } // namespace lumivo

@@ -1,6 +1,7 @@
 #include "imagefiles/ImageMetadata.h"
 
 #include "imagefiles/ExivSupport.h"
+#include "imagefiles/JpegExtendedXmp.h"
 #include "imagefiles/PhotoInput.h"
 
 #include <OpenImageIO/imageio.h>
@@ -221,6 +222,7 @@ ImageMetadataRef readImageMetadata(const std::string& path, const OpenedPhoto& o
         metadata->blocks_->exif = image->exifData();
         metadata->blocks_->iptc = image->iptcData();
         metadata->blocks_->xmp = image->xmpData();
+        mergeExtendedXmp(path, metadata->blocks_->xmp);
     } catch (const std::exception&) {
         // A format exiv2 does not know, or broken metadata: the file's own properties remain.
         *metadata->blocks_ = ExivBlocks();

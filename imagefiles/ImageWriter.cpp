@@ -2,6 +2,7 @@
 
 #include "engine/AtomicFile.h"
 #include "imagefiles/ExivSupport.h"
+#include "imagefiles/JpegExtendedXmp.h"
 #include "imagefiles/PictureHelpers.h"
 #include "imagefiles/TemporaryImageFile.h"
 
@@ -102,22 +103,49 @@ void eraseMakerNote(Exiv2::ExifData& exif) {
     }
 }
 
-// Copies the metadata into the encoded file held in `file`.
-WriteResult copyMetadata(std::vector<unsigned char>& file, const ImageMetadata& metadata, int width,
-                         int height) {
+// The source's XMP as the new file should carry it.
+Exiv2::XmpData xmpForCopy(const Exiv2::XmpData& source) {
+    Exiv2::XmpData xmp = source;
+    for (auto it = xmp.begin(); it != xmp.end();) {
+        const std::string key = it->key();
+        // The thumbnails would show the unedited photo.
+        if (key == "Xmp.xmp.Thumbnails" || key.rfind("Xmp.xmp.Thumbnails[", 0) == 0 ||
+            key == hasExtendedXmpKey) {
+            it = xmp.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return xmp;
+}
+
+// Copies the metadata into the encoded file held in `file`. A JPEG file's XMP
+// too large for its one segment is split into the standard and extended packets.
+WriteResult copyMetadata(std::vector<unsigned char>& file, ImageFileFormat format,
+                         const ImageMetadata& metadata, int width, int height) {
     const ExivBlocks& blocks = metadata.blocks();
     if (blocks.exif.empty() && blocks.iptc.empty() && blocks.xmp.empty()) {
         return {true, ""};
     }
     initializeExiv2();
     Exiv2::ExifData exif = exifForCopy(blocks.exif, width, height);
+    const Exiv2::XmpData xmp = xmpForCopy(blocks.xmp);
+    const bool jpeg = format == ImageFileFormat::JPEG;
+    const JpegXmpPackets packets = jpeg ? packageXmpForJpeg(xmp) : JpegXmpPackets();
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             auto image = Exiv2::ImageFactory::open(file.data(), static_cast<long>(file.size()));
             image->readMetadata();
             image->setExifData(exif);
             image->setIptcData(blocks.iptc);
-            image->setXmpData(blocks.xmp);
+            if (jpeg) {
+                // Written as measured: the packet's size decides the split.
+                image->clearXmpData();
+                image->setXmpPacket(packets.standard);
+                image->writeXmpFromPacket(true);
+            } else {
+                image->setXmpData(xmp);
+            }
             image->writeMetadata();
             Exiv2::BasicIo& io = image->io();
             if (io.open() != 0) {
@@ -129,6 +157,8 @@ WriteResult copyMetadata(std::vector<unsigned char>& file, const ImageMetadata& 
                 return {false, "cannot write the metadata"};
             }
             file.assign(bytes.pData_, bytes.pData_ + bytes.size_);
+            // exiv2 has just written the standard segment that the extended one follows.
+            insertExtendedXmp(file, packets);
             return {true, ""};
         } catch (const std::exception& e) {
             if (attempt == 1) {
@@ -210,7 +240,7 @@ WriteResult encode(const Picture& bitmap, std::vector<unsigned char>& file, Imag
     }
     straight.release();
     if (metadata && formatCarriesMetadata(format)) {
-        return copyMetadata(file, *metadata, bitmap.pixelWidth(), bitmap.pixelHeight());
+        return copyMetadata(file, format, *metadata, bitmap.pixelWidth(), bitmap.pixelHeight());
     }
     return {true, ""};
 }

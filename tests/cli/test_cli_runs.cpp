@@ -347,6 +347,21 @@ TEST_F(CliRunTest, LibraryMessagesStayOffTheErrorStream) {
     EXPECT_EQ(run1.err.rfind("lumivo-cli: " + photo("cut.png") + ": ", 0), 0u) << run1.err;
 }
 
+// Anything else written on the error stream during a run (a crash or sanitizer
+// report, a library's diagnostics) reaches it. TBB_VERSION makes the threading
+// library, which starts with the first enhancement, print its version there.
+TEST_F(CliRunTest, OtherDiagnosticsDuringARunReachTheErrorStream) {
+    if (cv::getBuildInformation().find("Parallel framework:            TBB") == std::string::npos) {
+        GTEST_SKIP() << "OpenCV does not run on TBB here; nothing prints its version";
+    }
+    const std::string good = cameraJpeg();
+    ::setenv("TBB_VERSION", "1", 1);
+    const CliRun result = run({"-o", output("good.jpg"), good});
+    ::unsetenv("TBB_VERSION");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("oneTBB: VERSION"), std::string::npos) << result.err;
+}
+
 // A missing, wrong or read-only output folder fails every photo at once, before
 // any of them is processed.
 TEST_F(CliRunTest, OutputFolderProblemsAreFoundBeforeAnyWork) {

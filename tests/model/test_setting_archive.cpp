@@ -1,4 +1,5 @@
 #include "model/SettingArchive.h"
+#include "model/SettingArchiveChecks.h"
 #include "tests/support/TempFolder.h"
 
 #include <cstdlib>
@@ -272,6 +273,16 @@ TEST(SettingArchive, DeepOrSelfMultiplyingBinaryFilesAreRefused) {
     for (std::uint32_t i = 0; i < depth; ++i) {
         deep.push_back(i + 1 < depth ? container(0xA, {i + 3}) : container(0xA, {}));
     }
+    // Nesting `levels` deep under a key the reader ignores, beside a good value.
+    const auto nestedUnderIgnoredKey = [&key](std::uint32_t levels) {
+        std::vector<std::string> objects = {
+            container(0xD, {1, 2, 3, 6}), key,       std::string("\x5E") + "ignoredNesting",
+            container(0xD, {4, 5}),       "\x53int", "\x10\x2A"};
+        for (std::uint32_t i = 0; i < levels; ++i) {
+            objects.push_back(i + 1 < levels ? container(0xA, {i + 7}) : container(0xA, {}));
+        }
+        return binaryPlist(objects);
+    };
     // Thirty levels of arrays each holding the next one twice: 2^30 values from a few
     // hundred bytes; and six levels of fifteen.
     std::vector<std::string> doubling = {container(0xD, {1, 2}), key};
@@ -291,6 +302,8 @@ TEST(SettingArchive, DeepOrSelfMultiplyingBinaryFilesAreRefused) {
 
     const std::pair<const char*, std::string> cases[] = {
         {"deep", binaryPlist(deep)},
+        // Within the value limit: only the depth limit stands before the library's recursion.
+        {"deep under an ignored key", nestedUnderIgnoredKey(99'000)},
         {"doubling", binaryPlist(doubling)},
         {"wide", binaryPlist(wide)},
         {"cycle", binaryPlist(cycle)},
@@ -305,7 +318,11 @@ TEST(SettingArchive, DeepOrSelfMultiplyingBinaryFilesAreRefused) {
             EXPECT_EQ(e.source(), "bomb.plist");
         }
     }
-    // The same builder makes a file that is read.
+    // The same builders make files that are read.
+    EXPECT_EQ(decodeSettingObject(nestedUnderIgnoredKey(kMaxArchiveDepth - 2), "good.plist")
+                  .field(SettingField::saturateAmmount)
+                  ->floatValue(),
+              42.0f);
     const std::vector<std::string> good = {container(0xD, {1, 2}), key, container(0xD, {3, 4}),
                                            "\x53int", "\x10\x2A"};
     EXPECT_EQ(decodeSettingObject(binaryPlist(good), "good.plist")
