@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <utility>
 
 namespace lumivo {
 
@@ -17,10 +18,38 @@ BackgroundTasks::~BackgroundTasks() {
 }
 
 void BackgroundTasks::start(std::function<void(const TokenRef&)> work) {
-    TokenRef token = token_;
-    if (!token->alive.load()) {
+    if (!token_->alive.load()) {
         return;
     }
+    if (holding_) {
+        held_.push_back(std::move(work));
+        return;
+    }
+    launch(std::move(work));
+}
+
+void BackgroundTasks::setHeld(bool held) {
+    holding_ = held;
+    if (!held) {
+        for (std::function<void(const TokenRef&)>& work : std::exchange(held_, {})) {
+            launch(std::move(work));
+        }
+    }
+}
+
+void BackgroundTasks::runHeld(std::size_t index) {
+    if (index >= held_.size()) {
+        return;
+    }
+    std::function<void(const TokenRef&)> work = std::move(held_[index]);
+    held_.erase(held_.begin() + std::ptrdiff_t(index));
+    if (token_->alive.load()) {
+        work(token_);
+    }
+}
+
+void BackgroundTasks::launch(std::function<void(const TokenRef&)> work) {
+    TokenRef token = token_;
     token->active.fetch_add(1);
     pool_.start([token, work = std::move(work)] {
         if (token->alive.load()) {

@@ -8,8 +8,10 @@
 
 #include <QThreadPool>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace lumivo {
 
@@ -34,8 +36,19 @@ public:
     // Stops hand-overs and waits for every task to end.
     void shutDown();
 
+    // For tests that must order overlapping work: while held, started tasks
+    // wait in a queue until runHeld runs one on the calling (main) thread,
+    // where its hand-over runs at once. Releasing the hold starts the rest.
+    void setHeld(bool held);
+    std::size_t heldCount() const { return held_.size(); }
+    void runHeld(std::size_t index);
+
 private:
+    void launch(std::function<void(const TokenRef&)> work);
+
     TokenRef token_;
+    bool holding_ = false;
+    std::vector<std::function<void(const TokenRef&)>> held_;
     // The tasks wait for the main thread, and the main thread may wait for
     // Qt's global pool (Qt converts and scales images there), so sharing that
     // pool could deadlock.

@@ -267,6 +267,8 @@ public:
     bool hasReplacementWaiting() const { return isExportingWithAddingNewImage_; }
     int exportRunCount() const { return runs_.exportRunCount(); }
     int runCount() const { return runs_.runCount(); }
+    // The editor's background work (tests hold it to order overlapping tasks).
+    BackgroundTasks& backgroundTasks() { return tasks_; }
     bool progressBarVisible() const;
     // Nothing is pending: no run, cut, scaling, composition or re-cut timer,
     // so the preview shows what the current photo, view and values give.

@@ -2,9 +2,11 @@
 // a wheel that changed values instead of scrolling, zoom steps that were lost.
 // Each case drives the editor the way the user did.
 #include "EditorFixture.h"
+#include "editor/BackgroundTasks.h"
 #include "editor/EnhanceRun.h"
 #include "editor/FloatSlider.h"
 #include "editor/PictureImage.h"
+#include "editor/PreviewGeometry.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "model/PanelTable.h"
@@ -235,6 +237,48 @@ TEST_F(EditorFaultTest, AdjustmentsReuseTheEngineOutputOfTheSameCutAndSwitches) 
         EXPECT_EQ(engineCalls.load() > before, step.engineRuns);
         expectPreviewIsFresh(step.name);
     }
+}
+
+// The divider moved while a run's result was being composed: the composition
+// was made for the old position and finished after the crop for the new one.
+// Without a fresh crop the "before" side would stay cut at the old position.
+// The background tasks are held and run in the order that lost the new crop.
+TEST_F(EditorFaultTest, ADividerMovedDuringACompositionKeepsItsNewPosition) {
+    openAndWait(writePhoto(QStringLiteral("divider.jpg"), 160, 100));
+    Ui::MainScreenViewController& u = *editor_->ui();
+    ASSERT_EQ(editor_->flagCurrentPreviewStyle(), 1);
+    ASSERT_TRUE(waitForIdle());
+    BackgroundTasks& tasks = editor_->backgroundTasks();
+    const auto moveDivider = [&](int left) {
+        u.splitView->setSizes({left, u.splitView->width() - left - u.splitView->handleWidth()});
+        editor_->splitViewPositionChanged();
+    };
+    const auto expectedCropWidth = [&] {
+        const PictureRef after = editor_->imgFilteredOriginal();
+        return beforeCropWidth(float(u.splitView->positionOfDividerAtIndex(0)),
+                               u.vwImageContainer->width(), after->size().width,
+                               after->size().height);
+    };
+    moveDivider(u.splitView->width() / 2);
+    ASSERT_TRUE(waitForIdle());
+
+    tasks.setHeld(true);
+    editor_->setUpPreviewForEnhancedImage(); // composition at the middle
+    ASSERT_EQ(tasks.heldCount(), 1U);
+    moveDivider(u.splitView->width() / 4); // crop for the new position
+    ASSERT_EQ(tasks.heldCount(), 2U);
+    tasks.runHeld(1); // the crop lands first,
+    tasks.runHeld(0); // then the composition made for the middle
+    while (tasks.heldCount() > 0) {
+        tasks.runHeld(0); // whatever the composition asked for after it
+    }
+    tasks.setHeld(false);
+    ASSERT_TRUE(waitForIdle());
+
+    const std::optional<float> expected = expectedCropWidth();
+    ASSERT_TRUE(expected.has_value());
+    EXPECT_NEAR(u.imgFilteredImgVWLeft->pixmap().width(), *expected, 1.0)
+        << "the before side is cut at " << u.imgFilteredImgVWLeft->pixmap().width();
 }
 
 } // namespace
