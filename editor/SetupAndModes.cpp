@@ -205,7 +205,8 @@ void MainScreenViewController::connectActions() {
     connect(u.splitView, &QSplitter::splitterMoved, this, [this] { splitViewPositionChanged(); });
     u.splitPaneLeft->setAttribute(Qt::WA_TransparentForMouseEvents);
     u.splitPaneRight->setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (QLabel* image : {u.imgPreviewPhoto, u.imgFilteredImgVWLeft, u.imgFilteredImgVWRight}) {
+    for (QLabel* image : {static_cast<QLabel*>(u.imgPreviewPhoto),
+                          static_cast<QLabel*>(u.imgFilteredImgVWLeft), u.imgFilteredImgVWRight}) {
         image->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 }

@@ -10,12 +10,14 @@
 #include "widgets/HighlightButton.h"
 #include "widgets/IMGButton.h"
 #include "widgets/LookResources.h"
+#include "widgets/PictureLabel.h"
 #include "widgets/TitleFitting.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QSignalSpy>
 #include <QTest>
@@ -257,6 +259,28 @@ TEST(CollapsingBar, TitledButtonsCollapseTogetherWhenTheRowIsTooNarrow) {
                 EXPECT_EQ(button->width(), 36) << button->text().toStdString();
             }
         }
+    }
+}
+
+TEST(PictureLabel, StretchesItsPixmapOverTheContentsLikeAScaledLabel) {
+    QImage twoColours(2, 1, QImage::Format_RGB32);
+    twoColours.setPixelColor(0, 0, Qt::red);
+    twoColours.setPixelColor(1, 0, Qt::blue);
+    PictureLabel label;
+    label.setPixmap(QPixmap::fromImage(twoColours));
+    label.setScaledContents(true);
+    label.resize(200, 40);
+    const QImage shown = label.grab().toImage();
+    EXPECT_EQ(shown.pixelColor(10, 20), QColor(Qt::red));
+    EXPECT_EQ(shown.pixelColor(190, 20), QColor(Qt::blue));
+    // The same as Qt's own scaled label, away from the blend in the middle.
+    QLabel reference;
+    reference.setPixmap(QPixmap::fromImage(twoColours));
+    reference.setScaledContents(true);
+    reference.resize(200, 40);
+    const QImage expected = reference.grab().toImage();
+    for (const int x : {0, 10, 40, 160, 190, 199}) {
+        EXPECT_EQ(shown.pixelColor(x, 20), expected.pixelColor(x, 20)) << x;
     }
 }
 
