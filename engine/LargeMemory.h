@@ -6,6 +6,13 @@
 // buffers are therefore aligned to 2 MiB and advised as huge-page memory
 // (MADV_HUGEPAGE), which the kernel honours in its default "madvise" mode:
 // one fault per 2 MiB. Small buffers come from the usual allocator.
+//
+// A freed large buffer is kept and handed out again for the next request of
+// the same size, so a process that makes picture after picture of one size
+// (one photo's stages, or a batch of photos) faults its memory in once. A
+// request that no kept buffer fits lets go of all of them before it takes
+// fresh memory, so kept buffers never take the process beyond the size it had
+// at the last fresh request.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +24,9 @@ namespace lumivo {
 // Buffers from this size on are laid out for huge pages.
 constexpr std::size_t kLargeBufferBytes = std::size_t{4} << 20;
 
-// Uninitialised memory of `bytes` (at least 64-byte aligned); throws
-// std::bad_alloc when there is none. Free with freeLarge and the same size.
+// Uninitialised memory of `bytes` (at least 64-byte aligned; a reused buffer
+// holds what it held before); throws std::bad_alloc when there is none. Free
+// with freeLarge and the same size. Thread-safe.
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* memory, std::size_t bytes) noexcept;
 
