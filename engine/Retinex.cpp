@@ -12,6 +12,7 @@
 #include <memory>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace lumivo {
@@ -71,10 +72,16 @@ cv::Mat continuous(const cv::Mat& m) {
 // a small one is read in place.
 class RandomAccessCopy {
 public:
+    // Whether the white balance of `source` reads a copy of it, not the
+    // picture itself.
+    static bool copies(const cv::Mat& source) {
+        return source.total() * source.elemSize() >= kLargeBufferBytes;
+    }
+
     explicit RandomAccessCopy(const cv::Mat& source) : source_(source) {
-        const size_t bytes = source.total() * source.elemSize();
-        if (bytes < kLargeBufferBytes)
+        if (!copies(source))
             return;
+        const size_t bytes = source.total() * source.elemSize();
         copy_ = LargeArray<uchar>(bytes);
         std::memcpy(copy_.data(), source.data, bytes);
     }
@@ -375,7 +382,13 @@ void adjust(const cv::Mat& source, cv::Mat& result, int n, double exponent, int 
     const BlendWeights<T> weights(source, exponent, upper);
     StreamingBoxFilter gain(rows, cols, 1, gainKernel, kBand + 4 * std::max(illuminationKernel, 1));
     RowRing gains(ringRows(rows, 2 * illuminationKernel + gainKernel), cols);
-    result = makeLargeMat(rows, cols, colourType<Out>());
+    // Output row y is written once every stage has read source row y for the
+    // last time (the white balance reads its own copy of a large picture), so
+    // a large picture handed over alone takes its result in place.
+    const bool inPlace = std::is_same_v<T, Out> && source.u != nullptr && source.u->refcount == 1 &&
+                         source.u->data == source.data && source.isContinuous() &&
+                         RandomAccessCopy::copies(source);
+    result = inPlace ? source : makeLargeMat(rows, cols, colourType<Out>());
 
     for (int y = 0; gain.emitted() < rows;) {
         y = std::min(rows, y + kBand);

@@ -69,5 +69,22 @@ TEST(EnhanceInMemory, HdrReusesOnlyAPictureHandedOverAlone) {
     }
 }
 
+// The contrast step writes a large picture handed over alone in place, rows
+// behind every read of them; the result must equal the one into fresh memory,
+// and a picture the caller still shares must come back untouched.
+TEST(EnhanceInMemory, ContrastInPlaceEqualsContrastIntoFreshMemory) {
+    const cv::Mat picture = testing::photoCrop(1301, 1103); // above the in-place size
+    const cv::Mat before = picture.clone();
+    const cv::Mat shared = contrastEnhancement(picture, 0);
+    EXPECT_EQ(cv::norm(picture, before, cv::NORM_INF), 0.0);
+    ASSERT_EQ(shared.type(), CV_8UC3);
+
+    cv::Mat alone = picture.clone();
+    const uchar* memory = alone.data;
+    const cv::Mat result = contrastEnhancement(std::move(alone), 0);
+    EXPECT_EQ(result.data, memory);
+    EXPECT_EQ(cv::norm(result, shared, cv::NORM_INF), 0.0);
+}
+
 } // namespace
 } // namespace lumivo
