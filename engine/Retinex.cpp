@@ -305,7 +305,10 @@ void illuminateRow(const T* s, const double* il, int width, double upper, T* out
 template <typename T>
 void combineRow(const T* a, const double* b, const double* w, int cols, T* out) {
     const int type = colourType<T>();
-    cv::Mat a8(1, cols, CV_8UC3), b8(1, cols, CV_8UC3), greyA, greyB;
+    // Scratch of this thread, kept between rows (same size: no new memory).
+    thread_local cv::Mat a8, b8, greyA, greyB;
+    a8.create(1, cols, CV_8UC3);
+    b8.create(1, cols, CV_8UC3);
     cv::Mat(1, cols, type, const_cast<T*>(a)).convertTo(a8, CV_8U);
     uchar* b8p = b8.ptr<uchar>();
     for (int i = 0; i < 3 * cols; ++i)
@@ -343,7 +346,9 @@ void gainRow(const cv::Mat& source, int y, const double* illumination,
     const int width = 3 * cols;
     const T* s = source.ptr<T>(y);
     cv::Mat sourceRow(1, cols, colourType<T>(), const_cast<T*>(s));
-    cv::Mat grey, retinex(1, cols, colourType<T>()), greyRetinex;
+    // Scratch of this thread, kept between rows (same size: no new memory).
+    thread_local cv::Mat grey, retinex, greyRetinex, blend, greyBlend;
+    retinex.create(1, cols, colourType<T>());
     cv::cvtColor(sourceRow, grey, cv::COLOR_BGR2GRAY);
     illuminateRow(s, illumination, width, upper, retinex.ptr<T>());
     cv::cvtColor(retinex, greyRetinex, cv::COLOR_BGR2GRAY);
@@ -362,7 +367,7 @@ void gainRow(const cv::Mat& source, int y, const double* illumination,
     }
     weights.row(static_cast<long long>(y) * cols, g, cols, w.data());
 
-    cv::Mat blend(1, cols, colourType<T>()), greyBlend;
+    blend.create(1, cols, colourType<T>());
     combineRow(s, scaled.data(), w.data(), cols, blend.ptr<T>());
     cv::cvtColor(blend, greyBlend, cv::COLOR_BGR2GRAY);
     const T* gb = greyBlend.ptr<T>();
