@@ -30,11 +30,16 @@ std::string firstLine(const std::string& message) {
 bool readRgbStrips(OIIO::ImageInput& input, const OIIO::ImageSpec& layout, cv::Mat& rgba) {
     const int rowsPerStrip = std::max(1, (1 << 20) / (3 * layout.width));
     cv::Mat strip(std::min(rowsPerStrip, layout.height), layout.width, CV_8UC3);
+    // Asked for the file's own sample type by name, the reader still converts
+    // through a chunk buffer of its own (64 MB, made on every call); "unknown"
+    // lets it decode straight into the strip.
+    const bool eightBit = layout.format == OIIO::TypeDesc::UINT8 && layout.channelformats.empty();
+    const OIIO::TypeDesc type = eightBit ? OIIO::TypeDesc::UNKNOWN : OIIO::TypeDesc::UINT8;
     for (int y = 0; y < layout.height; y += strip.rows) {
         const int rows = std::min(strip.rows, layout.height - y);
         cv::Mat part = strip.rowRange(0, rows);
-        if (!input.read_scanlines(0, 0, layout.y + y, layout.y + y + rows, layout.z, 0, 3,
-                                  OIIO::TypeDesc::UINT8, part.data)) {
+        if (!input.read_scanlines(0, 0, layout.y + y, layout.y + y + rows, layout.z, 0, 3, type,
+                                  part.data)) {
             return false;
         }
         cv::Mat target = rgba.rowRange(y, y + rows);
