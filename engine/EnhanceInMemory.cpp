@@ -10,12 +10,6 @@ namespace lumivo {
 
 namespace {
 
-// Whether `m` is continuous memory that no other matrix shares: then it can
-// be written over once its pixels have been read.
-bool ownedAlone(const cv::Mat& m) {
-    return m.isContinuous() && m.u != nullptr && m.u->refcount == 1 && m.u->data == m.data;
-}
-
 // The HDR step from an 8-bit picture of 3 or 4 channels to one of `outChannels`:
 // to Lab (`toLab`), CLAHE on the lightness (and on both colour planes when
 // `colour` is 1), back (`fromLab`, alpha 255 where the result has four

@@ -168,6 +168,25 @@ cv::MatAllocator* largeMatAllocator() {
     return allocator;
 }
 
+bool ownedAlone(const cv::Mat& m) {
+    return m.isContinuous() && m.u != nullptr && m.u->refcount == 1 && m.u->data == m.data;
+}
+
+bool blockHolds(const cv::Mat& m, std::size_t bytes) {
+    return m.u != nullptr && m.u->size >= bytes;
+}
+
+cv::Mat sameBlock(const cv::Mat& m, int rows, int cols, int type) {
+    CV_Assert(m.u != nullptr && rows >= 0 && cols >= 0 &&
+              blockHolds(m, static_cast<std::size_t>(rows) * cols * CV_ELEM_SIZE(type)));
+    // OpenCV makes a matrix share a block only by copying one that holds it;
+    // this one takes its own reference by hand, as a copy would.
+    cv::Mat view(rows, cols, type, m.u->data);
+    view.u = m.u;
+    CV_XADD(&view.u->refcount, 1);
+    return view;
+}
+
 cv::Mat makeLargeMat(int rows, int cols, int type) {
     cv::Mat m;
     m.allocator = largeMatAllocator();

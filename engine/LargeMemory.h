@@ -53,6 +53,18 @@ cv::MatAllocator* largeMatAllocator();
 // A matrix of that size and type made through largeMatAllocator().
 cv::Mat makeLargeMat(int rows, int cols, int type);
 
+// Whether `m` is continuous, starts its block of memory and shares it with no
+// other matrix: then whoever holds it may write over it once it has read it.
+bool ownedAlone(const cv::Mat& m);
+
+// Whether the block under `m` holds at least `bytes` (m must have a block).
+bool blockHolds(const cv::Mat& m, std::size_t bytes);
+
+// A matrix of `rows` x `cols` of `type` over the start of `m`'s block of
+// memory, sharing its ownership; the block must hold that many bytes
+// (blockHolds). The samples are whatever the block holds.
+cv::Mat sameBlock(const cv::Mat& m, int rows, int cols, int type);
+
 // An uninitialised array of n elements of a trivial type from allocateLarge.
 template <typename T> class LargeArray {
 public:

@@ -390,9 +390,8 @@ void adjust(const cv::Mat& source, cv::Mat& result, int n, double exponent, int 
     // Output row y is written once every stage has read source row y for the
     // last time (the white balance reads its own copy of a large picture), so
     // a large picture handed over alone takes its result in place.
-    const bool inPlace = std::is_same_v<T, Out> && source.u != nullptr && source.u->refcount == 1 &&
-                         source.u->data == source.data && source.isContinuous() &&
-                         RandomAccessCopy::copies(source);
+    const bool inPlace =
+        std::is_same_v<T, Out> && ownedAlone(source) && RandomAccessCopy::copies(source);
     result = inPlace ? source : makeLargeMat(rows, cols, colourType<Out>());
 
     for (int y = 0; gain.emitted() < rows;) {
