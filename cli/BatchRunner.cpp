@@ -3,34 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <opencv2/core/utility.hpp>
 #include <thread>
 
 namespace lumivo::cli {
-
-namespace {
-
-// While several photos run at once, each photo's own parallel work gets only
-// its share of the processors: the photos already keep them busy, and
-// parallel loops that each ask for every processor would only add hand-overs
-// between threads. The library's setting comes back when the batch is done.
-class ThreadShare {
-public:
-    explicit ThreadShare(std::size_t photosAtOnce) : before_(cv::getNumThreads()) {
-        if (photosAtOnce > 1) {
-            const int share = std::max(1, before_ / static_cast<int>(photosAtOnce));
-            cv::setNumThreads(share);
-        }
-    }
-    ~ThreadShare() { cv::setNumThreads(before_); }
-    ThreadShare(const ThreadShare&) = delete;
-    ThreadShare& operator=(const ThreadShare&) = delete;
-
-private:
-    int before_;
-};
-
-} // namespace
 
 std::size_t runBatch(const std::vector<PlannedPhoto>& plan, const RunSettings& settings,
                      const JobOptions& options, int jobs, ProgressReporter& progress) {
@@ -58,7 +33,6 @@ std::size_t runBatch(const std::vector<PlannedPhoto>& plan, const RunSettings& s
     };
     const std::size_t threads =
         std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1, plan.size());
-    const ThreadShare share(threads);
     if (threads <= 1) {
         work();
     } else {
