@@ -14,15 +14,25 @@ namespace {
 // to Lab (`toLab`), CLAHE on the lightness (and on both colour planes when
 // `colour` is 1), back (`fromLab`, alpha 255 where the result has four
 // channels). Every picture-sized matrix is made in huge pages (LargeMemory.h).
+// A picture that the caller handed over alone is reused once it is in Lab:
+// its memory holds the three planes and then the result, which saves two
+// picture-sized buffers that the kernel would otherwise have to map and zero.
 cv::Mat hdrThroughLab(cv::Mat picture, int clipLimit, int colour, int toLab, int fromLab,
                       int outChannels) {
     const int rows = picture.rows, cols = picture.cols;
     cv::Mat lab = makeLargeMat(rows, cols, CV_8UC3);
     cv::cvtColor(picture, lab, toLab);
-    picture.release();
+    const size_t planeBytes = static_cast<size_t>(rows) * cols;
+    const bool reuse =
+        ownedAlone(picture) && picture.total() * picture.elemSize() >= 3 * planeBytes;
+    if (!reuse) {
+        picture.release();
+    }
     std::vector<cv::Mat> planes;
-    for (int i = 0; i < 3; ++i)
-        planes.push_back(makeLargeMat(rows, cols, CV_8UC1));
+    for (size_t i = 0; i < 3; ++i) {
+        planes.push_back(reuse ? cv::Mat(rows, cols, CV_8UC1, picture.data + i * planeBytes)
+                               : makeLargeMat(rows, cols, CV_8UC1));
+    }
     cv::split(lab, planes);
     cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(40.0, cv::Size(8, 8));
     clahe->setClipLimit(static_cast<double>(clipLimit));
@@ -33,7 +43,10 @@ cv::Mat hdrThroughLab(cv::Mat picture, int clipLimit, int colour, int toLab, int
     }
     cv::merge(planes, lab); // same size and type: back into the Lab buffer
     planes.clear();
-    cv::Mat result = makeLargeMat(rows, cols, CV_8UC(outChannels));
+    cv::Mat result = reuse && picture.type() == CV_8UC(outChannels)
+                         ? picture
+                         : makeLargeMat(rows, cols, CV_8UC(outChannels));
+    picture.release();
     cv::cvtColor(lab, result, fromLab, outChannels);
     return result;
 }

@@ -6,6 +6,13 @@
 // buffers are therefore aligned to 2 MiB and advised as huge-page memory
 // (MADV_HUGEPAGE), which the kernel honours in its default "madvise" mode:
 // one fault per 2 MiB. Small buffers come from the usual allocator.
+//
+// A freed large buffer is kept and handed out again for the next request of
+// the same size, so a process that makes picture after picture of one size
+// (one photo's stages, or a batch of photos) faults its memory in once. A
+// request that no kept buffer fits lets go of all of them before it takes
+// fresh memory, so kept buffers never take the process beyond the size it had
+// at the last fresh request.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +24,9 @@ namespace lumivo {
 // Buffers from this size on are laid out for huge pages.
 constexpr std::size_t kLargeBufferBytes = std::size_t{4} << 20;
 
-// Uninitialised memory of `bytes` (at least 64-byte aligned); throws
-// std::bad_alloc when there is none. Free with freeLarge and the same size.
+// Uninitialised memory of `bytes` (at least 64-byte aligned; a reused buffer
+// holds what it held before); throws std::bad_alloc when there is none. Free
+// with freeLarge and the same size. Thread-safe.
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* memory, std::size_t bytes) noexcept;
 
@@ -44,6 +52,18 @@ cv::MatAllocator* largeMatAllocator();
 
 // A matrix of that size and type made through largeMatAllocator().
 cv::Mat makeLargeMat(int rows, int cols, int type);
+
+// Whether `m` is continuous, starts its block of memory and shares it with no
+// other matrix: then whoever holds it may write over it once it has read it.
+bool ownedAlone(const cv::Mat& m);
+
+// Whether the block under `m` holds at least `bytes` (m must have a block).
+bool blockHolds(const cv::Mat& m, std::size_t bytes);
+
+// A matrix of `rows` x `cols` of `type` over the start of `m`'s block of
+// memory, sharing its ownership; the block must hold that many bytes
+// (blockHolds). The samples are whatever the block holds.
+cv::Mat sameBlock(const cv::Mat& m, int rows, int cols, int type);
 
 // An uninitialised array of n elements of a trivial type from allocateLarge.
 template <typename T> class LargeArray {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace lumivo {
@@ -71,10 +72,16 @@ cv::Mat continuous(const cv::Mat& m) {
 // a small one is read in place.
 class RandomAccessCopy {
 public:
+    // Whether the white balance of `source` reads a copy of it, not the
+    // picture itself.
+    static bool copies(const cv::Mat& source) {
+        return source.total() * source.elemSize() >= kLargeBufferBytes;
+    }
+
     explicit RandomAccessCopy(const cv::Mat& source) : source_(source) {
-        const size_t bytes = source.total() * source.elemSize();
-        if (bytes < kLargeBufferBytes)
+        if (!copies(source))
             return;
+        const size_t bytes = source.total() * source.elemSize();
         copy_ = LargeArray<uchar>(bytes);
         std::memcpy(copy_.data(), source.data, bytes);
     }
@@ -298,7 +305,10 @@ void illuminateRow(const T* s, const double* il, int width, double upper, T* out
 template <typename T>
 void combineRow(const T* a, const double* b, const double* w, int cols, T* out) {
     const int type = colourType<T>();
-    cv::Mat a8(1, cols, CV_8UC3), b8(1, cols, CV_8UC3), greyA, greyB;
+    // Scratch of this thread, kept between rows (same size: no new memory).
+    thread_local cv::Mat a8, b8, greyA, greyB;
+    a8.create(1, cols, CV_8UC3);
+    b8.create(1, cols, CV_8UC3);
     cv::Mat(1, cols, type, const_cast<T*>(a)).convertTo(a8, CV_8U);
     uchar* b8p = b8.ptr<uchar>();
     for (int i = 0; i < 3 * cols; ++i)
@@ -336,7 +346,9 @@ void gainRow(const cv::Mat& source, int y, const double* illumination,
     const int width = 3 * cols;
     const T* s = source.ptr<T>(y);
     cv::Mat sourceRow(1, cols, colourType<T>(), const_cast<T*>(s));
-    cv::Mat grey, retinex(1, cols, colourType<T>()), greyRetinex;
+    // Scratch of this thread, kept between rows (same size: no new memory).
+    thread_local cv::Mat grey, retinex, greyRetinex, blend, greyBlend;
+    retinex.create(1, cols, colourType<T>());
     cv::cvtColor(sourceRow, grey, cv::COLOR_BGR2GRAY);
     illuminateRow(s, illumination, width, upper, retinex.ptr<T>());
     cv::cvtColor(retinex, greyRetinex, cv::COLOR_BGR2GRAY);
@@ -355,7 +367,7 @@ void gainRow(const cv::Mat& source, int y, const double* illumination,
     }
     weights.row(static_cast<long long>(y) * cols, g, cols, w.data());
 
-    cv::Mat blend(1, cols, colourType<T>()), greyBlend;
+    blend.create(1, cols, colourType<T>());
     combineRow(s, scaled.data(), w.data(), cols, blend.ptr<T>());
     cv::cvtColor(blend, greyBlend, cv::COLOR_BGR2GRAY);
     const T* gb = greyBlend.ptr<T>();
@@ -375,7 +387,12 @@ void adjust(const cv::Mat& source, cv::Mat& result, int n, double exponent, int 
     const BlendWeights<T> weights(source, exponent, upper);
     StreamingBoxFilter gain(rows, cols, 1, gainKernel, kBand + 4 * std::max(illuminationKernel, 1));
     RowRing gains(ringRows(rows, 2 * illuminationKernel + gainKernel), cols);
-    result = makeLargeMat(rows, cols, colourType<Out>());
+    // Output row y is written once every stage has read source row y for the
+    // last time (the white balance reads its own copy of a large picture), so
+    // a large picture handed over alone takes its result in place.
+    const bool inPlace =
+        std::is_same_v<T, Out> && ownedAlone(source) && RandomAccessCopy::copies(source);
+    result = inPlace ? source : makeLargeMat(rows, cols, colourType<Out>());
 
     for (int y = 0; gain.emitted() < rows;) {
         y = std::min(rows, y + kBand);

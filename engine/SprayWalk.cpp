@@ -132,14 +132,18 @@ void SprayWalk::refill() {
         generator.jump(blockJump_);
     }
     const double radius = radius_;
-    cv::parallel_for_(cv::Range(0, blocks), [&](const cv::Range& range) {
+    const auto draw = [&](const cv::Range& range) {
         for (int b = range.start; b < range.end; ++b) {
             const int first = b * drawsPerBlock_;
             blockExact_[b].clear();
             drawBlock(starts[b], drawsPerBlock_, radius, first, rowFloor_.data() + first,
                       colFloor_.data() + first, blockExact_[b]);
         }
-    });
+    };
+    if (parallel_)
+        cv::parallel_for_(cv::Range(0, blocks), draw);
+    else
+        draw(cv::Range(0, blocks));
     exact_.clear();
     for (const auto& list : blockExact_)
         exact_.insert(exact_.end(), list.begin(), list.end());
@@ -249,6 +253,11 @@ SprayWalkAhead::SprayWalkAhead(int rows, int cols, int sprays, int spraySize, do
       walk_(rows, cols, sprays, spraySize, radiusFactor, static_cast<long long>(bandRows) * cols) {
     if (n_ <= 0 || sprays_ == 0)
         return; // no points to walk
+    // The walk's own thread computes the draws alone. It already runs beside
+    // the reader's parallel loops, and OpenCV runs any parallel loop that
+    // starts while another one runs anywhere in the process serially: a
+    // parallel refill here would leave the reader's loops on one thread.
+    walk_.setParallel(false);
     slots_.resize(static_cast<size_t>(kSlots) * sprays_);
     for (auto& slot : slots_)
         slot.resize(static_cast<size_t>(bandRows) * cols + n_);

@@ -40,6 +40,10 @@ public:
               long long maxPixelsPerWalk, int drawsPerBlock = kDrawsPerBlock,
               int blocksPerRefill = kBlocksPerRefill);
 
+    // Whether the draws' offsets are computed by a parallel loop (the
+    // default) or on the calling thread alone; the result is the same.
+    void setParallel(bool parallel) { parallel_ = parallel; }
+
     // Walks pixels [first, last); first must be where the previous walk ended.
     void walk(long long first, long long last);
 
@@ -65,6 +69,7 @@ private:
 
     int rows_, cols_, sprays_, n_, radius_;
     int drawsPerBlock_, blocksPerRefill_;
+    bool parallel_ = true;
     std::uint64_t state_ = 0xffffffffULL; // generator state before the next refill
     std::uint64_t blockJump_;             // jump multiplier over one block of draws
     // Draws held: floors of the row and column offsets (kExact where the

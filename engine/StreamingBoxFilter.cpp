@@ -43,6 +43,29 @@ void StreamingBoxFilter::rowSum(const double* s, double* d) const {
     } else if (ksize_ == 5) {
         for (int i = 0; i < width_; ++i)
             d[i] = s[i] + s[i + cn] + s[i + cn * 2] + s[i + cn * 3] + s[i + cn * 4];
+    } else if (cn == 3) {
+        // The running sum of each channel is one long chain of dependent
+        // additions; the three chains advance side by side so that the
+        // processor overlaps them. Each channel's sums are the same additions
+        // in the same order as below.
+        const int span = ksize_ * 3;
+        double sum0 = 0, sum1 = 0, sum2 = 0;
+        for (int i = 0; i < span; i += 3) {
+            sum0 += s[i];
+            sum1 += s[i + 1];
+            sum2 += s[i + 2];
+        }
+        d[0] = sum0;
+        d[1] = sum1;
+        d[2] = sum2;
+        for (int i = 0; i < width_ - 3; i += 3) {
+            sum0 += s[i + span] - s[i];
+            sum1 += s[i + 1 + span] - s[i + 1];
+            sum2 += s[i + 2 + span] - s[i + 2];
+            d[i + 3] = sum0;
+            d[i + 4] = sum1;
+            d[i + 5] = sum2;
+        }
     } else {
         const int span = ksize_ * cn;
         for (int ch = 0; ch < cn; ++ch) {

@@ -22,6 +22,32 @@ std::string firstLine(const std::string& message) {
     return line.empty() ? std::string("unknown error") : line;
 }
 
+// Reads the three colour channels of a scanline file into `rgba` (alpha
+// 255) a strip of rows at a time. Read straight into the four-channel
+// picture, the reader would decode into a temporary of up to 64 MB per chunk
+// of rows and copy from there; a strip of about a megabyte stays in the
+// processor's cache between decoding and widening.
+bool readRgbStrips(OIIO::ImageInput& input, const OIIO::ImageSpec& layout, cv::Mat& rgba) {
+    const int rowsPerStrip = std::max(1, (1 << 20) / (3 * layout.width));
+    cv::Mat strip(std::min(rowsPerStrip, layout.height), layout.width, CV_8UC3);
+    // Asked for the file's own sample type by name, the reader still converts
+    // through a chunk buffer of its own (64 MB, made on every call); "unknown"
+    // lets it decode straight into the strip.
+    const bool eightBit = layout.format == OIIO::TypeDesc::UINT8 && layout.channelformats.empty();
+    const OIIO::TypeDesc type = eightBit ? OIIO::TypeDesc::UNKNOWN : OIIO::TypeDesc::UINT8;
+    for (int y = 0; y < layout.height; y += strip.rows) {
+        const int rows = std::min(strip.rows, layout.height - y);
+        cv::Mat part = strip.rowRange(0, rows);
+        if (!input.read_scanlines(0, 0, layout.y + y, layout.y + y + rows, layout.z, 0, 3, type,
+                                  part.data)) {
+            return false;
+        }
+        cv::Mat target = rgba.rowRange(y, y + rows);
+        cv::cvtColor(part, target, cv::COLOR_RGB2RGBA);
+    }
+    return true;
+}
+
 } // namespace
 
 cv::Mat orientUpright(const cv::Mat& stored, int orientation) {
@@ -103,11 +129,15 @@ DecodeResult decodeOpenedPhoto(OpenedPhoto& opened, int orientation) {
         if (colours >= 3 && (alpha < 0 || alpha == 3)) {
             // RGB or RGBA (extra channels beyond them are ignored): read straight into place.
             const int read = alpha == 3 ? 4 : 3;
-            if (read == 3) {
-                rgba.setTo(cv::Scalar(0, 0, 0, 255));
+            if (read == 3 && layout.tile_width == 0) {
+                ok = readRgbStrips(*input, layout, rgba);
+            } else {
+                if (read == 3) {
+                    rgba.setTo(cv::Scalar(0, 0, 0, 255));
+                }
+                ok = input->read_image(0, 0, 0, read, OIIO::TypeDesc::UINT8, rgba.data, xstride,
+                                       ystride);
             }
-            ok = input->read_image(0, 0, 0, read, OIIO::TypeDesc::UINT8, rgba.data, xstride,
-                                   ystride);
         } else {
             // Grey, grey with alpha, or an unusual channel order: read all and rearrange.
             cv::Mat all(layout.height, layout.width, CV_8UC(std::min(channels, CV_CN_MAX)));

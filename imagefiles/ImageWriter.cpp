@@ -8,6 +8,7 @@
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -171,6 +172,24 @@ WriteResult copyMetadata(std::vector<unsigned char>& file, ImageFileFormat forma
     return {false, "cannot write the metadata"};
 }
 
+// Writes the colour channels of the RGBA picture a strip of rows at a time.
+// Handed the four-channel rows with a stride, the encoder would copy them into
+// a temporary of up to 64 MB per chunk of rows first; a strip of about a
+// megabyte stays in the processor's cache between narrowing and encoding.
+bool writeColourStrips(OIIO::ImageOutput& output, const cv::Mat& rgba) {
+    const int rowsPerStrip = std::max(1, (1 << 20) / (3 * rgba.cols));
+    cv::Mat strip(std::min(rowsPerStrip, rgba.rows), rgba.cols, CV_8UC3);
+    for (int y = 0; y < rgba.rows; y += strip.rows) {
+        const int rows = std::min(strip.rows, rgba.rows - y);
+        cv::Mat part = strip.rowRange(0, rows);
+        cv::cvtColor(rgba.rowRange(y, y + rows), part, cv::COLOR_RGBA2RGB);
+        if (!output.write_scanlines(y, y + rows, 0, OIIO::TypeDesc::UINT8, part.data)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Encodes the picture, with its metadata, into `file` in memory: the encoders
 // never touch the disk, so none of their write errors can go unnoticed.
 WriteResult encode(const Picture& bitmap, std::vector<unsigned char>& file, ImageFileFormat format,
@@ -231,8 +250,9 @@ WriteResult encode(const Picture& bitmap, std::vector<unsigned char>& file, Imag
     OIIO::Filesystem::IOVecOutput memory(file);
     const std::string name = "picture." + formatName;
     const bool ok = output->set_ioproxy(&memory) && output->open(name, layout) &&
-                    output->write_image(OIIO::TypeDesc::UINT8, pixels.data, 4,
-                                        static_cast<OIIO::stride_t>(pixels.step)) &&
+                    (withAlpha ? output->write_image(OIIO::TypeDesc::UINT8, pixels.data, 4,
+                                                     static_cast<OIIO::stride_t>(pixels.step))
+                               : writeColourStrips(*output, pixels)) &&
                     output->close();
     if (!ok) {
         return {false, "cannot encode the picture (" +

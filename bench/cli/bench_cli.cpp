@@ -2,7 +2,9 @@
 // measured alone (decode, engine, adjustments, encode).
 //
 //   bench_cli                       run the benchmarks (makes the photo first)
-//   bench_cli --make-photo PATH     only write the test photo to PATH
+//   bench_cli --make-photo PATH [WIDTH HEIGHT]
+//                                   only write the test photo (6000 x 4000
+//                                   unless a size is given) to PATH
 #include "cli/PhotoJob.h"
 #include "cli/RunSettings.h"
 #include "imagefiles/ImageDecoder.h"
@@ -14,7 +16,10 @@
 #include "platform/TempDirectory.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -25,24 +30,28 @@ using namespace lumivo;
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-// A photo-like 6000 x 4000 JPEG (gradients, shapes, grain) with camera metadata.
-void makePhoto(const std::string& path) {
-    cv::Mat rgb(kHeight, kWidth, CV_8UC3);
-    for (int y = 0; y < kHeight; ++y) {
+// A photo-like JPEG (gradients, shapes, grain) with camera metadata, 6000 x 4000
+// unless told otherwise. The shapes scale with the picture, so every size has
+// the same look and about the same compressed bytes per pixel.
+void makePhoto(const std::string& path, int width = kWidth, int height = kHeight) {
+    const double scale = width / 6000.0;
+    cv::Mat rgb(height, width, CV_8UC3);
+    for (int y = 0; y < height; ++y) {
         auto* row = rgb.ptr<cv::Vec3b>(y);
-        for (int x = 0; x < kWidth; ++x) {
-            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(x * 200 / kWidth + (y / 50 % 2) * 20),
-                               cv::saturate_cast<uchar>(y * 180 / kHeight + 40),
+        for (int x = 0; x < width; ++x) {
+            row[x] = cv::Vec3b(cv::saturate_cast<uchar>(x * 200 / width + (y / 50 % 2) * 20),
+                               cv::saturate_cast<uchar>(y * 180 / height + 40),
                                cv::saturate_cast<uchar>(((x / 97) ^ (y / 61)) % 2 * 60 + 80));
         }
     }
     cv::RNG rng(7);
     for (int i = 0; i < 200; ++i) {
-        cv::circle(rgb, {rng.uniform(0, kWidth), rng.uniform(0, kHeight)}, rng.uniform(20, 400),
+        cv::circle(rgb, {rng.uniform(0, width), rng.uniform(0, height)},
+                   std::max(1, static_cast<int>(rng.uniform(20, 400) * scale)),
                    cv::Scalar(rng.uniform(0, 255), rng.uniform(0, 255), rng.uniform(0, 255)), -1);
     }
     cv::GaussianBlur(rgb, rgb, {0, 0}, 1.5);
-    cv::Mat grain(kHeight, kWidth, CV_8UC3);
+    cv::Mat grain(height, width, CV_8UC3);
     rng.fill(grain, cv::RNG::NORMAL, 0, 6);
     cv::add(rgb, grain, rgb);
     fixtures::writePixels(path, rgb, 300.0f);
@@ -148,8 +157,17 @@ LUMIVO_SLOW(BM_WholeRunContrast);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--make-photo") == 0) {
-        makePhoto(argv[2]);
+    if ((argc == 3 || argc == 5) && std::strcmp(argv[1], "--make-photo") == 0) {
+        if (argc == 3) {
+            makePhoto(argv[2]);
+            return 0;
+        }
+        const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+        if (width < 16 || height < 16 || width > 30000 || height > 30000) {
+            std::fprintf(stderr, "bench_cli: a photo size from 16 to 30000 pixels a side\n");
+            return 2;
+        }
+        makePhoto(argv[2], width, height);
         return 0;
     }
     benchmark::Initialize(&argc, argv);

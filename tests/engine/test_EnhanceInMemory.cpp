@@ -42,5 +42,49 @@ TEST(EnhanceInMemory, HdrOnRgbaEqualsHdrOnBgrReordered) {
     EXPECT_TRUE(hdrOperationRgba(cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(9)), 1, 1).empty());
 }
 
+// A picture handed over alone lends its memory to the step's planes and
+// result; one that the caller still shares must come back untouched. Both give
+// the same result, in either channel order.
+TEST(EnhanceInMemory, HdrReusesOnlyAPictureHandedOverAlone) {
+    const cv::Mat bgr = testing::photoCrop(641, 427);
+    cv::Mat rgba;
+    cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+    struct Case {
+        const cv::Mat& picture;
+        cv::Mat (*step)(cv::Mat, int, int) noexcept;
+    };
+    for (const Case& c : {Case{bgr, hdrOperation}, Case{rgba, hdrOperationRgba}}) {
+        SCOPED_TRACE(c.picture.channels());
+        const cv::Mat before = c.picture.clone();
+        const cv::Mat shared = c.step(c.picture, 2, 1);
+        EXPECT_EQ(cv::norm(c.picture, before, cv::NORM_INF), 0.0);
+        EXPECT_NE(shared.data, c.picture.data);
+
+        cv::Mat alone = c.picture.clone();
+        const uchar* memory = alone.data;
+        const cv::Mat result = c.step(std::move(alone), 2, 1);
+        EXPECT_EQ(result.data, memory); // the handed-over memory holds the result
+        ASSERT_EQ(result.type(), shared.type());
+        EXPECT_EQ(cv::norm(result, shared, cv::NORM_INF), 0.0);
+    }
+}
+
+// The contrast step writes a large picture handed over alone in place, rows
+// behind every read of them; the result must equal the one into fresh memory,
+// and a picture the caller still shares must come back untouched.
+TEST(EnhanceInMemory, ContrastInPlaceEqualsContrastIntoFreshMemory) {
+    const cv::Mat picture = testing::photoCrop(1301, 1103); // above the in-place size
+    const cv::Mat before = picture.clone();
+    const cv::Mat shared = contrastEnhancement(picture, 0);
+    EXPECT_EQ(cv::norm(picture, before, cv::NORM_INF), 0.0);
+    ASSERT_EQ(shared.type(), CV_8UC3);
+
+    cv::Mat alone = picture.clone();
+    const uchar* memory = alone.data;
+    const cv::Mat result = contrastEnhancement(std::move(alone), 0);
+    EXPECT_EQ(result.data, memory);
+    EXPECT_EQ(cv::norm(result, shared, cv::NORM_INF), 0.0);
+}
+
 } // namespace
 } // namespace lumivo

@@ -48,10 +48,11 @@ std::vector<std::vector<int>> literalWalk(const WalkCase& c) {
 
 // Walks the whole picture in uneven pieces and compares every pixel's points.
 void expectWalkMatches(const WalkCase& c, const std::vector<std::vector<int>>& expected,
-                       int drawsPerBlock, int blocksPerRefill) {
+                       int drawsPerBlock, int blocksPerRefill, bool parallel = true) {
     const long long pixels = static_cast<long long>(c.rows) * c.cols;
     SprayWalk walk(c.rows, c.cols, c.sprays, c.n, c.radiusFactor, 997, drawsPerBlock,
                    blocksPerRefill);
+    walk.setParallel(parallel);
     for (long long first = 0, piece = 1; first < pixels; piece = piece * 3 % 997 + 1) {
         const long long last = std::min(pixels, first + piece);
         walk.walk(first, last);
@@ -71,11 +72,15 @@ const WalkCase kWalkCases[] = {
     {16, 16, 3, 20, 0.2},  {20, 30, 1, 3, 0.001}, {9, 11, 2, 2, 0.001},
 };
 
+// Draws computed by parallel loops and on the walking thread alone.
 TEST(SprayWalk, MatchesALiteralWalk) {
     for (const WalkCase& c : kWalkCases) {
-        SCOPED_TRACE(::testing::PrintToString(c));
-        expectWalkMatches(c, literalWalk(c), SprayWalk::kDrawsPerBlock,
-                          SprayWalk::kBlocksPerRefill);
+        const auto expected = literalWalk(c);
+        for (const bool parallel : {true, false}) {
+            SCOPED_TRACE(::testing::PrintToString(c) + (parallel ? " parallel" : " serial"));
+            expectWalkMatches(c, expected, SprayWalk::kDrawsPerBlock, SprayWalk::kBlocksPerRefill,
+                              parallel);
+        }
     }
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +64,33 @@ TEST(ImageDecoder, GreyDeepAndTransparentFilesBecomePremultipliedRgba) {
         const cv::Vec4b pixel = rgba.at<cv::Vec4b>(3, 4);
         for (int ch = 0; ch < 4; ++ch) {
             EXPECT_NEAR(pixel[ch], c.expected[ch], 1) << "channel " << ch;
+        }
+    }
+}
+
+// Colour files are decoded a strip of rows at a time: pictures of one strip,
+// of several with a shorter last one, and a single row must all come out
+// whole, in red-green-blue-alpha order, alpha opaque; a JPEG as OpenCV's own
+// decoder gives it (the same library underneath).
+TEST(ImageDecoder, ColourFilesDecodeWholeAcrossStrips) {
+    ScratchFolder folder;
+    cv::RNG rng(5);
+    for (const cv::Size size : {cv::Size(1000, 1001), cv::Size(7, 3), cv::Size(3001, 1)}) {
+        cv::Mat rgb(size, CV_8UC3);
+        rng.fill(rgb, cv::RNG::UNIFORM, 0, 256);
+        for (const char* extension : {".png", ".tiff", ".jpg"}) {
+            SCOPED_TRACE(::testing::Message() << size << extension);
+            const std::string path = folder.file("strips" + std::to_string(size.width) + extension);
+            fixtures::writePixels(path, rgb);
+            cv::Mat expected;
+            if (std::string(extension) == ".jpg") {
+                cv::cvtColor(cv::imread(path, cv::IMREAD_COLOR), expected, cv::COLOR_BGR2RGBA);
+            } else {
+                cv::cvtColor(rgb, expected, cv::COLOR_RGB2RGBA);
+            }
+            const DecodeResult result = decodeUprightPicture(path);
+            ASSERT_TRUE(result.ok()) << result.error;
+            EXPECT_EQ(fixtures::maxDifference(result.picture->pixels(), expected), 0.0);
         }
     }
 }

@@ -91,6 +91,33 @@ TEST_F(EngineRun, GivesTheSamePixelsAsTheEngineThroughItsFiles) {
     }
 }
 
+// A picture handed over alone lends its memory to every stage, the engine's
+// input and the result included; the pixels must be those of a run on a
+// picture the caller keeps, which must come back untouched.
+TEST_F(EngineRun, APictureHandedOverAloneGivesTheSamePixels) {
+    const EngineSwitches cases[] = {
+        {.hdr = true, .level = 3, .colour = true, .contrast = true},
+        {.hdr = false, .level = 0, .colour = false, .contrast = true},
+    };
+    // Large enough that the contrast step works in place too.
+    const PictureRef kept = testPicture(1301, 1103, false);
+    const cv::Mat before = kept->pixels().clone();
+    for (const EngineSwitches& switches : cases) {
+        SCOPED_TRACE(testing::Message() << "hdr " << switches.hdr);
+        const PictureRef shared = getHDROfImage(kept, switches);
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(cv::norm(kept->pixels(), before, cv::NORM_INF), 0.0);
+
+        PictureRef alone = makePicture(before.clone());
+        const uchar* memory = alone->pixels().data;
+        const PictureRef result = getHDROfImage(std::move(alone), switches);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->pixels().data, memory);
+        ASSERT_EQ(result->pixels().type(), CV_8UC4);
+        EXPECT_EQ(cv::norm(result->pixels(), shared->pixels(), cv::NORM_INF), 0.0);
+    }
+}
+
 TEST_F(EngineRun, NoPictureGivesNoResultAndAReason) {
     const EngineSwitches hdr{.hdr = true, .level = 1, .colour = true, .contrast = false};
     for (const PictureRef& picture : {PictureRef(), std::make_shared<Picture>()}) {
