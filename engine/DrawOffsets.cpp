@@ -33,7 +33,7 @@ inline std::int32_t floorOrExact(double v) {
     std::int32_t f = static_cast<std::int32_t>(v);
     f -= static_cast<double>(f) > v;
     const double fraction = v - static_cast<double>(f);
-    return (fraction < kTolerance) | (fraction > 1.0 - kTolerance) ? kExactOffset : f;
+    return ((fraction < kTolerance) | (fraction > 1.0 - kTolerance)) ? kExactOffset : f;
 }
 
 void offsetsScalar(const double* angle, const double* length, int count, std::int32_t* rowFloor,
