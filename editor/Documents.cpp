@@ -152,8 +152,7 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     u.btnSingleMode->setEnabled(true);
     u.btnSplitMode->setEnabled(true);
     // Zoom works once there is a photo; the zoom level then narrows the choice.
-    u.btnZoomIn->setEnabled(true);
-    u.btnZoomOut->setEnabled(true);
+    updateZoomButtons(true);
     u.btnPreviousStep->setEnabled(false);
     u.btnNextStep->setEnabled(false);
     u.btnResetSteps->setEnabled(false);

@@ -339,6 +339,10 @@ private:
     // Shows imgPreviewSizeScaled_ in the preview from its ready-made pixmap.
     void showScaledPreview();
     void applyZoomStep();
+    // Zoom − and + on where the zoom level allows it, or both off (no photo, a save running).
+    void updateZoomButtons(bool available);
+    // Turns off the button of a direction the zoom level has reached the limit of.
+    void applyZoomLimits();
     PointF previewPoint(QMouseEvent* event) const;
 
     // Export helpers

@@ -411,6 +411,8 @@ void MainScreenViewController::disableActionsInRunningMode() {
               static_cast<QWidget*>(u.btnRateUs)}) {
             w->setEnabled(false);
         }
+        // A zoom click would wait for the save's end unanswered: off meanwhile.
+        updateZoomButtons(false);
         setSubviewsEnabled(u.vwSettings, false);
     }
 }
@@ -437,6 +439,7 @@ void MainScreenViewController::enableActionsOnMainThread() {
           static_cast<QWidget*>(u.btnSplitMode), static_cast<QWidget*>(u.btnRateUs)}) {
         w->setEnabled(true);
     }
+    updateZoomButtons(imageLoaded());
     setWindowResizable(true);
     u.vwDragging->show();
     u.vwDragging->raise();

@@ -44,7 +44,7 @@ void MainScreenViewController::zoomPreviewsWithCurrentZoomFactor() {
     showScaledPreview();
 }
 
-void MainScreenViewController::scalePreviewToUpdatedSize() {
+void MainScreenViewController::applyZoomLimits() {
     const ZoomButtonStates states = zoomButtonStates(zoom_.factor());
     if (states.zoomIn) {
         ui_->btnZoomIn->setEnabled(*states.zoomIn);
@@ -52,6 +52,18 @@ void MainScreenViewController::scalePreviewToUpdatedSize() {
     if (states.zoomOut) {
         ui_->btnZoomOut->setEnabled(*states.zoomOut);
     }
+}
+
+void MainScreenViewController::updateZoomButtons(bool available) {
+    ui_->btnZoomIn->setEnabled(available);
+    ui_->btnZoomOut->setEnabled(available);
+    if (available) {
+        applyZoomLimits();
+    }
+}
+
+void MainScreenViewController::scalePreviewToUpdatedSize() {
+    applyZoomLimits();
     if (!runs_.photo() || scaledImageSize_.width <= 0 || scaledImageSize_.height <= 0) {
         return;
     }

@@ -1,5 +1,6 @@
 // Zoom, the preview styles, saving and sharing, driven through the editor's messages.
 #include "EditorFixture.h"
+#include "editor/BackgroundTasks.h"
 #include "imagefiles/PhotoFile.h"
 #include "platform/TempDirectory.h"
 #include "ui_MainScreenViewController.h"
@@ -143,6 +144,32 @@ TEST_F(LoadedTest, SavingTwiceReusesTheKeptResultAndKeepsSizeAndFormat) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return sharePickers_ == 2; }, 10000));
     EXPECT_EQ(editor_->exportRunCount(), 2);
     EXPECT_FALSE(editor_->isExportingPhoto());
+}
+
+// While a save renders, zoom clicks would go unanswered: the buttons are off
+// with the others and come back as the zoom level allows.
+TEST_F(LoadedTest, ZoomIsOffWhileASaveRendersAndBackAfterIt) {
+    Ui::MainScreenViewController& u = *editor_->ui();
+    for (int i = 0; i < 12; ++i) {
+        editor_->btnZoomInTapped(); // to the limit: only − stays on afterwards
+    }
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_FALSE(u.btnZoomIn->isEnabled());
+    ASSERT_TRUE(u.btnZoomOut->isEnabled());
+
+    BackgroundTasks& tasks = editor_->backgroundTasks();
+    tasks.setHeld(true); // the full-resolution render waits
+    nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{
+        photos_->filePath(QStringLiteral("zoomed.jpg")), std::nullopt, 0.8F};
+    editor_->btnExportHDRImageTapped(u.btnExport);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !u.btnExport->isEnabled(); }, 3000));
+    EXPECT_FALSE(u.btnZoomIn->isEnabled());
+    EXPECT_FALSE(u.btnZoomOut->isEnabled());
+    tasks.setHeld(false);
+    ASSERT_TRUE(waitForIdle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return u.btnExport->isEnabled(); }, 10000));
+    EXPECT_FALSE(u.btnZoomIn->isEnabled()) << "still at the limit";
+    EXPECT_TRUE(u.btnZoomOut->isEnabled());
 }
 
 TEST_F(LoadedTest, AFailedWriteOverAnOlderFileIsReported) {
