@@ -201,10 +201,10 @@ void MainScreenViewController::setupAdjustParamView() {
          {static_cast<QWidget*>(ui_->btnExport), static_cast<QWidget*>(ui_->btnShareService),
           static_cast<QWidget*>(ui_->btnSingleMode), static_cast<QWidget*>(ui_->btnSplitMode),
           static_cast<QWidget*>(ui_->btnPreviousStep), static_cast<QWidget*>(ui_->btnNextStep),
-          static_cast<QWidget*>(ui_->btnResetSteps), static_cast<QWidget*>(ui_->btnZoomIn),
-          static_cast<QWidget*>(ui_->btnZoomOut)}) {
+          static_cast<QWidget*>(ui_->btnResetSteps)}) {
         w->setEnabled(false);
     }
+    updateZoomButtons(false);
     ui_->vwSidebarSetting->hide();
 }
 

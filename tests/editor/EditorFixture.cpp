@@ -11,6 +11,7 @@
 #include "model/PanelValues.h"
 #include "platform/TempDirectory.h"
 #include "platform/qt/UserDefaults.h"
+#include "tests/support/GradientPhoto.h"
 #include "ui_MainScreenViewController.h"
 
 #include <QApplication>
@@ -88,13 +89,7 @@ void EditorTest::TearDown() {
 }
 
 QString EditorTest::writePhoto(const QString& name, int width, int height) {
-    cv::Mat bgr(height, width, CV_8UC3);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            bgr.at<cv::Vec3b>(y, x) =
-                cv::Vec3b(uchar(x * 255 / width), uchar(y * 255 / height), 90);
-        }
-    }
+    const cv::Mat bgr = gradientPhoto(width, height);
     const QString path = photos_->filePath(name);
     const QString suffix = QFileInfo(name).suffix().toLower();
     // Unknown suffixes get PNG data.

@@ -8,6 +8,7 @@
 #include "platform/qt/NotificationCenter.h"
 #include "platform/qt/NotificationNames.h"
 #include "platform/qt/UserDefaults.h"
+#include "tests/support/GradientPhoto.h"
 #include "ui_MainScreenViewController.h"
 
 #include <QApplication>
@@ -96,15 +97,8 @@ protected:
     }
 
     QString writePhoto(const QString& name, int width = 96, int height = 64) {
-        cv::Mat bgr(height, width, CV_8UC3);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                bgr.at<cv::Vec3b>(y, x) =
-                    cv::Vec3b(uchar(x * 255 / width), uchar(y * 255 / height), 90);
-            }
-        }
         const QString path = photos_->filePath(name);
-        cv::imwrite(path.toStdString(), bgr);
+        cv::imwrite(path.toStdString(), test::gradientPhoto(width, height));
         return path;
     }
 
