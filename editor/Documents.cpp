@@ -2,6 +2,7 @@
 // the save-changes sheet; the custom window buttons.
 #include "editor/EditorText.h"
 #include "editor/MainScreenViewController.h"
+#include "widgets/ScreenProfile.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/PhotoLoad.h"
@@ -188,6 +189,11 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
         return;
     }
     runs_.photoLoaded(picture);
+    {
+        const MetadataValue* icc =
+            record->metaInfoDict ? record->metaInfoDict->find("ICCProfile") : nullptr;
+        displayColour_.setProfiles(icc ? icc->bytes : DisplayColour::Profile(), screenIccProfile());
+    }
     imgToBeFilter_ = picture;
     zoomedImage_ = picture;
     imgFilteredOriginal_.reset();

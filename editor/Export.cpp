@@ -4,6 +4,7 @@
 #include "editor/ExportFormats.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PictureImage.h"
+#include "imagefiles/PhotoFormats.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/TemporaryImageFile.h"
@@ -163,9 +164,13 @@ void MainScreenViewController::saveEnhancedImageInDirectoryPath(const QString& p
         ui_->progressBar->setValue(ui_->progressBar->maximum());
     } else {
         qWarning("An error occured: %s", result.error.c_str());
+        // A name whose extension is no format Lumivo saves is the user's to mend: say so.
+        const bool unknownType = !saveFormatNamed(type);
         showAlertWithTitle(
             QStringLiteral("\n %1").arg(localized("ERROR_CANT_SAVE_IMAGE")),
-            QStringLiteral("\n %1").arg(localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
+            QStringLiteral("\n %1").arg(unknownType
+                                             ? QString::fromStdString(result.error)
+                                             : localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
     }
     emit saveFinished(result.ok);
     if (isExportingWithAddingNewImage_) {

@@ -1,5 +1,7 @@
 #include "editor/ExportSession.h"
 
+#include "imagefiles/PhotoFormats.h"
+
 #include <QFileInfo>
 #include <utility>
 
@@ -13,9 +15,11 @@ void ExportSession::choose(const QString& path, std::optional<int> formatIndex, 
     path_ = path;
     quality_ = quality;
     if (formatIndex && *formatIndex >= 0 && *formatIndex < int(formats_.types.size())) {
-        const QString type = QString::fromStdString(formats_.types[std::size_t(*formatIndex)]);
-        if (QFileInfo(path_).suffix().compare(type, Qt::CaseInsensitive) != 0) {
-            path_ += QLatin1Char('.') + type;
+        const std::string& type = formats_.types[std::size_t(*formatIndex)];
+        // "photo.tif" already names the TIFF format: no second extension.
+        const SaveFormat* named = saveFormatNamed(QFileInfo(path_).suffix().toStdString());
+        if (!named || named != saveFormatNamed(type)) {
+            path_ += QLatin1Char('.') + QString::fromStdString(type);
         }
     }
 }

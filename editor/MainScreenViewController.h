@@ -20,6 +20,7 @@
 #pragma once
 
 #include "editor/BackgroundTasks.h"
+#include "editor/DisplayColour.h"
 #include "editor/EnhanceRun.h"
 #include "editor/ExportSession.h"
 #include "editor/RunState.h"
@@ -427,6 +428,8 @@ private:
     // Export
     // The formats, path and quality of a save, the kept result, the shared copies.
     ExportSession exports_;
+    // The photo's colours turned into the screen's, for what the preview draws.
+    DisplayColour displayColour_;
 
     // Progress
     QTimer* progressTimer_ = nullptr;

@@ -45,7 +45,7 @@ SizeF MainScreenViewController::sizeOf(const QWidget* view) {
 
 void MainScreenViewController::showPicture(QLabel* label, const PictureRef& picture) {
     if (picture && picture->isValid()) {
-        label->setPixmap(QPixmap::fromImage(toQImage(*picture)));
+        label->setPixmap(QPixmap::fromImage(displayColour_.screenImage(*picture)));
     } else {
         label->clear();
     }
@@ -282,8 +282,8 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
     const std::uint64_t serial = ++compositionSerial_;
     // Divider crops under way were made for an older result: they are dropped.
     const std::uint64_t dividerAtStart = ++dividerSerial_;
-    tasks_.start([this, output, before, divider, containerWidth, dividerAtStart,
-                  serial](const BackgroundTasks::TokenRef& token) {
+    tasks_.start([this, output, before, divider, containerWidth, dividerAtStart, serial,
+                  display = displayColour_](const BackgroundTasks::TokenRef& token) {
         const PictureRef after = scaleImage(pictureView(output), before->size());
         PictureRef crop;
         if (after && after->isValid()) {
@@ -293,8 +293,8 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
             }
         }
         // The images for the labels are made here, off the main thread.
-        const QImage afterImage = after && crop ? toQImage(*after) : QImage();
-        const QImage cropImageForView = after && crop ? toQImage(*crop) : QImage();
+        const QImage afterImage = after && crop ? display.screenImage(*after) : QImage();
+        const QImage cropImageForView = after && crop ? display.screenImage(*crop) : QImage();
         BackgroundTasks::handOver(token, [this, after, crop, before, afterImage, cropImageForView,
                                           serial, dividerAtStart] {
             if (serial != compositionSerial_) {

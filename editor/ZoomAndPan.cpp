@@ -74,9 +74,10 @@ void MainScreenViewController::scalePreviewToUpdatedSize() {
     const PictureRef original = runs_.photo();
     const std::uint64_t serial = ++scaleSerial_;
     scalingPreview_ = true;
-    tasks_.start([this, original, size, serial](const BackgroundTasks::TokenRef& token) {
+    tasks_.start([this, original, size, serial,
+                  display = displayColour_](const BackgroundTasks::TokenRef& token) {
         const PictureRef scaled = scaleImage(pictureView(original), size);
-        const QImage image = scaled && scaled->isValid() ? toQImage(*scaled) : QImage();
+        const QImage image = scaled && scaled->isValid() ? display.screenImage(*scaled) : QImage();
         BackgroundTasks::handOver(token, [this, scaled, image, serial, original] {
             if (serial != scaleSerial_ || original != runs_.photo()) {
                 return; // a later step asked for another size

@@ -3,7 +3,6 @@
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 
-#include <OpenImageIO/imageio.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,10 +13,7 @@ namespace {
 
 // The input lives in an in-memory file, named by its /proc path.
 int memoryFile() {
-    static const int fd = [] {
-        OIIO::attribute("threads", 1);
-        return ::memfd_create("photo", MFD_CLOEXEC);
-    }();
+    static const int fd = ::memfd_create("photo", MFD_CLOEXEC);
     return fd;
 }
 

@@ -4,8 +4,8 @@
 #include "imagefiles/JpegExtendedXmp.h"
 #include "imagefiles/PhotoInput.h"
 
-#include <OpenImageIO/imageio.h>
 #include <cmath>
+#include <utility>
 
 namespace lumivo {
 
@@ -203,31 +203,118 @@ std::optional<std::int64_t> exivOrientation(const ExivBlocks& blocks) {
 
 ImageMetadataRef readImageMetadata(const std::string& path) {
     const OpenedPhoto opened = openPhotoInput(path);
-    if (!opened.input) {
+    if (!opened.ok()) {
         return nullptr;
     }
     return readImageMetadata(path, opened);
 }
 
+namespace {
+
+// The Exif, IPTC and XMP blocks the reader found, decoded by exiv2. A block
+// exiv2 cannot decode is left out; the others stay.
+void decodeBlocks(const codecs::DecodedPhoto& header, ExivBlocks& blocks) {
+    if (!header.exif.empty()) {
+        try {
+            Exiv2::ExifParser::decode(blocks.exif, header.exif.data(),
+                                      static_cast<std::uint32_t>(header.exif.size()));
+        } catch (const std::exception&) {
+            blocks.exif.clear();
+        }
+    }
+    if (!header.iptc.empty()) {
+        try {
+            if (Exiv2::IptcParser::decode(blocks.iptc, header.iptc.data(),
+                                          static_cast<std::uint32_t>(header.iptc.size())) != 0) {
+                blocks.iptc.clear();
+            }
+        } catch (const std::exception&) {
+            blocks.iptc.clear();
+        }
+    }
+    if (!header.xmp.empty()) {
+        try {
+            if (Exiv2::XmpParser::decode(blocks.xmp, header.xmp) != 0) {
+                blocks.xmp.clear();
+            }
+        } catch (const std::exception&) {
+            blocks.xmp.clear();
+        }
+    }
+}
+
+// A reader that has turned the pixels upright leaves an Exif orientation
+// that no longer applies: the copy written later must not turn them again.
+void markUpright(ExivBlocks& blocks) {
+    const auto exif = blocks.exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+    if (exif != blocks.exif.end()) {
+        exif->setValue("1");
+    }
+    const auto xmp = blocks.xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
+    if (xmp != blocks.xmp.end()) {
+        xmp->setValue("1");
+    }
+}
+
+// The resolution the Exif block states, in pixels per inch; {0, 0} when none.
+std::pair<double, double> exifResolution(const Exiv2::ExifData& exif) {
+    const auto x = exif.findKey(Exiv2::ExifKey("Exif.Image.XResolution"));
+    const auto y = exif.findKey(Exiv2::ExifKey("Exif.Image.YResolution"));
+    if (x == exif.end() || y == exif.end() || x->count() == 0 || y->count() == 0) {
+        return {0.0, 0.0};
+    }
+    const auto unit = exif.findKey(Exiv2::ExifKey("Exif.Image.ResolutionUnit"));
+    const long code = unit != exif.end() && unit->count() > 0 ? unit->toLong() : 2;
+    if (code != 2 && code != 3) {
+        return {0.0, 0.0}; // no unit: only an aspect ratio
+    }
+    const double perInch = code == 3 ? 2.54 : 1.0;
+    const double dpiX = x->toFloat() * perInch;
+    const double dpiY = y->toFloat() * perInch;
+    if (!std::isfinite(dpiX) || !std::isfinite(dpiY) || dpiX <= 0.0 || dpiY <= 0.0) {
+        return {0.0, 0.0};
+    }
+    return {dpiX, dpiY};
+}
+
+MetadataValue bytesValue(const std::vector<std::uint8_t>& bytes) {
+    MetadataValue value;
+    value.kind = MetadataValue::Kind::Bytes;
+    value.typeName = "Bytes";
+    value.bytes = bytes;
+    return value;
+}
+
+} // namespace
+
 ImageMetadataRef readImageMetadata(const std::string& path, const OpenedPhoto& opened) {
-    const OIIO::ImageSpec& layout = opened.input->spec();
+    const codecs::DecodedPhoto& header = opened.header;
 
     auto metadata = std::make_shared<ImageMetadata>();
     auto& entries = metadata->entries_;
 
     initializeExiv2();
-    try {
-        auto image = Exiv2::ImageFactory::open(path);
-        image->readMetadata();
-        metadata->blocks_->exif = image->exifData();
-        metadata->blocks_->iptc = image->iptcData();
-        metadata->blocks_->xmp = image->xmpData();
-        mergeExtendedXmp(path, metadata->blocks_->xmp);
-    } catch (const std::exception&) {
-        // A format exiv2 does not know, or broken metadata: the file's own properties remain.
-        *metadata->blocks_ = ExivBlocks();
+    ExivBlocks& blocks = *metadata->blocks_;
+    if (opened.reader && opened.reader->format == "raw") {
+        // A camera's own container: exiv2 knows where each maker keeps its Exif.
+        try {
+            auto image = Exiv2::ImageFactory::open(path);
+            image->readMetadata();
+            blocks.exif = image->exifData();
+            blocks.iptc = image->iptcData();
+            blocks.xmp = image->xmpData();
+        } catch (const std::exception&) {
+            blocks = ExivBlocks();
+        }
+    } else {
+        decodeBlocks(header, blocks);
+        if (opened.reader && opened.reader->format == "jpeg") {
+            mergeExtendedXmp(path, blocks.xmp);
+        }
     }
-    const ExivBlocks& blocks = metadata->blocks();
+    if (header.upright) {
+        markUpright(blocks);
+    }
     for (const auto& datum : blocks.exif) {
         entries[datum.key()] = fromExiv(datum.value());
     }
@@ -238,41 +325,23 @@ ImageMetadataRef readImageMetadata(const std::string& path, const OpenedPhoto& o
         entries[datum.key()] = fromExiv(datum.value());
     }
 
-    entries["PixelWidth"] = integerValue(layout.width);
-    entries["PixelHeight"] = integerValue(layout.height);
-    std::optional<std::int64_t> orientation = exivOrientation(blocks);
-    if (!orientation) {
-        orientation = layout.get_int_attribute("Orientation", 1);
-    }
-    entries["Orientation"] = integerValue(*orientation);
+    entries["PixelWidth"] = integerValue(header.width);
+    entries["PixelHeight"] = integerValue(header.height);
+    const std::optional<std::int64_t> orientation = exivOrientation(blocks);
+    entries["Orientation"] = integerValue(header.upright ? 1 : orientation.value_or(1));
 
-    const float xres = layout.get_float_attribute("XResolution", 0.0f);
-    const float yres = layout.get_float_attribute("YResolution", 0.0f);
-    const std::string unit = layout.get_string_attribute("ResolutionUnit", "");
-    if (xres > 0.0f && yres > 0.0f && (unit == "in" || unit == "inch" || unit == "cm")) {
-        const double perInch = unit == "cm" ? 2.54 : 1.0;
-        entries["DPIWidth"] = realValue(xres * perInch);
-        entries["DPIHeight"] = realValue(yres * perInch);
+    const auto [dpiX, dpiY] = header.dpiX > 0.0 && header.dpiY > 0.0
+                                  ? std::pair(header.dpiX, header.dpiY)
+                                  : exifResolution(blocks.exif);
+    if (dpiX > 0.0 && dpiY > 0.0) {
+        entries["DPIWidth"] = realValue(dpiX);
+        entries["DPIHeight"] = realValue(dpiY);
     }
-
-    const int colourChannels = layout.nchannels - (layout.alpha_channel >= 0 ? 1 : 0);
-    std::string model = colourChannels >= 3 ? "RGB" : "Gray";
-    if (layout.get_string_attribute("jpeg:ColorSpace") == "CMYK" || colourChannels == 4) {
-        model = "CMYK";
-    }
-    entries["ColorModel"] = textValue(model);
-    const int bits = layout.get_int_attribute("oiio:BitsPerSample", 0);
-    entries["Depth"] = integerValue(bits > 0 ? bits : static_cast<int>(layout.format.size() * 8));
-    entries["HasAlpha"] = integerValue(layout.alpha_channel >= 0 ? 1 : 0);
-
-    if (const OIIO::ParamValue* icc = layout.find_attribute("ICCProfile");
-        icc && icc->type().basetype == OIIO::TypeDesc::UINT8) {
-        MetadataValue profile;
-        profile.kind = MetadataValue::Kind::Bytes;
-        profile.typeName = "Bytes";
-        const auto* data = static_cast<const std::uint8_t*>(icc->data());
-        profile.bytes.assign(data, data + icc->type().numelements() * icc->nvalues());
-        entries["ICCProfile"] = std::move(profile);
+    entries["ColorModel"] = textValue(header.colourModel);
+    entries["Depth"] = integerValue(header.bitsPerSample);
+    entries["HasAlpha"] = integerValue(header.hasAlpha ? 1 : 0);
+    if (!header.icc.empty()) {
+        entries["ICCProfile"] = bytesValue(header.icc);
     }
     return metadata;
 }

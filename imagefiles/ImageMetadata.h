@@ -43,7 +43,7 @@ struct MetadataValue {
 };
 
 struct ExivBlocks;  // the exiv2 data kept for writing (internal)
-struct OpenedPhoto; // a file opened by the image library (internal)
+struct OpenedPhoto; // a file opened by its format's reader (internal)
 
 class ImageMetadata {
 public:

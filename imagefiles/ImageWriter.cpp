@@ -1,13 +1,13 @@
 #include "imagefiles/ImageWriter.h"
 
 #include "engine/AtomicFile.h"
+#include "imagefiles/ColourProfiles.h"
 #include "imagefiles/ExivSupport.h"
 #include "imagefiles/JpegExtendedXmp.h"
 #include "imagefiles/PictureHelpers.h"
 #include "imagefiles/TemporaryImageFile.h"
+#include "imagefiles/codecs/CodecTable.h"
 
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -172,97 +172,120 @@ WriteResult copyMetadata(std::vector<unsigned char>& file, ImageFileFormat forma
     return {false, "cannot write the metadata"};
 }
 
-// Writes the colour channels of the RGBA picture a strip of rows at a time.
-// Handed the four-channel rows with a stride, the encoder would copy them into
-// a temporary of up to 64 MB per chunk of rows first; a strip of about a
-// megabyte stays in the processor's cache between narrowing and encoding.
-bool writeColourStrips(OIIO::ImageOutput& output, const cv::Mat& rgba) {
-    const int rowsPerStrip = std::max(1, (1 << 20) / (3 * rgba.cols));
-    cv::Mat strip(std::min(rowsPerStrip, rgba.rows), rgba.cols, CV_8UC3);
-    for (int y = 0; y < rgba.rows; y += strip.rows) {
-        const int rows = std::min(strip.rows, rgba.rows - y);
-        cv::Mat part = strip.rowRange(0, rows);
-        cv::cvtColor(rgba.rowRange(y, y + rows), part, cv::COLOR_RGBA2RGB);
-        if (!output.write_scanlines(y, y + rows, 0, OIIO::TypeDesc::UINT8, part.data)) {
-            return false;
+// Exif and XMP as the writers of formats exiv2 cannot edit embed them.
+void rawMetadataForCopy(const ImageMetadata& metadata, int width, int height,
+                        codecs::EncodeRequest& request) {
+    const ExivBlocks& blocks = metadata.blocks();
+    initializeExiv2();
+    try {
+        if (!blocks.exif.empty()) {
+            const Exiv2::ExifData exif = exifForCopy(blocks.exif, width, height);
+            Exiv2::Blob blob;
+            Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
+            request.exif.assign(blob.begin(), blob.end());
         }
+        if (!blocks.xmp.empty()) {
+            Exiv2::XmpParser::encode(request.xmp, xmpForCopy(blocks.xmp));
+        }
+    } catch (const std::exception&) {
+        // Metadata exiv2 cannot serialise: the picture is still written.
+        request.exif.clear();
+        request.xmp.clear();
     }
-    return true;
+}
+
+// The picture's premultiplied RGBA as the writer of `format` takes it:
+// straight RGBA where the format holds transparency and the picture has
+// some, otherwise RGB composed over white.
+cv::Mat pixelsForFormat(const cv::Mat& rgba, const SaveFormat& format) {
+    cv::Mat pixels;
+    if (isOpaque(rgba)) {
+        cv::cvtColor(rgba, pixels, cv::COLOR_RGBA2RGB);
+    } else if (format.holdsAlpha) {
+        cv::cvtColor(rgba, pixels, cv::COLOR_mRGBA2RGBA);
+    } else {
+        // Premultiplied colour over white: c + (255 - alpha).
+        std::vector<cv::Mat> planes;
+        cv::split(rgba, planes);
+        cv::Mat uncovered;
+        cv::subtract(cv::Scalar(255), planes[3], uncovered);
+        for (int c = 0; c < 3; ++c) {
+            cv::add(planes[c], uncovered, planes[c]);
+        }
+        planes.pop_back();
+        cv::merge(planes, pixels);
+    }
+    return pixels;
+}
+
+// The colour profile to embed, or none: a profile that is damaged or does
+// not describe RGB pixels (a grey or CMYK photo's, now turned to RGB) would
+// misdescribe them and is left out, and `note` says so.
+codecs::Bytes profileForPixels(const ImageMetadata* metadata, std::string& note) {
+    const MetadataValue* icc = metadata ? metadata->find("ICCProfile") : nullptr;
+    if (!icc || icc->bytes.empty()) {
+        return {};
+    }
+    switch (profileSpace(icc->bytes)) {
+    case ProfileSpace::Rgb:
+        return icc->bytes;
+    case ProfileSpace::Invalid:
+        note = "the photo's colour profile is damaged and was left out";
+        return {};
+    default:
+        note = "the photo's colour profile does not describe RGB pixels and was left out";
+        return {};
+    }
 }
 
 // Encodes the picture, with its metadata, into `file` in memory: the encoders
 // never touch the disk, so none of their write errors can go unnoticed.
 WriteResult encode(const Picture& bitmap, std::vector<unsigned char>& file, ImageFileFormat format,
                    const ImageMetadata* metadata, const ImageWriteOptions& options) {
-    const cv::Mat& rgba = bitmap.pixels();
-    const bool withAlpha = format != ImageFileFormat::JPEG && !isOpaque(rgba);
-    // Without alpha the encoder takes the colour channels straight from the RGBA rows (the
-    // stride skips alpha; for JPEG that is the picture composed over black).
-    cv::Mat straight;
-    if (withAlpha) {
-        cv::cvtColor(rgba, straight, cv::COLOR_mRGBA2RGBA);
-    }
-    const cv::Mat& pixels = withAlpha ? straight : rgba;
+    const SaveFormat& entry = saveFormat(format);
+    WriteResult result;
+    codecs::EncodeRequest request;
+    request.pixels = pixelsForFormat(bitmap.pixels(), entry);
+    const float quality = std::isfinite(options.jpegQuality) ? options.jpegQuality : 0.9f;
+    request.quality = std::clamp(static_cast<int>(std::lround(quality * 100.0f)), 1, 100);
 
-    OIIO::ImageSpec layout(pixels.cols, pixels.rows, withAlpha ? 4 : 3, OIIO::TypeDesc::UINT8);
-    if (withAlpha) {
-        layout.alpha_channel = 3;
-        layout.attribute("oiio:UnassociatedAlpha", 1);
+    codecs::Bytes icc = profileForPixels(metadata, result.note);
+    if (entry.carriesProfile) {
+        request.icc = std::move(icc);
+    } else if (!icc.empty() && !sameColours(icc, srgbProfile())) {
+        // A format without a profile is read as sRGB by every viewer.
+        const std::string problem = convertPixels(request.pixels, icc, srgbProfile());
+        if (!problem.empty()) {
+            return {false, "cannot convert the picture to sRGB: " + problem};
+        }
     }
-    switch (format) {
-    case ImageFileFormat::JPEG: {
-        const float quality = std::isfinite(options.jpegQuality) ? options.jpegQuality : 0.9f;
-        const int q = std::clamp(static_cast<int>(std::lround(quality * 100.0f)), 1, 100);
-        layout.attribute("Compression", "jpeg:" + std::to_string(q));
-        break;
-    }
-    case ImageFileFormat::TIFF:
-        layout.attribute("Compression", "lzw");
-        break;
-    default:
-        break;
-    }
-    if (metadata && formatCarriesMetadata(format)) {
+    if (metadata && entry.carriesMetadata) {
         const MetadataValue* dpiX = metadata->find("DPIWidth");
         const MetadataValue* dpiY = metadata->find("DPIHeight");
         if (dpiX && dpiY && dpiX->toReal() && dpiY->toReal()) {
-            layout.attribute("XResolution", static_cast<float>(*dpiX->toReal()));
-            layout.attribute("YResolution", static_cast<float>(*dpiY->toReal()));
-            layout.attribute("ResolutionUnit", "in");
+            request.dpiX = *dpiX->toReal();
+            request.dpiY = *dpiY->toReal();
         }
-        // The profile describes the source's colours; written pixels are always RGB, so a
-        // grey or CMYK profile would misdescribe them.
-        const MetadataValue* icc = metadata->find("ICCProfile");
-        if (icc && !icc->bytes.empty() && metadata->text("ColorModel") == "RGB") {
-            layout.attribute(
-                "ICCProfile",
-                OIIO::TypeDesc(OIIO::TypeDesc::UINT8, static_cast<int>(icc->bytes.size())),
-                icc->bytes.data());
-        }
+    }
+    const bool exivWrites = format == ImageFileFormat::JPEG || format == ImageFileFormat::PNG ||
+                            format == ImageFileFormat::TIFF || format == ImageFileFormat::WEBP;
+    if (metadata && entry.carriesMetadata && !exivWrites) {
+        rawMetadataForCopy(*metadata, bitmap.pixelWidth(), bitmap.pixelHeight(), request);
     }
 
-    const std::string formatName(saveFormat(format).name);
-    auto output = OIIO::ImageOutput::create(formatName);
-    if (!output) {
-        return {false, "no encoder for " + formatName + " (" +
-                           firstLine(OIIO::geterror(), "unknown error") + ")"};
+    const std::string problem = codecs::encodeAs(format, request, file);
+    if (!problem.empty()) {
+        return {false, "cannot encode the picture (" + firstLine(problem, "unknown error") + ")"};
     }
-    OIIO::Filesystem::IOVecOutput memory(file);
-    const std::string name = "picture." + formatName;
-    const bool ok = output->set_ioproxy(&memory) && output->open(name, layout) &&
-                    (withAlpha ? output->write_image(OIIO::TypeDesc::UINT8, pixels.data, 4,
-                                                     static_cast<OIIO::stride_t>(pixels.step))
-                               : writeColourStrips(*output, pixels)) &&
-                    output->close();
-    if (!ok) {
-        return {false, "cannot encode the picture (" +
-                           firstLine(output->geterror(), "unknown error") + ")"};
+    request = {};
+    if (metadata && entry.carriesMetadata && exivWrites) {
+        WriteResult copied =
+            copyMetadata(file, format, *metadata, bitmap.pixelWidth(), bitmap.pixelHeight());
+        copied.note = result.note;
+        return copied;
     }
-    straight.release();
-    if (metadata && formatCarriesMetadata(format)) {
-        return copyMetadata(file, format, *metadata, bitmap.pixelWidth(), bitmap.pixelHeight());
-    }
-    return {true, ""};
+    result.ok = true;
+    return result;
 }
 
 } // namespace
@@ -321,7 +344,7 @@ WriteResult writeImageFile(const Picture& bitmap, const std::string& path, Image
     if (!out.commit()) {
         return {false, out.error()};
     }
-    return {true, ""};
+    return {true, "", encoded.note};
 }
 
 WriteResult saveEnhancedImage(const PictureRef& upright, const std::string& path,
@@ -330,7 +353,14 @@ WriteResult saveEnhancedImage(const PictureRef& upright, const std::string& path
     if (!upright || !upright->isValid()) {
         return {false, "there is no picture to write"};
     }
-    const ImageFileFormat format = imageFileFormatForType(type);
+    // The name's own spelling decides, aliases and any case included; a type
+    // no writer has is refused rather than written as something else.
+    const SaveFormat* named = saveFormatNamed(type);
+    if (!named) {
+        return {false, "\"" + std::string(type) + "\" is not a format Lumivo saves (use " +
+                           saveFormatExtensionList() + ")"};
+    }
+    const ImageFileFormat format = named->format;
     const ImageMetadata* metadata = source.metaInfoDict.get();
     const int orientation = metadata ? metadata->orientation() : 1;
     const bool turned = orientation >= 5 && orientation <= 8;

@@ -49,13 +49,11 @@ PhotoFile::PhotoFile(const std::string& path)
         // The size of the first image, the one the decoder reads (for a multi-page
         // TIFF or a pyramid, the main picture, not a trailing thumbnail).
         const OpenedPhoto opened = openPhotoInput(path);
-        if (opened.input) {
-            const OIIO::ImageSpec& layout = opened.input->spec();
-            width = std::max(layout.width, 0);
-            height = std::max(layout.height, 0);
-            opened.input->close();
+        if (opened.ok()) {
+            width = std::max(opened.header.width, 0);
+            height = std::max(opened.header.height, 0);
+            metaInfoDict = readImageMetadata(path, opened);
         }
-        metaInfoDict = exifDict(path);
     }
 }
 

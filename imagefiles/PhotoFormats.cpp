@@ -1,10 +1,7 @@
 #include "imagefiles/PhotoFormats.h"
 
-#include <OpenImageIO/imageio.h>
 #include <algorithm>
 #include <cctype>
-#include <set>
-#include <sstream>
 
 namespace lumivo {
 
@@ -14,54 +11,81 @@ std::string lowercaseAscii(std::string text) {
     return text;
 }
 
+const std::vector<PhotoFormat>& photoFormats() {
+    // Photos only. The RAW list is that of the cameras libraw reads whose
+    // makers use their own extension.
+    static const std::vector<PhotoFormat> formats = {
+        {"jpeg", {"jpg", "jpeg", "jpe", "jfif"}},
+        {"png", {"png"}},
+        {"tiff", {"tif", "tiff"}},
+        {"webp", {"webp"}},
+        {"heif", {"heic", "heif", "hif", "avif"}},
+        {"jxl", {"jxl"}},
+        {"bmp", {"bmp", "dib"}},
+        {"gif", {"gif"}},
+        {"raw",
+         {"dng", "cr2", "cr3", "nef", "nrw", "arw", "orf", "rw2", "raf", "pef", "srw", "3fr"}},
+    };
+    return formats;
+}
+
 const std::vector<std::string>& photoFormatNames() {
-    // The table: photos only. A format whose reader this build of the image
-    // library lacks (HEIF, RAW) drops out below.
     static const std::vector<std::string> names = [] {
-        const std::vector<std::string> table = {"jpeg", "png", "tiff", "webp",
-                                                "heif", "raw", "bmp",  "gif"};
-        std::string inputs;
-        OIIO::getattribute("input_format_list", inputs);
-        std::set<std::string> available;
-        std::stringstream list(inputs);
-        for (std::string format; std::getline(list, format, ',');) {
-            available.insert(format);
+        std::vector<std::string> result;
+        for (const PhotoFormat& format : photoFormats()) {
+            result.emplace_back(format.name);
         }
-        std::vector<std::string> present;
-        for (const std::string& name : table) {
-            if (available.count(name)) {
-                present.push_back(name);
-            }
-        }
-        return present;
+        return result;
     }();
     return names;
 }
 
+const PhotoFormat* photoFormatForExtension(const std::string& extension) {
+    const std::string wanted = lowercaseAscii(extension);
+    if (wanted.empty()) {
+        return nullptr;
+    }
+    for (const PhotoFormat& format : photoFormats()) {
+        for (std::string_view known : format.extensions) {
+            if (!known.empty() && known == wanted) {
+                return &format;
+            }
+        }
+    }
+    return nullptr;
+}
+
 const std::vector<std::string>& readableImageExtensions() {
     static const std::vector<std::string> extensions = [] {
-        const std::vector<std::string>& formats = photoFormatNames();
-        std::string list;
-        OIIO::getattribute("extension_list", list);
         std::vector<std::string> result;
-        std::stringstream entries(list);
-        for (std::string entry; std::getline(entries, entry, ';');) {
-            const std::size_t colon = entry.find(':');
-            if (colon == std::string::npos || std::find(formats.begin(), formats.end(),
-                                                        entry.substr(0, colon)) == formats.end()) {
-                continue;
-            }
-            std::stringstream names(entry.substr(colon + 1));
-            for (std::string ext; std::getline(names, ext, ',');) {
-                ext = lowercaseAscii(ext);
-                if (!ext.empty() && std::find(result.begin(), result.end(), ext) == result.end()) {
-                    result.push_back(ext);
+        for (const PhotoFormat& format : photoFormats()) {
+            for (std::string_view extension : format.extensions) {
+                if (!extension.empty()) {
+                    result.emplace_back(extension);
                 }
             }
         }
         return result;
     }();
     return extensions;
+}
+
+std::string unsupportedFormatForExtension(const std::string& extension) {
+    // Film, scientific, texture and editor formats people may try to open.
+    static const std::array<std::pair<std::string_view, std::string_view>, 17> others = {{
+        {"exr", "openexr"},  {"hdr", "hdr"},    {"sgi", "sgi"}, {"rgb", "sgi"},
+        {"dpx", "dpx"},      {"cin", "cineon"}, {"fits", "fits"}, {"fit", "fits"},
+        {"psd", "psd"},      {"tga", "targa"},  {"ico", "ico"}, {"dds", "dds"},
+        {"jp2", "openjpeg"}, {"j2k", "openjpeg"}, {"ppm", "pnm"}, {"pgm", "pnm"},
+        {"pbm", "pnm"},
+    }};
+    const std::string wanted = lowercaseAscii(extension);
+    for (const auto& [known, name] : others) {
+        if (known == wanted) {
+            return std::string(name);
+        }
+    }
+    return "";
 }
 
 bool isReadableImageExtension(const std::string& extension) {

@@ -1,10 +1,8 @@
 // The picture formats Lumivo opens, and the one way a photo file is opened.
 //
-// A photo editor decodes photos: JPEG, PNG, TIFF, WebP, HEIF/AVIF, camera RAW
-// (where the image library has a reader), BMP and GIF. The image library can
-// read many more (scientific, film and 3-D formats, whose readers are less
-// hardened); those are refused as unsupported, and their readers are never
-// given a file.
+// A photo editor decodes photos: JPEG, PNG, TIFF, WebP, HEIF/AVIF, JPEG XL,
+// camera RAW, BMP and GIF, each through the library that format's own tools
+// use. Anything else is refused as unsupported.
 #pragma once
 
 #include <array>
@@ -21,16 +19,34 @@ namespace lumivo {
 // refused before any pixel memory is taken.
 inline constexpr long long kMaxDecodedPixels = 300'000'000;
 
-// The image library's names of the formats Lumivo decodes, in the order they
-// are tried.
+// A format Lumivo reads: its name and the lower-case file extensions that
+// name it. The readers themselves are in codecs/ (one per format).
+struct PhotoFormat {
+    std::string_view name;                     // "jpeg"
+    std::array<std::string_view, 12> extensions; // "jpg", "jpeg", ...; unused places ""
+};
+
+// Every format Lumivo reads, in the order their signatures are tried. Camera
+// RAW files are recognised only by their extension (their containers are TIFF
+// or their own, and the RAW reader's parser sees nothing else).
+const std::vector<PhotoFormat>& photoFormats();
+
+// The names of those formats ("jpeg", "png", ...).
 const std::vector<std::string>& photoFormatNames();
 
-// Lower-case file extensions (without the dot) of those formats, as the image
-// library lists them.
+// The format an extension (any case, without the dot) names; null for none.
+const PhotoFormat* photoFormatForExtension(const std::string& extension);
+
+// Lower-case file extensions (without the dot) of those formats.
 const std::vector<std::string>& readableImageExtensions();
 
 // True when `extension` (any case, without the dot) is one of them.
 bool isReadableImageExtension(const std::string& extension);
+
+// The name of a picture format that is not a photo format and that Lumivo
+// does not open ("openexr" for "exr"), for a clear refusal; "" for any other
+// extension.
+std::string unsupportedFormatForExtension(const std::string& extension);
 
 // The refusal of a picture of width x height pixels, or "" when it is within
 // kMaxDecodedPixels.
@@ -51,7 +67,7 @@ std::string lowercaseAscii(std::string text);
 std::vector<std::string> readableImageNamePatterns();
 
 // The formats Lumivo writes: the editor's save and the command-line tool.
-enum class ImageFileFormat { JPEG, PNG, TIFF, BMP, GIF };
+enum class ImageFileFormat { JPEG, PNG, TIFF, BMP, GIF, WEBP, HEIC, AVIF, JXL };
 
 struct SaveFormat {
     ImageFileFormat format;
@@ -61,15 +77,24 @@ struct SaveFormat {
     std::string_view title;     // the save panel's pop-up title
     int panelOrder;             // place in the save panel's list
     bool carriesMetadata;       // metadata and the orientation tag
+    bool holdsAlpha;            // transparency is kept (else composed over white)
+    bool carriesProfile;        // an ICC profile is embedded (else the pixels become sRGB)
+    int mostBits;               // bits per sample it can hold: 8 or 16
+    bool lossy;                 // the quality setting applies
 };
 
 // In the order the command line lists them.
-inline constexpr std::array<SaveFormat, 5> kSaveFormats = {{
-    {ImageFileFormat::JPEG, "jpeg", "jpg", "", "JPEG (*.jpg)", 0, true},
-    {ImageFileFormat::PNG, "png", "png", "", "PNG (*.png)", 4, true},
-    {ImageFileFormat::TIFF, "tiff", "tiff", "tif", "Tiff (*.tiff)", 1, true},
-    {ImageFileFormat::BMP, "bmp", "bmp", "", "BMP (*.bmp)", 2, false},
-    {ImageFileFormat::GIF, "gif", "gif", "", "GIF (*.gif)", 3, false},
+inline constexpr std::array<SaveFormat, 9> kSaveFormats = {{
+    {ImageFileFormat::JPEG, "jpeg", "jpg", "", "JPEG (*.jpg)", 0, true, false, true, 8, true},
+    {ImageFileFormat::PNG, "png", "png", "", "PNG (*.png)", 4, true, true, true, 16, false},
+    {ImageFileFormat::TIFF, "tiff", "tiff", "tif", "Tiff (*.tiff)", 1, true, true, true, 16, false},
+    {ImageFileFormat::BMP, "bmp", "bmp", "", "BMP (*.bmp)", 2, false, false, false, 8, false},
+    {ImageFileFormat::GIF, "gif", "gif", "", "GIF (*.gif)", 3, false, true, false, 8, false},
+    {ImageFileFormat::WEBP, "webp", "webp", "", "WebP (*.webp)", 5, true, true, true, 8, true},
+    {ImageFileFormat::HEIC, "heic", "heic", "heif", "HEIC (*.heic)", 6, true, true, true, 16,
+     true},
+    {ImageFileFormat::AVIF, "avif", "avif", "", "AVIF (*.avif)", 7, true, true, true, 16, true},
+    {ImageFileFormat::JXL, "jxl", "jxl", "", "JPEG XL (*.jxl)", 8, true, true, true, 16, true},
 }};
 
 const SaveFormat& saveFormat(ImageFileFormat format);
@@ -85,7 +110,7 @@ const SaveFormat* saveFormatNamed(std::string_view nameOrExtension);
 // The formats in the save panel's order.
 std::vector<const SaveFormat*> saveFormatsInPanelOrder();
 
-// "jpeg, png, tiff, bmp or gif" and ".jpg, .png, .tiff, .bmp or .gif", for messages.
+// "jpeg, png, tiff, ... or jxl" and ".jpg, .png, .tiff, ... or .jxl", for messages.
 std::string saveFormatNameList();
 std::string saveFormatExtensionList();
 

@@ -2,20 +2,12 @@
 
 #include "engine/AtomicFile.h"
 
-#include <OpenImageIO/filesystem.h>
-#include <OpenImageIO/imageio.h>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
 namespace lumivo {
-
-namespace {
-
-constexpr int kPngFilterNone = 0x08; // libpng's PNG_FILTER_NONE
-
-} // namespace
 
 bool isOpaque(const cv::Mat& rgba) {
     for (int y = 0; y < rgba.rows; ++y) {
@@ -35,36 +27,22 @@ bool saveImageInSelectedFormat(int /*formatIndex*/, const std::string& filePath,
         return false;
     }
     const cv::Mat& rgba = image->pixels();
-    const bool opaque = isOpaque(rgba);
-    cv::Mat straight;
-    if (!opaque) {
-        cv::cvtColor(rgba, straight, cv::COLOR_mRGBA2RGBA);
+    cv::Mat bgr;
+    if (isOpaque(rgba)) {
+        cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+    } else {
+        cv::cvtColor(rgba, bgr, cv::COLOR_mRGBA2RGBA);
+        cv::cvtColor(bgr, bgr, cv::COLOR_RGBA2BGRA);
     }
-    const cv::Mat& pixels = opaque ? rgba : straight;
-    // An opaque picture is written as RGB straight from its RGBA rows (the stride skips alpha).
-    OIIO::ImageSpec layout(pixels.cols, pixels.rows, opaque ? 3 : 4, OIIO::TypeDesc::UINT8);
-    if (!opaque) {
-        layout.alpha_channel = 3;
-        layout.attribute("oiio:UnassociatedAlpha", 1);
-    }
-    // The file lives only until the engine has read it: stored, unfiltered rows cost the
-    // least time to write and to read back.
-    layout.attribute("png:compressionLevel", 0);
-    layout.attribute("png:filter", kPngFilterNone);
-    // Encoded in memory, then written through the checked atomic writer.
+    // The file lives only until the engine has read it: stored rows cost the
+    // least time to write and to read back. Encoded in memory, then written
+    // through the checked atomic writer.
     std::vector<unsigned char> file;
-    OIIO::Filesystem::IOVecOutput memory(file);
-    auto output = OIIO::ImageOutput::create("png");
-    const bool encoded = output && output->set_ioproxy(&memory) &&
-                         output->open("picture.png", layout) &&
-                         output->write_image(OIIO::TypeDesc::UINT8, pixels.data, 4,
-                                             static_cast<OIIO::stride_t>(pixels.step)) &&
-                         output->close();
-    if (!encoded) {
-        if (output) {
-            output->geterror();
+    try {
+        if (!cv::imencode(".png", bgr, file, {cv::IMWRITE_PNG_COMPRESSION, 0})) {
+            return false;
         }
-        OIIO::geterror();
+    } catch (const cv::Exception&) {
         return false;
     }
     return writeFileAtomically(

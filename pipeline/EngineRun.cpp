@@ -91,6 +91,25 @@ cv::Mat straightRgba(const cv::Mat& rgba) {
     return straight;
 }
 
+// The alpha plane of a picture that has transparency; empty for an opaque one.
+cv::Mat alphaPlane(const cv::Mat& rgba) {
+    cv::Mat alpha;
+    if (!isOpaque(rgba)) {
+        cv::extractChannel(rgba, alpha, 3);
+    }
+    return alpha;
+}
+
+// The engine's opaque result with the picture's own transparency put back:
+// the engine works on the colour, and alpha passes through it unchanged.
+PictureRef withAlpha(cv::Mat rgba, const cv::Mat& alpha) {
+    if (!alpha.empty()) {
+        cv::insertChannel(alpha, rgba, 3);
+        cv::cvtColor(rgba, rgba, cv::COLOR_RGBA2mRGBA);
+    }
+    return makePicture(std::move(rgba));
+}
+
 } // namespace
 
 PictureRef getHDROfImage(PictureRef image, const EngineSwitches& switches, std::string* error) {
@@ -99,6 +118,13 @@ PictureRef getHDROfImage(PictureRef image, const EngineSwitches& switches, std::
     }
     if (!image || !image->isValid()) {
         setError(error, "no picture to enhance");
+        return nullptr;
+    }
+    cv::Mat alpha;
+    try {
+        alpha = alphaPlane(image->pixels());
+    } catch (const cv::Exception&) {
+        setError(error, "not enough memory for the enhancement");
         return nullptr;
     }
     if (switches.hdr && !switches.contrast) {
@@ -116,7 +142,7 @@ PictureRef getHDROfImage(PictureRef image, const EngineSwitches& switches, std::
             setError(error, "the enhancement engine gave no picture");
             return nullptr;
         }
-        return makePicture(std::move(rgba));
+        return withAlpha(std::move(rgba), alpha);
     }
     cv::Mat bgr;
     try {
@@ -140,7 +166,7 @@ PictureRef getHDROfImage(PictureRef image, const EngineSwitches& switches, std::
         return nullptr;
     }
     try {
-        return makePicture(resultPicture(std::move(bgr)));
+        return withAlpha(resultPicture(std::move(bgr)), alpha);
     } catch (const cv::Exception&) {
         setError(error, "not enough memory for the enhancement");
         return nullptr;

@@ -23,8 +23,8 @@ struct EngineSwitches {
 // Runs the steps the switches ask for on `image`: the HDR operation, then the
 // contrast enhancement on its result. Returns the image itself when neither
 // step is on, and null (with `error` set when given) when there is no picture
-// or the engine gives none. The result is opaque: the engine drops alpha, as
-// it does reading a file. The caller's reference to the image is let go as
+// or the engine gives none. The engine works on the colour (alpha taken out,
+// as it is reading a file); the result carries the picture's own alpha. The caller's reference to the image is let go as
 // soon as the engine has its own copy, so pass it with std::move when nothing
 // else needs it.
 PictureRef getHDROfImage(PictureRef image, const EngineSwitches& switches,

@@ -6,7 +6,8 @@
 // magnified preview that is a picture several times the window's size, most of
 // it hidden. This label draws the pixmap into its contents rectangle through
 // the painter instead, with smooth filtering, clipped to the exposed region, so
-// the cost follows what is visible and nothing is kept.
+// the cost follows what is visible and nothing is kept. A picture with
+// transparency is drawn over a checker pattern.
 #pragma once
 
 #include <QLabel>
@@ -17,6 +18,9 @@ class PictureLabel : public QLabel {
     Q_OBJECT
 public:
     explicit PictureLabel(QWidget* parent = nullptr);
+
+    // Where the pixmap is drawn: the contents when stretched, else placed by the alignment.
+    QRect pictureRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

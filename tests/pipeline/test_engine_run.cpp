@@ -62,8 +62,9 @@ TEST_F(EngineRun, NoStepReturnsTheSamePicture) {
     EXPECT_EQ(getHDROfImage(picture, EngineSwitches{}), picture);
 }
 
-// The run in memory must give exactly what the engine's file entry points
-// give for the same picture, alpha and all, for every step combination.
+// The run in memory must give exactly the colour the engine's file entry
+// points give for the same picture, for every step combination; the
+// picture's alpha passes through the engine unchanged.
 TEST_F(EngineRun, GivesTheSamePixelsAsTheEngineThroughItsFiles) {
     const EngineSwitches cases[] = {
         {.hdr = true, .level = 1, .colour = true, .contrast = false},
@@ -79,14 +80,21 @@ TEST_F(EngineRun, GivesTheSamePixelsAsTheEngineThroughItsFiles) {
                          << switches.level << ", contrast " << switches.contrast);
             const PictureRef expected = throughFiles(picture, switches);
             ASSERT_NE(expected, nullptr);
+            ASSERT_TRUE(isOpaque(expected->pixels()));
+            // The files' opaque colour with the picture's alpha put back.
+            cv::Mat expectedPixels = expected->pixels().clone();
+            cv::Mat alpha;
+            cv::extractChannel(picture->pixels(), alpha, 3);
+            cv::insertChannel(alpha, expectedPixels, 3);
+            cv::cvtColor(expectedPixels, expectedPixels, cv::COLOR_RGBA2mRGBA);
             std::string error;
             const PictureRef result = getHDROfImage(picture, switches, &error);
             ASSERT_NE(result, nullptr) << error;
             EXPECT_TRUE(error.empty());
             EXPECT_NE(result, picture);
             ASSERT_EQ(result->pixels().size(), expected->pixels().size());
-            EXPECT_EQ(cv::norm(result->pixels(), expected->pixels(), cv::NORM_INF), 0.0);
-            EXPECT_TRUE(isOpaque(result->pixels()));
+            EXPECT_EQ(cv::norm(result->pixels(), expectedPixels, cv::NORM_INF), 0.0);
+            EXPECT_EQ(isOpaque(result->pixels()), !withAlpha);
         }
     }
 }

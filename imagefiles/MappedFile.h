@@ -1,0 +1,39 @@
+// A photo file's bytes, mapped read-only into memory for the readers.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace lumivo {
+
+class MappedFile {
+public:
+    MappedFile() = default;
+    // Maps the regular file at `path`; check error().
+    explicit MappedFile(const std::string& path);
+    ~MappedFile();
+    MappedFile(MappedFile&& other) noexcept;
+    MappedFile& operator=(MappedFile&& other) noexcept;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+
+    // Why the file could not be mapped ("no such file", "permission denied",
+    // "is a folder, not a photo", ...); empty when it is mapped.
+    const std::string& error() const { return error_; }
+    std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
+    long long size() const { return static_cast<long long>(size_); }
+
+private:
+    void release() noexcept;
+
+    const std::uint8_t* data_ = nullptr;
+    std::size_t size_ = 0;
+    bool mapped_ = false;
+    std::string error_;
+};
+
+// The reason for an errno from opening a photo, as messages show it.
+std::string openFailureReason(int error);
+
+} // namespace lumivo
