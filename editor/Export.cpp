@@ -242,12 +242,12 @@ MainScreenViewController::runSavePanel(const std::vector<std::string>& types,
     for (const std::string& title : exports_.titles()) {
         ui.btnPopupFileFormat->addItem(QString::fromStdString(title));
     }
-    ui.viewExportQuality->setVisible(isJpegType(types.front()));
+    ui.viewExportQuality->setVisible(takesQuality(types.front()));
     std::optional<int> chosen;
     connect(ui.btnPopupFileFormat, &QComboBox::activated, &panel, [&](int index) {
         // selectFormat: the panel takes only the chosen type.
         const QString type = QString::fromStdString(types[size_t(index)]);
-        ui.viewExportQuality->setVisible(isJpegType(types[size_t(index)]));
+        ui.viewExportQuality->setVisible(takesQuality(types[size_t(index)]));
         panel.setNameFilter(QStringLiteral("*.") + type);
         panel.setDefaultSuffix(type);
         chosen = index;

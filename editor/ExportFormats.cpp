@@ -21,9 +21,9 @@ std::string exportFormatTitle(const std::string& type) {
     return format ? std::string(format->title) : std::string();
 }
 
-bool isJpegType(const std::string& type) {
+bool takesQuality(const std::string& type) {
     const SaveFormat* format = formatOfType(type);
-    return format && format->format == ImageFileFormat::JPEG;
+    return format && format->lossy;
 }
 
 ExportFormatList exportFormatsForSourceExtension(const std::string& extension) {
@@ -40,7 +40,7 @@ ExportFormatList exportFormatsForSourceExtension(const std::string& extension) {
     for (const std::string& type : list.types) {
         list.titles.push_back(exportFormatTitle(type));
     }
-    list.qualityShown = isJpegType(list.types.front());
+    list.qualityShown = takesQuality(list.types.front());
     return list;
 }
 

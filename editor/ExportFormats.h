@@ -1,5 +1,6 @@
 // The formats the save panel offers for a source photo: the source's own
-// format first, the others in the base order (jpeg, tiff, bmp, gif, png).
+// format first, the others in the base order (jpeg, tiff, bmp, gif, png,
+// webp, heic, avif, jxl).
 #pragma once
 
 #include <string>
@@ -10,7 +11,7 @@ namespace lumivo {
 struct ExportFormatList {
     std::vector<std::string> types;  // lower-case extensions; index i matches titles[i]
     std::vector<std::string> titles; // the format pop-up's titles
-    bool qualityShown = true;        // the JPEG quality view at first
+    bool qualityShown = true;        // the quality view at first
 };
 
 // Compares the extension exactly (png and PNG match, Png does not).
@@ -19,7 +20,8 @@ ExportFormatList exportFormatsForSourceExtension(const std::string& extension);
 // The pop-up title of a type ("jpg" and "jpeg" are both "JPEG (*.jpg)").
 std::string exportFormatTitle(const std::string& type);
 
-// True for the types written as JPEG with the quality slider's value.
-bool isJpegType(const std::string& type);
+// True for the types written with the quality slider's value: the lossy
+// formats (JPEG, WebP, HEIC, AVIF, JPEG XL).
+bool takesQuality(const std::string& type);
 
 } // namespace lumivo

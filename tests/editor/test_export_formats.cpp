@@ -13,18 +13,18 @@ struct FormatCase {
 
 TEST(ExportFormats, SourceFormatMovesToTheFront) {
     const FormatCase cases[] = {
-        {"png", {"png", "jpeg", "tiff", "bmp", "gif"}, false},
-        {"PNG", {"png", "jpeg", "tiff", "bmp", "gif"}, false},
-        {"jpeg", {"jpeg", "tiff", "bmp", "gif", "png"}, true},
-        {"JPG", {"jpg", "tiff", "bmp", "gif", "png"}, true},
-        {"bmp", {"bmp", "jpeg", "tiff", "gif", "png"}, false},
-        {"TIFF", {"tiff", "jpeg", "bmp", "gif", "png"}, false},
-        {"gif", {"gif", "jpeg", "tiff", "bmp", "png"}, false},
+        {"png", {"png", "jpeg", "tiff", "bmp", "gif", "webp", "heic", "avif", "jxl"}, false},
+        {"PNG", {"png", "jpeg", "tiff", "bmp", "gif", "webp", "heic", "avif", "jxl"}, false},
+        {"jpeg", {"jpeg", "tiff", "bmp", "gif", "png", "webp", "heic", "avif", "jxl"}, true},
+        {"JPG", {"jpg", "tiff", "bmp", "gif", "png", "webp", "heic", "avif", "jxl"}, true},
+        {"bmp", {"bmp", "jpeg", "tiff", "gif", "png", "webp", "heic", "avif", "jxl"}, false},
+        {"TIFF", {"tiff", "jpeg", "bmp", "gif", "png", "webp", "heic", "avif", "jxl"}, false},
+        {"gif", {"gif", "jpeg", "tiff", "bmp", "png", "webp", "heic", "avif", "jxl"}, false},
         // Mixed case and other spellings get the base list.
-        {"Jpg", {"jpeg", "tiff", "bmp", "gif", "png"}, true},
-        {"tif", {"jpeg", "tiff", "bmp", "gif", "png"}, true},
-        {"heic", {"jpeg", "tiff", "bmp", "gif", "png"}, true},
-        {"", {"jpeg", "tiff", "bmp", "gif", "png"}, true},
+        {"Jpg", {"jpeg", "tiff", "bmp", "gif", "png", "webp", "heic", "avif", "jxl"}, true},
+        {"tif", {"jpeg", "tiff", "bmp", "gif", "png", "webp", "heic", "avif", "jxl"}, true},
+        {"heic", {"heic", "jpeg", "tiff", "bmp", "gif", "png", "webp", "avif", "jxl"}, true},
+        {"", {"jpeg", "tiff", "bmp", "gif", "png", "webp", "heic", "avif", "jxl"}, true},
     };
     for (const FormatCase& c : cases) {
         const ExportFormatList list = exportFormatsForSourceExtension(c.extension);
@@ -37,7 +37,9 @@ TEST(ExportFormats, SourceFormatMovesToTheFront) {
 TEST(ExportFormats, TitlesFollowTypes) {
     const ExportFormatList list = exportFormatsForSourceExtension("JPG");
     EXPECT_EQ(list.titles, (std::vector<std::string>{"JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)",
-                                                     "GIF (*.gif)", "PNG (*.png)"}));
+                                                     "GIF (*.gif)", "PNG (*.png)", "WebP (*.webp)",
+                                                     "HEIC (*.heic)", "AVIF (*.avif)",
+                                                     "JPEG XL (*.jxl)"}));
 }
 
 } // namespace

@@ -16,8 +16,9 @@ TEST(SaveFormats, NamesAndExtensionsFindTheirFormat) {
         {"jpeg", "jpeg", "jpeg"},   {"JPG", "jpeg", "jpeg"},    {"Jpg", nullptr, "jpeg"},
         {"tiff", "tiff", "tiff"},   {"tif", nullptr, "tiff"},   {"TIF", nullptr, "tiff"},
         {"png", "png", "png"},      {"Png", nullptr, "png"},    {"BMP", "bmp", "bmp"},
-        {"GIF", "gif", "gif"},      {"heic", nullptr, nullptr}, {"", nullptr, nullptr},
-        {"jpgx", nullptr, nullptr},
+        {"GIF", "gif", "gif"},      {"heic", "heic", "heic"},   {"HEIF", nullptr, "heic"},
+        {"WebP", nullptr, "webp"},  {"JXL", "jxl", "jxl"},      {"avif", "avif", "avif"},
+        {"", nullptr, nullptr},     {"jpgx", nullptr, nullptr}, {"xcf", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         const SaveFormat* byType = saveFormatForType(c.text);
@@ -28,13 +29,15 @@ TEST(SaveFormats, NamesAndExtensionsFindTheirFormat) {
 }
 
 TEST(SaveFormats, ListsForMessagesAndThePanelFollowTheTable) {
-    EXPECT_EQ(saveFormatNameList(), "jpeg, png, tiff, bmp or gif");
-    EXPECT_EQ(saveFormatExtensionList(), ".jpg, .png, .tiff, .bmp or .gif");
+    EXPECT_EQ(saveFormatNameList(), "jpeg, png, tiff, bmp, gif, webp, heic, avif or jxl");
+    EXPECT_EQ(saveFormatExtensionList(),
+              ".jpg, .png, .tiff, .bmp, .gif, .webp, .heic, .avif or .jxl");
     std::vector<std::string> panel;
     for (const SaveFormat* format : saveFormatsInPanelOrder()) {
         panel.emplace_back(format->name);
     }
-    EXPECT_EQ(panel, (std::vector<std::string>{"jpeg", "tiff", "bmp", "gif", "png"}));
+    EXPECT_EQ(panel, (std::vector<std::string>{"jpeg", "tiff", "bmp", "gif", "png", "webp", "heic",
+                                               "avif", "jxl"}));
     for (const SaveFormat& entry : kSaveFormats) {
         EXPECT_EQ(&saveFormat(entry.format), &entry);
     }
