@@ -88,9 +88,7 @@ public:
             fail("", "the file is empty");
         if (data.size() > kMaxSettingsFileBytes)
             fail("", "the file is too large to be a settings file");
-        if (const ArchiveProblem problem = checkBinaryPlist(data))
-            fail(problem.key, problem.problem);
-        if (const ArchiveProblem problem = checkXmlNumbers(data))
+        if (const ArchiveProblem problem = checkPropertyList(data))
             fail(problem.key, problem.problem);
         PlistPtr root = plist::parse(data);
         if (!root)

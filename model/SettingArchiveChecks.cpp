@@ -143,30 +143,49 @@ private:
 };
 
 // ---- XML property lists -----------------------------------------------------
+//
+// The pre-scan reads the markup as the property-list library does: a tag's
+// name runs up to whitespace, '<' or '>'; its end is the next '>' outside
+// double quotes (the library does not take single quotes as quoting); a '/'
+// before that '>' makes it empty. Comments, processing instructions, CDATA
+// sections and the document type are skipped. Markup the library would refuse
+// anyway, or that the scan cannot place, is refused here.
+
+bool isXmlSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string_view trimmed(std::string_view text) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!text.empty() && space(text.front())) {
+    while (!text.empty() && isXmlSpace(text.front())) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && space(text.back())) {
+    while (!text.empty() && isXmlSpace(text.back())) {
         text.remove_suffix(1);
     }
     return text;
 }
 
+// An optional sign and decimal digits, within 64 bits. A leading 0 is refused:
+// the library reads "010" as octal and "0x10" as hexadecimal.
 bool isInteger(std::string_view text) {
-    if (!text.empty() && text.front() == '+') {
-        text.remove_prefix(1);
+    const std::string_view digits =
+        !text.empty() && (text.front() == '+' || text.front() == '-') ? text.substr(1) : text;
+    if (digits.empty() || (digits.size() > 1 && digits.front() == '0') ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return false;
     }
     std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
+    const char* first = text.front() == '+' ? text.data() + 1 : text.data();
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
 }
 
 bool isReal(std::string_view text) {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
+        if (!text.empty() && text.front() == '-') {
+            return false;
+        }
     }
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -179,6 +198,156 @@ bool isKindName(std::string_view key) {
     return key == "float" || key == "int" || key == "integer" || key == "bool" || key == "string";
 }
 
+class XmlPlistScan {
+public:
+    explicit XmlPlistScan(std::string_view data) : data_(data) {}
+
+    ArchiveProblem run() {
+        std::size_t at = 0;
+        while ((at = data_.find('<', at)) != std::string_view::npos) {
+            const std::string_view rest = data_.substr(at);
+            std::size_t next = std::string_view::npos;
+            if (rest.substr(0, 2) == "<?") {
+                next = skipPast(at + 2, "?>", true);
+            } else if (rest.substr(0, 4) == "<!--") {
+                next = skipPast(at + 4, "-->", false);
+            } else if (rest.substr(0, 9) == "<![CDATA[") {
+                next = skipPast(at + 9, "]]>", false);
+            } else if (rest.substr(0, 9) == "<!DOCTYPE") {
+                next = doctypeEnd(at + 9);
+            } else if (rest.substr(0, 2) == "</") {
+                next = tagEnd(at + 2);
+                if (next != std::string_view::npos && closing(at + 2) && depth_-- <= 0) {
+                    next = std::string_view::npos;
+                }
+            } else if (rest.substr(0, 2) != "<!") {
+                if (ArchiveProblem problem = element(at, next)) {
+                    return problem;
+                }
+            }
+            if (next == std::string_view::npos) {
+                return {"", "not a property list (malformed XML)"};
+            }
+            at = next;
+        }
+        return {};
+    }
+
+private:
+    // Past the next `end` from `from` (skipping double-quoted text when asked).
+    std::size_t skipPast(std::size_t from, std::string_view end, bool quotes) const {
+        for (std::size_t at = from; at < data_.size(); ++at) {
+            if (quotes && data_[at] == '"') {
+                at = data_.find('"', at + 1);
+                if (at == std::string_view::npos) {
+                    return at;
+                }
+            } else if (data_.substr(at, end.size()) == end) {
+                return at + end.size();
+            }
+        }
+        return std::string_view::npos;
+    }
+
+    // Just past the '>' that ends a tag; npos when a '<' or the end comes first.
+    std::size_t tagEnd(std::size_t from) const {
+        for (std::size_t at = from; at < data_.size(); ++at) {
+            if (data_[at] == '"') {
+                at = data_.find('"', at + 1);
+                if (at == std::string_view::npos) {
+                    return at;
+                }
+            } else if (data_[at] == '>') {
+                return at + 1;
+            } else if (data_[at] == '<') {
+                return std::string_view::npos;
+            }
+        }
+        return std::string_view::npos;
+    }
+
+    std::size_t doctypeEnd(std::size_t from) const {
+        const std::size_t end = tagEnd(from);
+        const std::size_t bracket = data_.find('[', from);
+        if (bracket != std::string_view::npos && (end == std::string_view::npos || bracket < end)) {
+            return skipPast(bracket + 1, "]>", true);
+        }
+        return end;
+    }
+
+    std::string_view nameAt(std::size_t from) const {
+        std::size_t end = from;
+        while (end < data_.size() && !isXmlSpace(data_[end]) && data_[end] != '<' &&
+               data_[end] != '>') {
+            ++end;
+        }
+        std::string_view name = data_.substr(from, end - from);
+        if (!name.empty() && name.back() == '/') {
+            name.remove_suffix(1);
+        }
+        return name;
+    }
+
+    // Whether a closing tag at `from` closes a level the depth counts.
+    bool closing(std::size_t from) const { return nameAt(from) != "plist"; }
+
+    // An opening tag at `at`: counted, its nesting checked, and for <key>,
+    // <real> and <integer> its text read. `next` is set past the tag.
+    ArchiveProblem element(std::size_t at, std::size_t& next) {
+        const std::string_view name = nameAt(at + 1);
+        next = tagEnd(at + 1);
+        if (next == std::string_view::npos || name.empty()) {
+            next = std::string_view::npos;
+            return {};
+        }
+        const bool empty = data_[next - 2] == '/';
+        if (++elements_ > kMaxArchiveValues) {
+            return {"", "too many values (more than " + std::to_string(kMaxArchiveValues) + ")"};
+        }
+        if (!empty && name != "plist" && ++depth_ > kMaxArchiveDepth) {
+            return {"", "nested more than " + std::to_string(kMaxArchiveDepth) + " levels deep"};
+        }
+        const bool real = name == "real";
+        if (name != "key" && !real && name != "integer") {
+            return {};
+        }
+        // The text up to the closing tag. Anything else inside (a comment, CDATA,
+        // an element) the library would piece together; a number holds none.
+        std::string_view text;
+        bool plain = false;
+        if (!empty) {
+            const std::size_t end = data_.find('<', next);
+            plain = end != std::string_view::npos && data_.substr(end, 2) == "</";
+            text = data_.substr(next, end == std::string_view::npos ? 0 : end - next);
+        }
+        if (name == "key") {
+            const std::string key(text);
+            if (!isKindName(key)) {
+                field_ = key;
+            }
+            return {};
+        }
+        text = trimmed(text);
+        if (plain && (real ? isReal(text) : isInteger(text))) {
+            return {};
+        }
+        std::string problem = "an empty value";
+        if (!plain && !empty) {
+            problem = "text that is not plain";
+        } else if (!text.empty()) {
+            problem.assign(1, '"').append(text.substr(0, 40)).append(1, '"');
+        }
+        problem.append(real ? " is not a number (in <real>)"
+                            : " is not a whole 64-bit number without leading zeros (in <integer>)");
+        return {field_, problem};
+    }
+
+    std::string_view data_;
+    std::string field_; // the setting whose value comes next
+    long elements_ = 0;
+    int depth_ = 0;
+};
+
 } // namespace
 
 ArchiveProblem checkBinaryPlist(std::string_view data) {
@@ -188,64 +357,18 @@ ArchiveProblem checkBinaryPlist(std::string_view data) {
     return BinaryPlistWalk(data).run();
 }
 
-ArchiveProblem checkXmlNumbers(std::string_view data) {
+ArchiveProblem checkXmlPlist(std::string_view data) {
     if (data.substr(0, 6) == "bplist") {
         return {};
     }
-    std::string field; // the setting whose value comes next
-    std::string lastKey;
-    std::size_t at = 0;
-    while ((at = data.find('<', at)) != std::string_view::npos) {
-        const std::string_view rest = data.substr(at);
-        if (rest.substr(0, 5) == "<key>") {
-            const std::size_t end = data.find("</key>", at);
-            if (end == std::string_view::npos) {
-                return {};
-            }
-            const std::string key(data.substr(at + 5, end - at - 5));
-            if (!isKindName(key)) {
-                field = key;
-            }
-            lastKey = key;
-            at = end + 6;
-            continue;
-        }
-        const bool real = rest.substr(0, 5) == "<real" &&
-                          (rest.size() > 5 && (rest[5] == '>' || rest[5] == '/' || rest[5] == ' '));
-        const bool integer =
-            rest.substr(0, 8) == "<integer" &&
-            (rest.size() > 8 && (rest[8] == '>' || rest[8] == '/' || rest[8] == ' '));
-        if (!real && !integer) {
-            ++at;
-            continue;
-        }
-        const std::size_t open = data.find('>', at);
-        if (open == std::string_view::npos) {
-            return {};
-        }
-        std::string_view text;
-        if (data[open - 1] != '/') {
-            const std::string_view close = real ? "</real>" : "</integer>";
-            const std::size_t end = data.find(close, open);
-            if (end == std::string_view::npos) {
-                return {};
-            }
-            text = trimmed(data.substr(open + 1, end - open - 1));
-            at = end + close.size();
-        } else {
-            at = open + 1;
-        }
-        if (!(real ? isReal(text) : isInteger(text))) {
-            std::string problem = "an empty value";
-            if (!text.empty()) {
-                problem.assign(1, '"').append(text.substr(0, 40)).append(1, '"');
-            }
-            problem.append(real ? " is not a number (in <real>)"
-                                : " is not a whole 64-bit number (in <integer>)");
-            return {field, problem};
-        }
+    return XmlPlistScan(data).run();
+}
+
+ArchiveProblem checkPropertyList(std::string_view data) {
+    if (ArchiveProblem problem = checkBinaryPlist(data)) {
+        return problem;
     }
-    return {};
+    return checkXmlPlist(data);
 }
 
 } // namespace lumivo

@@ -1,5 +1,7 @@
-// Checks a settings file's data must pass before the property-list library
-// parses it, for what the library itself does not refuse.
+// Checks that property-list data from outside the program must pass before
+// the property-list library (libplist) parses it, for what the library itself
+// does not refuse: the settings file and the extension's adjustment data both
+// go through them.
 #pragma once
 
 #include <string>
@@ -22,11 +24,21 @@ struct ArchiveProblem {
 // Data that is not a binary property list passes.
 ArchiveProblem checkBinaryPlist(std::string_view data);
 
-// XML property lists: the library reads a malformed number (<real>abc</real>,
-// an empty <real/>, <integer>1.5</integer>, an integer past 64 bits) as 0.
-// Refuses every <real> and <integer> element that is not a well-formed number
-// of its kind, naming the setting it belongs to.
-ArchiveProblem checkXmlNumbers(std::string_view data);
+// XML property lists, scanned once without recursion before the library sees
+// them: the library's XML reader builds the tree, which its other calls then
+// walk recursively, and it reads a malformed number (<real>abc</real>, an
+// empty <real/>, <integer>12abc</integer>, <integer>010</integer> as octal)
+// as whatever prefix it can, often 0. Refuses XML nested deeper than
+// kMaxArchiveDepth levels (the <plist> wrapper aside) or with more than
+// kMaxArchiveValues elements, markup the scan cannot follow, and every <real>
+// and <integer> element whose text is not a plain, well-formed number of its
+// kind (whitespace inside the tag changes nothing), naming the setting it
+// belongs to. Data that starts like a binary property list passes.
+ArchiveProblem checkXmlPlist(std::string_view data);
+
+// Both of the above: what any property list from outside must pass before
+// plist_from_memory, plist_from_bin or plist_from_xml sees it.
+ArchiveProblem checkPropertyList(std::string_view data);
 
 inline constexpr int kMaxArchiveDepth = 32;
 inline constexpr long kMaxArchiveValues = 100'000;

@@ -1,5 +1,7 @@
 #include "photos_extension/AdjustmentArchive.h"
 
+#include "model/SettingArchiveChecks.h"
+
 #include <cstdlib>
 #include <memory>
 #include <plist/plist.h>
@@ -22,10 +24,12 @@ std::string toBinary(plist_t root) {
     return out;
 }
 
-// Parses a binary property list only: the archive and the record are always binary.
+// Parses a binary property list only: the archive and the record are always
+// binary. The data first passes the same limits as a settings file (depth,
+// values after sharing), which keep the library's recursive expansion bounded.
 PlistPtr fromBinary(std::string_view bytes) {
     if (bytes.size() < 8 || bytes.size() > kMaxAdjustmentBytes ||
-        bytes.substr(0, 6) != std::string_view("bplist")) {
+        bytes.substr(0, 6) != std::string_view("bplist") || checkBinaryPlist(bytes)) {
         return nullptr;
     }
     plist_t root = nullptr;

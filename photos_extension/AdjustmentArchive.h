@@ -13,7 +13,9 @@
 // "data" (data).
 //
 // Decoding never trusts its input: anything that is not exactly this shape
-// gives nothing.
+// gives nothing, and so does data beyond the limits every property list from
+// outside must keep (model/SettingArchiveChecks.h: nesting depth, values after
+// sharing), checked before the property-list library expands it.
 #pragma once
 
 #include "photos_extension/ContentEditing.h"

@@ -181,6 +181,21 @@ TEST(SettingArchive, MalformedNumbersAreRefusedNotReadAsZero) {
         "<dict><key>integer</key><integer>9223372036854775808</integer></dict>",
         "<dict><key>int</key><integer>0x10</integer></dict>",
         "<dict><key>int</key><integer>--1</integer></dict>",
+        // Whitespace or attributes inside the tag must not hide the element.
+        "<dict><key>float</key><real\t>abc</real></dict>",
+        "<dict><key>float</key><real\n>abc</real></dict>",
+        "<dict><key>int</key><integer\n>12abc</integer></dict>",
+        "<dict><key>int</key><integer\r\n>12abc</integer\n></dict>",
+        "<dict><key>float</key><real note=\"a > b\">abc</real></dict>",
+        "<dict><key>float</key><real\t/></dict>",
+        // The library reads a leading 0 as octal (010 is 8) and 0x as hexadecimal.
+        "<dict><key>int</key><integer>010</integer></dict>",
+        "<dict><key>int</key><integer>-0x1F</integer></dict>",
+        "<dict><key>float</key><real>+-2</real></dict>",
+        // Text the library would piece together around comments and CDATA.
+        "<dict><key>float</key><real>1<!-- x -->2</real></dict>",
+        "<dict><key>float</key><real><![CDATA[abc]]></real></dict>",
+        "<dict><key>int</key><integer><![CDATA[12]]>abc</integer></dict>",
     };
     for (const char* value : refused) {
         SCOPED_TRACE(value);
@@ -203,6 +218,9 @@ TEST(SettingArchive, MalformedNumbersAreRefusedNotReadAsZero) {
         {"<dict><key>int</key><integer>-5</integer></dict>", -5.0f},
         {"<dict><key>integer</key><integer>9223372036854775807</integer></dict>",
          9223372036854775807.0f},
+        {"<dict><key>float</key><real\t>\n 7.25\t</real\n></dict>", 7.25f},
+        {"<dict><key>int</key><integer version=\"1\">0</integer></dict>", 0.0f},
+        {"<dict><key>int</key><integer>-0</integer></dict>", 0.0f},
     };
     for (const Good& g : accepted) {
         SCOPED_TRACE(g.value);
@@ -326,6 +344,70 @@ TEST(SettingArchive, DeepOrSelfMultiplyingBinaryFilesAreRefused) {
     const std::vector<std::string> good = {container(0xD, {1, 2}), key, container(0xD, {3, 4}),
                                            "\x53int", "\x10\x2A"};
     EXPECT_EQ(decodeSettingObject(binaryPlist(good), "good.plist")
+                  .field(SettingField::saturateAmmount)
+                  ->floatValue(),
+              42.0f);
+}
+
+// XML nested `levels` arrays deep under a key the reader ignores, beside a good value.
+std::string xmlNestedUnderIgnoredKey(int levels) {
+    std::string nesting;
+    nesting.reserve(static_cast<std::size_t>(levels) * 15);
+    for (int i = 0; i < levels; ++i) {
+        nesting += "<array>";
+    }
+    for (int i = 0; i < levels; ++i) {
+        nesting += "</array>";
+    }
+    return plistWithBody("<key>ignoredNesting</key>" + nesting +
+                         "<key>saturateAmmount</key><dict><key>int</key><integer>42</integer>"
+                         "</dict>");
+}
+
+// XML whose parsing would overflow the stack or take the library's time and
+// memory is refused by a pre-scan before the library sees it.
+TEST(SettingArchive, DeepOrHugeXmlFilesAreRefusedBeforeParsing) {
+    std::string manyValues;
+    for (long i = 0; i <= kMaxArchiveValues; ++i) {
+        manyValues += "<true/>";
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"200,000 nested arrays", xmlNestedUnderIgnoredKey(200'000)},
+        {"one level too deep", xmlNestedUnderIgnoredKey(kMaxArchiveDepth)},
+        // Tags spelt with whitespace and attributes are tags all the same.
+        {"padded tags", plistWithBody("<key>x</key>" +
+                                      [] {
+                                          std::string s;
+                                          for (int i = 0; i < 1000; ++i) {
+                                              s += "<array\n a=\"<dict>\">";
+                                          }
+                                          for (int i = 0; i < 1000; ++i) {
+                                              s += "</array >";
+                                          }
+                                          return s;
+                                      }())},
+        {"too many values", plistWithBody("<key>ignored</key><array>" + manyValues + "</array>")},
+    };
+    for (const auto& [name, data] : cases) {
+        SCOPED_TRACE(name);
+        try {
+            decodeSettingObject(data, "deep.plist");
+            ADD_FAILURE() << "accepted";
+        } catch (const SettingsFileError& e) {
+            EXPECT_EQ(e.source(), "deep.plist");
+            EXPECT_NE(std::string(e.what()).find("deep.plist"), std::string::npos);
+        }
+    }
+    // Comments, CDATA and processing instructions hide no tags from the count,
+    // and do not count as tags themselves.
+    const std::string quiet = "<!-- <array><array> --><?pi <array>?>";
+    const SettingObject record = decodeSettingObject(
+        plistWithBody(quiet + "<key>saturateAmmount</key><dict><key>int</key><integer>42"
+                              "</integer></dict><key>s</key><string><![CDATA[<array>]]></string>"),
+        "quiet.plist");
+    EXPECT_EQ(record.field(SettingField::saturateAmmount)->floatValue(), 42.0f);
+    // Nesting within the limit is read: the root dictionary and 31 arrays.
+    EXPECT_EQ(decodeSettingObject(xmlNestedUnderIgnoredKey(kMaxArchiveDepth - 1), "good.plist")
                   .field(SettingField::saturateAmmount)
                   ->floatValue(),
               42.0f);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <plist/plist.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumivo::extension {
@@ -140,6 +141,63 @@ TEST(AdjustmentArchive, ForeignOrDamagedDataGivesNothing) {
     plist_dict_set_item(record, "data", plist_new_string("nope"));
     const std::vector<std::uint8_t> wrong = binary(record);
     EXPECT_FALSE(decodeAdjustmentRecord(std::string(wrong.begin(), wrong.end())));
+}
+
+// A binary property list of the given objects (already encoded, object 0 the
+// root), with 4-byte offsets and references.
+std::string binaryPlist(const std::vector<std::string>& objects) {
+    const auto bigEndian = [](std::uint64_t value, int width) {
+        std::string bytes;
+        for (int i = width - 1; i >= 0; --i) {
+            bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    };
+    std::string data = "bplist00";
+    std::string table;
+    for (const std::string& object : objects) {
+        table += bigEndian(data.size(), 4);
+        data += object;
+    }
+    const std::uint64_t tableStart = data.size();
+    return data + table + std::string(6, '\0') + "\x04\x04" + bigEndian(objects.size(), 8) +
+           bigEndian(0, 8) + bigEndian(tableStart, 8);
+}
+
+// An array (marker 0xA_) of up to 14 references.
+std::string array(const std::vector<std::uint32_t>& refs) {
+    std::string bytes(1, static_cast<char>(0xA0 | refs.size()));
+    for (std::uint32_t ref : refs) {
+        for (int i = 3; i >= 0; --i) {
+            bytes += static_cast<char>((ref >> (8 * i)) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
+// Data whose expansion by the property-list library would overflow the stack
+// or fill the memory gives nothing, at once.
+TEST(AdjustmentArchive, DeepOrSelfMultiplyingDataGivesNothing) {
+    std::vector<std::string> deep;
+    for (std::uint32_t i = 0; i < 100'000; ++i) {
+        deep.push_back(i + 1 < 100'000 ? array({i + 1}) : array({}));
+    }
+    // Forty levels of arrays, each holding the next one twice: 2^40 values from
+    // a few hundred bytes.
+    std::vector<std::string> doubling;
+    for (std::uint32_t i = 0; i < 40; ++i) {
+        doubling.push_back(i + 1 < 40 ? array({i + 1, i + 1}) : array({}));
+    }
+    const std::pair<const char*, std::string> cases[] = {
+        {"deep", binaryPlist(deep)},
+        {"doubling", binaryPlist(doubling)},
+        {"holds itself", binaryPlist({array({0})})},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(unarchivedRootString({bytes.begin(), bytes.end()}));
+        EXPECT_FALSE(decodeAdjustmentRecord(bytes));
+    }
 }
 
 } // namespace
