@@ -3,6 +3,7 @@
 #include "imagefiles/ExivSupport.h"
 #include "imagefiles/JpegExtendedXmp.h"
 #include "imagefiles/PhotoInput.h"
+#include "imagefiles/XmpLimits.h"
 
 #include <cmath>
 #include <utility>
@@ -212,8 +213,9 @@ ImageMetadataRef readImageMetadata(const std::string& path) {
 namespace {
 
 // The Exif, IPTC and XMP blocks the reader found, decoded by exiv2. A block
-// exiv2 cannot decode is left out; the others stay.
-void decodeBlocks(const codecs::DecodedPhoto& header, ExivBlocks& blocks) {
+// exiv2 cannot decode is left out; the others stay. An XMP packet beyond the
+// limits is not decoded: `problem` says why.
+void decodeBlocks(const codecs::DecodedPhoto& header, ExivBlocks& blocks, std::string& problem) {
     if (!header.exif.empty()) {
         try {
             Exiv2::ExifParser::decode(blocks.exif, header.exif.data(),
@@ -233,6 +235,12 @@ void decodeBlocks(const codecs::DecodedPhoto& header, ExivBlocks& blocks) {
         }
     }
     if (!header.xmp.empty()) {
+        // Checked before the XMP parser sees it: a hostile packet could
+        // exhaust its stack or take minutes. The photo still opens without it.
+        problem = xmpPacketProblem(header.xmp);
+        if (!problem.empty()) {
+            return;
+        }
         try {
             if (Exiv2::XmpParser::decode(blocks.xmp, header.xmp) != 0) {
                 blocks.xmp.clear();
@@ -307,7 +315,7 @@ ImageMetadataRef readImageMetadata(const std::string& path, const OpenedPhoto& o
             blocks = ExivBlocks();
         }
     } else {
-        decodeBlocks(header, blocks);
+        decodeBlocks(header, blocks, metadata->problem_);
         if (opened.reader && opened.reader->format == "jpeg") {
             mergeExtendedXmp(path, blocks.xmp);
         }

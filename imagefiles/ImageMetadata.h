@@ -68,12 +68,17 @@ public:
     // The exiv2 blocks for the writer; never null.
     const ExivBlocks& blocks() const { return *blocks_; }
 
+    // Why part of the file's metadata was left out (XMP beyond the limits a
+    // packet must keep); empty when everything was read.
+    const std::string& problem() const { return problem_; }
+
 private:
     friend std::shared_ptr<const ImageMetadata> readImageMetadata(const std::string& path,
                                                                   const OpenedPhoto& opened);
 
     std::map<std::string, MetadataValue> entries_;
     std::unique_ptr<ExivBlocks> blocks_;
+    std::string problem_;
 };
 
 using ImageMetadataRef = std::shared_ptr<const ImageMetadata>;

@@ -250,6 +250,10 @@ WriteResult encode(const Picture& bitmap, std::vector<unsigned char>& file, Imag
     request.quality = std::clamp(static_cast<int>(std::lround(quality * 100.0f)), 1, 100);
 
     codecs::Bytes icc = profileForPixels(metadata, result.note);
+    if (metadata && entry.carriesMetadata && !metadata->problem().empty()) {
+        result.note += (result.note.empty() ? "" : "; ") +
+                       ("the photo's XMP was left out (" + metadata->problem() + ")");
+    }
     if (entry.carriesProfile) {
         request.icc = std::move(icc);
     } else if (!icc.empty() && !sameColours(icc, srgbProfile())) {

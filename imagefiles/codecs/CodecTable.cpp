@@ -64,9 +64,9 @@ std::string encodeAs(ImageFileFormat format, const EncodeRequest& request, Bytes
     case ImageFileFormat::WEBP:
         return encodeWebp(request, file);
     case ImageFileFormat::HEIC:
-        return encodeHeic(request, file);
+        return encodeHeif(request, file, HeifCompression::Hevc);
     case ImageFileFormat::AVIF:
-        return encodeAvif(request, file);
+        return encodeHeif(request, file, HeifCompression::Av1);
     case ImageFileFormat::JXL:
         return encodeJxl(request, file);
     }
