@@ -65,6 +65,7 @@ struct Layout {
     std::uint32_t paletteSize = 0;
     Field red, green, blue, alpha;
     double dpiX = 0.0, dpiY = 0.0;
+    Bytes icc;
 };
 
 std::string readLayout(ByteView file, Layout& layout) {
@@ -110,6 +111,16 @@ std::string readLayout(ByteView file, Layout& layout) {
     layout.width = int(width);
     layout.height = int(height);
     layout.paletteAt = kFileHeaderBytes + headerBytes;
+    // A version 5 header may embed a colour profile, at an offset from the header's start.
+    constexpr std::uint32_t kEmbedded = 0x4D424544; // 'MBED'
+    if (headerBytes >= 124 && le(file, kFileHeaderBytes + 56, 4) == kEmbedded) {
+        const std::uint64_t at = kFileHeaderBytes + std::uint64_t(le(file, kFileHeaderBytes + 112, 4));
+        const std::uint64_t length = le(file, kFileHeaderBytes + 116, 4);
+        if (length > 0 && at + length <= file.size()) {
+            layout.icc.assign(file.begin() + std::ptrdiff_t(at),
+                              file.begin() + std::ptrdiff_t(at + length));
+        }
+    }
 
     switch (layout.compression) {
     case 0: // BI_RGB
@@ -174,8 +185,15 @@ std::string readLayout(ByteView file, Layout& layout) {
 } // namespace
 
 bool isBmp(ByteView head) {
-    return head.size() >= 18 && head[0] == 'B' && head[1] == 'M' &&
-           (le(head, 14, 4) == 12 || le(head, 14, 4) >= 40);
+    if (head.size() < 2 || head[0] != 'B' || head[1] != 'M') {
+        return false;
+    }
+    if (head.size() < 18) {
+        return true; // too short to tell: the reader refuses it as damaged
+    }
+    // The info headers of Windows and OS/2 bitmaps.
+    const std::uint32_t size = le(head, 14, 4);
+    return size == 12 || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
 DecodedPhoto decodeBmp(ByteView file, bool withPixels) {
@@ -190,6 +208,7 @@ DecodedPhoto decodeBmp(ByteView file, bool withPixels) {
     photo.dpiX = layout.dpiX;
     photo.dpiY = layout.dpiY;
     photo.hasAlpha = layout.alpha.bits > 0;
+    photo.icc = layout.icc;
     photo.error = implausibleSizeProblem(layout.width, layout.height,
                                          static_cast<long long>(file.size()));
     if (!photo.ok() || !withPixels) {
@@ -202,15 +221,20 @@ DecodedPhoto decodeBmp(ByteView file, bool withPixels) {
         return photo;
     }
     std::array<cv::Vec3b, 256> palette{};
+    bool greyPalette = layout.bits <= 8;
     for (std::uint32_t i = 0; i < layout.paletteSize; ++i) {
         const std::size_t at = layout.paletteAt + i * std::size_t(layout.paletteEntryBytes);
         if (at + 3 > layout.pixelsAt || at + 3 > file.size()) {
             break;
         }
         palette[i] = cv::Vec3b(file[at + 2], file[at + 1], file[at]);
+        greyPalette &= palette[i][0] == palette[i][1] && palette[i][1] == palette[i][2];
+    }
+    if (greyPalette) {
+        photo.colourModel = "Gray";
     }
     try {
-        const int channels = photo.hasAlpha ? 4 : 3;
+        const int channels = greyPalette ? 1 : photo.hasAlpha ? 4 : 3;
         photo.pixels.create(layout.height, layout.width, CV_8UC(channels));
         bool anyAlpha = false;
         for (int y = 0; y < layout.height; ++y) {
@@ -227,8 +251,10 @@ DecodedPhoto decodeBmp(ByteView file, bool withPixels) {
                                       ((1 << layout.bits) - 1);
                     const cv::Vec3b& colour = palette[std::size_t(index)];
                     out[0] = colour[0];
-                    out[1] = colour[1];
-                    out[2] = colour[2];
+                    if (channels >= 3) {
+                        out[1] = colour[1];
+                        out[2] = colour[2];
+                    }
                     break;
                 }
                 case 24:
@@ -267,37 +293,55 @@ DecodedPhoto decodeBmp(ByteView file, bool withPixels) {
 
 std::string encodeBmp(const EncodeRequest& request, Bytes& file) {
     const cv::Mat& pixels = request.pixels;
-    if (pixels.empty() || pixels.type() != CV_8UC3) {
-        return "BMP is written from 8-bit RGB pixels only";
+    if (pixels.empty()) {
+        return "there are no pixels to write";
     }
-    const std::size_t rowBytes = (std::size_t(pixels.cols) * 3 + 3) / 4 * 4;
+    if (pixels.depth() != CV_8U) {
+        return "BMP holds 8-bit samples only";
+    }
+    if (pixels.channels() != 1 && pixels.channels() != 3) {
+        return "BMP is written without alpha: grey or RGB pixels only";
+    }
+    // Grey as 8 bits through a grey palette, colour as 24 bits.
+    const bool grey = pixels.channels() == 1;
+    const std::size_t rowBytes = (std::size_t(pixels.cols) * (grey ? 1 : 3) + 3) / 4 * 4;
     const std::size_t imageBytes = rowBytes * std::size_t(pixels.rows);
-    constexpr std::size_t kHeaders = kFileHeaderBytes + 40;
-    if (imageBytes + kHeaders > std::numeric_limits<std::uint32_t>::max()) {
+    const std::size_t headers = kFileHeaderBytes + 40 + (grey ? 256 * 4 : 0);
+    if (imageBytes + headers > std::numeric_limits<std::uint32_t>::max()) {
         return "the picture is too large for a BMP file (4 GB at most)";
     }
     try {
-        file.assign(kHeaders + imageBytes, 0);
+        file.assign(headers + imageBytes, 0);
     } catch (const std::bad_alloc&) {
         return "not enough memory for the BMP file";
     }
     file[0] = 'B';
     file[1] = 'M';
     putLe(file, 2, std::uint32_t(file.size()), 4);
-    putLe(file, 10, std::uint32_t(kHeaders), 4);
+    putLe(file, 10, std::uint32_t(headers), 4);
     putLe(file, 14, 40, 4);
     putLe(file, 18, std::uint32_t(pixels.cols), 4);
     putLe(file, 22, std::uint32_t(pixels.rows), 4); // bottom-up
     putLe(file, 26, 1, 2);
-    putLe(file, 28, 24, 2);
+    putLe(file, 28, grey ? 8 : 24, 2);
     putLe(file, 34, std::uint32_t(imageBytes), 4);
     if (request.dpiX > 0.0 && request.dpiY > 0.0) {
         putLe(file, 38, std::uint32_t(std::lround(request.dpiX / kInchesPerMetre)), 4);
         putLe(file, 42, std::uint32_t(std::lround(request.dpiY / kInchesPerMetre)), 4);
     }
+    if (grey) {
+        putLe(file, 46, 256, 4);
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            putLe(file, kFileHeaderBytes + 40 + 4 * i, i * 0x010101u, 4);
+        }
+    }
     for (int y = 0; y < pixels.rows; ++y) {
         const std::uint8_t* in = pixels.ptr(y);
-        std::uint8_t* out = file.data() + kHeaders + rowBytes * std::size_t(pixels.rows - 1 - y);
+        std::uint8_t* out = file.data() + headers + rowBytes * std::size_t(pixels.rows - 1 - y);
+        if (grey) {
+            std::memcpy(out, in, std::size_t(pixels.cols));
+            continue;
+        }
         for (int x = 0; x < pixels.cols; ++x) {
             out[3 * x] = in[3 * x + 2];
             out[3 * x + 1] = in[3 * x + 1];
