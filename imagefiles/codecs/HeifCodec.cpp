@@ -383,9 +383,7 @@ heif_color_profile_nclx* srgbNclx(heif_color_profile_nclx& nclx, bool rgbMatrix)
     return &nclx;
 }
 
-// Speed settings for two cores. At their defaults (x265 "slow", aom speed 6)
-// a 24-megapixel picture took minutes; x265 "fast" and aom speed 8 take
-// seconds with files a few per cent larger at the same quality.
+// Speed settings for two cores (x265 "slow" and aom speed 6 by default).
 void setSpeed(heif_encoder* encoder, HeifCompression compression) {
     if (compression == HeifCompression::Hevc) {
         heif_encoder_set_parameter_string(encoder, "preset", "fast");
