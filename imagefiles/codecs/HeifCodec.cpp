@@ -383,7 +383,11 @@ heif_color_profile_nclx* srgbNclx(heif_color_profile_nclx& nclx, bool rgbMatrix)
     return &nclx;
 }
 
-// Speed settings for two cores (x265 "slow" and aom speed 6 by default).
+// Speed settings for two cores. Measured once with heif-enc -q 90 on a
+// 6000 x 4000 photo-like picture on two cores shared with other work: x265's
+// default preset "slow" took 337 s, "fast" 45 s, with files within 0.2 % of
+// each other ("veryfast" wrote the same file as "fast"); aom's default speed
+// 6 took 23 s, speed 8 12 s, with a file 1 % smaller.
 void setSpeed(heif_encoder* encoder, HeifCompression compression) {
     if (compression == HeifCompression::Hevc) {
         heif_encoder_set_parameter_string(encoder, "preset", "fast");
@@ -513,6 +517,12 @@ DecodedPhoto decodeHeif(ByteView file, bool withPixels) {
         DecodedPhoto photo;
         photo.error = "not enough memory for this picture";
         return photo;
+    } catch (const cv::Exception& error) {
+        DecodedPhoto photo;
+        photo.error = error.code == cv::Error::StsNoMem
+                          ? "not enough memory for this picture"
+                          : "damaged image data (" + firstLine(error.err.c_str()) + ")";
+        return photo;
     } catch (const std::exception& error) {
         DecodedPhoto photo;
         photo.error = "damaged image data (" + firstLine(error.what()) + ")";
@@ -529,6 +539,10 @@ std::string encodeHeif(const EncodeRequest& request, Bytes& file, HeifCompressio
         return encode(request, file, compression);
     } catch (const std::bad_alloc&) {
         return "not enough memory for this picture";
+    } catch (const cv::Exception& error) {
+        return error.code == cv::Error::StsNoMem
+                   ? "not enough memory for this picture"
+                   : "cannot write the HEIF file (" + firstLine(error.err.c_str()) + ")";
     } catch (const std::exception& error) {
         return "cannot write the HEIF file (" + firstLine(error.what()) + ")";
     } catch (...) {

@@ -305,8 +305,10 @@ std::string encoderFailed(JxlEncoder* encoder) {
     }
 }
 
-// Encoder effort (libjxl's default is 7); see the timing note in the
-// report of the benchmark run for the choice.
+// Encoder effort. Measured once with cjxl -q 90 on a 6000 x 4000 photo-like
+// picture on two (shared) cores: effort 7, libjxl's default, 31 s; effort 5,
+// 24 s, with a file no larger; effort 3, 23 s. Effort 5 keeps the better
+// coding tools at most of effort 3's speed.
 constexpr int kEffort = 5;
 
 std::string encode(const EncodeRequest& request, Bytes& file) {
@@ -436,6 +438,10 @@ DecodedPhoto decodeJxl(ByteView file, bool withPixels) {
         return photo;
     } catch (const std::bad_alloc&) {
         failed.error = kOutOfMemory;
+    } catch (const cv::Exception& error) {
+        failed.error = error.code == cv::Error::StsNoMem
+                           ? kOutOfMemory
+                           : "damaged image data (" + firstLine(error.err) + ")";
     } catch (const std::exception& error) {
         failed.error = "damaged image data (" + firstLine(error.what()) + ")";
     } catch (...) {
@@ -450,6 +456,10 @@ std::string encodeJxl(const EncodeRequest& request, Bytes& file) {
         return encode(request, file);
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;
+    } catch (const cv::Exception& error) {
+        return error.code == cv::Error::StsNoMem
+                   ? kOutOfMemory
+                   : "cannot write the JPEG XL file (" + firstLine(error.err) + ")";
     } catch (const std::exception& error) {
         return "cannot write the JPEG XL file (" + firstLine(error.what()) + ")";
     } catch (...) {

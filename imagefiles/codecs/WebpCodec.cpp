@@ -272,6 +272,10 @@ DecodedPhoto decodeWebp(ByteView file, bool withPixels) {
         return decode(file, withPixels);
     } catch (const std::bad_alloc&) {
         failed.error = kOutOfMemory;
+    } catch (const cv::Exception& error) {
+        failed.error = error.code == cv::Error::StsNoMem
+                           ? kOutOfMemory
+                           : "damaged image data (" + firstLine(error.err) + ")";
     } catch (const std::exception& error) {
         failed.error = "damaged image data (" + firstLine(error.what()) + ")";
     } catch (...) {
@@ -285,6 +289,10 @@ std::string encodeWebp(const EncodeRequest& request, Bytes& file) {
         return encode(request, file);
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;
+    } catch (const cv::Exception& error) {
+        return error.code == cv::Error::StsNoMem
+                   ? kOutOfMemory
+                   : "cannot write the WebP file (" + firstLine(error.err) + ")";
     } catch (const std::exception& error) {
         return "cannot write the WebP file (" + firstLine(error.what()) + ")";
     } catch (...) {
