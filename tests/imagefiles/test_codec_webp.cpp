@@ -186,6 +186,27 @@ TEST(WebpDecode, DamagedFilesAreRefusedWithoutPixels) {
     }
 }
 
+// A small lossless file whose header is made to claim 16383 x 16383 pixels:
+// refused from the header, before any pixel memory is taken.
+TEST(WebpDecode, ImplausibleSizeIsRefusedFromTheHeader) {
+    Bytes file = encoded(fixtures::rgbOf(fixtures::quadrantPattern(8, 8)), 100);
+    ASSERT_EQ(std::string(file.begin() + 12, file.begin() + 16), "VP8L");
+    ASSERT_EQ(file[20], 0x2f);
+    const std::uint32_t sides = (16383u - 1) | ((16383u - 1) << 14);
+    for (int i = 0; i < 4; ++i) {
+        // Keep the alpha and version bits above the two 14-bit sides.
+        const std::uint32_t mask = i == 3 ? 0x0fu : 0xffu;
+        file[21 + i] =
+            static_cast<std::uint8_t>((file[21 + i] & ~mask) | ((sides >> (8 * i)) & mask));
+    }
+    for (const bool withPixels : {false, true}) {
+        const DecodedPhoto photo = decodeWebp(file, withPixels);
+        EXPECT_EQ(photo.error, "damaged image data (" + std::to_string(file.size()) +
+                                   " bytes cannot hold 16383 x 16383 pixels)");
+        EXPECT_TRUE(photo.pixels.empty());
+    }
+}
+
 TEST(WebpEncode, RefusesWhatWebpCannotHold) {
     struct Case {
         const char* what;
