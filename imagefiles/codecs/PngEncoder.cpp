@@ -7,12 +7,19 @@
 #include <cstring>
 #include <new>
 #include <png.h>
+#include <zlib.h>
 
 namespace lumivo::codecs {
 
 namespace {
 
 constexpr int kCompressionLevel = 6;
+// Run-length matching only: on photos, after libpng's adaptive row filters,
+// deflate's long-distance search finds almost nothing. Measured on a 24 MP
+// photo on a busy two-core machine: the default strategy took 33 to 38 s for
+// 31.6 MB, Z_RLE 3 to 5 s for 30.5 MB (OpenCV's default, level 1 with only
+// the Sub filter, 1.3 to 3 s for 31.8 MB).
+constexpr int kCompressionStrategy = Z_RLE;
 
 // Plain C state shared with libpng's callbacks.
 struct WriteState {
@@ -114,6 +121,7 @@ bool compress(Writer& writer, const Picture& picture) {
     }
     png_set_write_fn(writer.png, &writer.state, writeBytes, flush);
     png_set_compression_level(writer.png, kCompressionLevel);
+    png_set_compression_strategy(writer.png, kCompressionStrategy);
     png_set_IHDR(writer.png, writer.info, picture.width, picture.height, picture.bitDepth,
                  picture.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
