@@ -2,7 +2,6 @@
 // the save-changes sheet; the custom window buttons.
 #include "editor/EditorText.h"
 #include "editor/MainScreenViewController.h"
-#include "widgets/ScreenProfile.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/PhotoLoad.h"
@@ -13,6 +12,7 @@
 #include "ui_LoadProgressSheet.h"
 #include "ui_MainScreenViewController.h"
 #include "ui_SaveChangesSheet.h"
+#include "widgets/ScreenProfile.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

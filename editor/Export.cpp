@@ -4,9 +4,9 @@
 #include "editor/ExportFormats.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PictureImage.h"
-#include "imagefiles/PhotoFormats.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
+#include "imagefiles/PhotoFormats.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "platform/TempDirectory.h"
 #include "platform/qt/BundleResources.h"
@@ -166,11 +166,10 @@ void MainScreenViewController::saveEnhancedImageInDirectoryPath(const QString& p
         qWarning("An error occured: %s", result.error.c_str());
         // A name whose extension is no format Lumivo saves is the user's to mend: say so.
         const bool unknownType = !saveFormatNamed(type);
-        showAlertWithTitle(
-            QStringLiteral("\n %1").arg(localized("ERROR_CANT_SAVE_IMAGE")),
-            QStringLiteral("\n %1").arg(unknownType
-                                             ? QString::fromStdString(result.error)
-                                             : localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
+        showAlertWithTitle(QStringLiteral("\n %1").arg(localized("ERROR_CANT_SAVE_IMAGE")),
+                           QStringLiteral("\n %1").arg(
+                               unknownType ? QString::fromStdString(result.error)
+                                           : localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
     }
     emit saveFinished(result.ok);
     if (isExportingWithAddingNewImage_) {

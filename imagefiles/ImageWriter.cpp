@@ -361,8 +361,10 @@ WriteResult saveEnhancedImage(const PictureRef& upright, const std::string& path
     // no writer has is refused rather than written as something else.
     const SaveFormat* named = saveFormatNamed(type);
     if (!named) {
-        return {false, "\"" + std::string(type) + "\" is not a format Lumivo saves (use " +
-                           saveFormatExtensionList() + ")"};
+        std::string problem = "\"";
+        problem.append(type).append("\" is not a format Lumivo saves (use ");
+        problem.append(saveFormatExtensionList()).append(")");
+        return {false, problem};
     }
     const ImageFileFormat format = named->format;
     const ImageMetadata* metadata = source.metaInfoDict.get();

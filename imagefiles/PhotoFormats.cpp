@@ -73,10 +73,22 @@ const std::vector<std::string>& readableImageExtensions() {
 std::string unsupportedFormatForExtension(const std::string& extension) {
     // Film, scientific, texture and editor formats people may try to open.
     static const std::array<std::pair<std::string_view, std::string_view>, 17> others = {{
-        {"exr", "openexr"},  {"hdr", "hdr"},    {"sgi", "sgi"}, {"rgb", "sgi"},
-        {"dpx", "dpx"},      {"cin", "cineon"}, {"fits", "fits"}, {"fit", "fits"},
-        {"psd", "psd"},      {"tga", "targa"},  {"ico", "ico"}, {"dds", "dds"},
-        {"jp2", "openjpeg"}, {"j2k", "openjpeg"}, {"ppm", "pnm"}, {"pgm", "pnm"},
+        {"exr", "openexr"},
+        {"hdr", "hdr"},
+        {"sgi", "sgi"},
+        {"rgb", "sgi"},
+        {"dpx", "dpx"},
+        {"cin", "cineon"},
+        {"fits", "fits"},
+        {"fit", "fits"},
+        {"psd", "psd"},
+        {"tga", "targa"},
+        {"ico", "ico"},
+        {"dds", "dds"},
+        {"jp2", "openjpeg"},
+        {"j2k", "openjpeg"},
+        {"ppm", "pnm"},
+        {"pgm", "pnm"},
         {"pbm", "pnm"},
     }};
     const std::string wanted = lowercaseAscii(extension);

@@ -22,7 +22,7 @@ inline constexpr long long kMaxDecodedPixels = 300'000'000;
 // A format Lumivo reads: its name and the lower-case file extensions that
 // name it. The readers themselves are in codecs/ (one per format).
 struct PhotoFormat {
-    std::string_view name;                     // "jpeg"
+    std::string_view name;                       // "jpeg"
     std::array<std::string_view, 12> extensions; // "jpg", "jpeg", ...; unused places ""
 };
 
@@ -91,8 +91,7 @@ inline constexpr std::array<SaveFormat, 9> kSaveFormats = {{
     {ImageFileFormat::BMP, "bmp", "bmp", "", "BMP (*.bmp)", 2, false, false, false, 8, false},
     {ImageFileFormat::GIF, "gif", "gif", "", "GIF (*.gif)", 3, false, true, false, 8, false},
     {ImageFileFormat::WEBP, "webp", "webp", "", "WebP (*.webp)", 5, true, true, true, 8, true},
-    {ImageFileFormat::HEIC, "heic", "heic", "heif", "HEIC (*.heic)", 6, true, true, true, 16,
-     true},
+    {ImageFileFormat::HEIC, "heic", "heic", "heif", "HEIC (*.heic)", 6, true, true, true, 16, true},
     {ImageFileFormat::AVIF, "avif", "avif", "", "AVIF (*.avif)", 7, true, true, true, 16, true},
     {ImageFileFormat::JXL, "jxl", "jxl", "", "JPEG XL (*.jxl)", 8, true, true, true, 16, true},
 }};

@@ -1,9 +1,11 @@
 #include "imagefiles/TemporaryImageFile.h"
 
 #include "engine/AtomicFile.h"
+#include "imagefiles/MappedFile.h"
+#include "imagefiles/codecs/CodecTable.h"
+#include "imagefiles/codecs/PngCodec.h"
 
 #include <filesystem>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <vector>
 
@@ -27,22 +29,16 @@ bool saveImageInSelectedFormat(int /*formatIndex*/, const std::string& filePath,
         return false;
     }
     const cv::Mat& rgba = image->pixels();
-    cv::Mat bgr;
+    codecs::EncodeRequest request;
+    request.quick = true;
     if (isOpaque(rgba)) {
-        cv::cvtColor(rgba, bgr, cv::COLOR_RGBA2BGR);
+        cv::cvtColor(rgba, request.pixels, cv::COLOR_RGBA2RGB);
     } else {
-        cv::cvtColor(rgba, bgr, cv::COLOR_mRGBA2RGBA);
-        cv::cvtColor(bgr, bgr, cv::COLOR_RGBA2BGRA);
+        cv::cvtColor(rgba, request.pixels, cv::COLOR_mRGBA2RGBA);
     }
-    // The file lives only until the engine has read it: stored rows cost the
-    // least time to write and to read back. Encoded in memory, then written
-    // through the checked atomic writer.
-    std::vector<unsigned char> file;
-    try {
-        if (!cv::imencode(".png", bgr, file, {cv::IMWRITE_PNG_COMPRESSION, 0})) {
-            return false;
-        }
-    } catch (const cv::Exception&) {
+    // Encoded in memory, then written through the checked atomic writer.
+    codecs::Bytes file;
+    if (!codecs::encodePng(request, file).empty()) {
         return false;
     }
     return writeFileAtomically(
@@ -51,31 +47,40 @@ bool saveImageInSelectedFormat(int /*formatIndex*/, const std::string& filePath,
 }
 
 PictureRef readTemporaryImageFile(const std::string& filePath) {
-    cv::Mat read;
-    try {
-        read = cv::imread(filePath, cv::IMREAD_UNCHANGED);
-    } catch (const cv::Exception&) {
+    const MappedFile file(filePath);
+    if (!file.error().empty()) {
         return nullptr;
     }
-    if (read.empty()) {
+    const codecs::Reader* reader = codecs::readerForContent(file.bytes());
+    if (!reader) {
         return nullptr;
     }
+    codecs::DecodedPhoto decoded = reader->decode(file.bytes(), true);
+    if (!decoded.ok() || decoded.pixels.empty()) {
+        return nullptr;
+    }
+    cv::Mat read = std::move(decoded.pixels);
     if (read.depth() != CV_8U) {
         // Deeper samples are scaled to 8 bits.
-        const double scale = read.depth() == CV_16U ? 1.0 / 257.0 : 1.0;
-        read.convertTo(read, CV_8U, scale);
+        read.convertTo(read, CV_8U, 1.0 / 257.0);
     }
     cv::Mat rgba;
     switch (read.channels()) {
     case 1:
         cv::cvtColor(read, rgba, cv::COLOR_GRAY2RGBA);
         break;
+    case 2: {
+        rgba.create(read.size(), CV_8UC4);
+        const int fromTo[] = {0, 0, 0, 1, 0, 2, 1, 3};
+        cv::mixChannels(&read, 1, &rgba, 1, fromTo, 4);
+        cv::cvtColor(rgba, rgba, cv::COLOR_RGBA2mRGBA);
+        break;
+    }
     case 3:
-        cv::cvtColor(read, rgba, cv::COLOR_BGR2RGBA);
+        cv::cvtColor(read, rgba, cv::COLOR_RGB2RGBA);
         break;
     case 4:
-        cv::cvtColor(read, rgba, cv::COLOR_BGRA2RGBA);
-        cv::cvtColor(rgba, rgba, cv::COLOR_RGBA2mRGBA);
+        cv::cvtColor(read, rgba, cv::COLOR_RGBA2mRGBA);
         break;
     default:
         return nullptr;

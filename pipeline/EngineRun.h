@@ -24,9 +24,9 @@ struct EngineSwitches {
 // contrast enhancement on its result. Returns the image itself when neither
 // step is on, and null (with `error` set when given) when there is no picture
 // or the engine gives none. The engine works on the colour (alpha taken out,
-// as it is reading a file); the result carries the picture's own alpha. The caller's reference to the image is let go as
-// soon as the engine has its own copy, so pass it with std::move when nothing
-// else needs it.
+// as it is reading a file); the result carries the picture's own alpha. The caller's reference to
+// the image is let go as soon as the engine has its own copy, so pass it with std::move when
+// nothing else needs it.
 PictureRef getHDROfImage(PictureRef image, const EngineSwitches& switches,
                          std::string* error = nullptr);
 

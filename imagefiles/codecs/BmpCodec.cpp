@@ -114,7 +114,8 @@ std::string readLayout(ByteView file, Layout& layout) {
     // A version 5 header may embed a colour profile, at an offset from the header's start.
     constexpr std::uint32_t kEmbedded = 0x4D424544; // 'MBED'
     if (headerBytes >= 124 && le(file, kFileHeaderBytes + 56, 4) == kEmbedded) {
-        const std::uint64_t at = kFileHeaderBytes + std::uint64_t(le(file, kFileHeaderBytes + 112, 4));
+        const std::uint64_t at =
+            kFileHeaderBytes + std::uint64_t(le(file, kFileHeaderBytes + 112, 4));
         const std::uint64_t length = le(file, kFileHeaderBytes + 116, 4);
         if (length > 0 && at + length <= file.size()) {
             layout.icc.assign(file.begin() + std::ptrdiff_t(at),
@@ -137,8 +138,8 @@ std::string readLayout(ByteView file, Layout& layout) {
     case 3: // BI_BITFIELDS
     case 6: // BI_ALPHABITFIELDS
         if (layout.bits != 16 && layout.bits != 32) {
-            return "damaged image data (bit fields on a bitmap of " +
-                   std::to_string(layout.bits) + " bits)";
+            return "damaged image data (bit fields on a bitmap of " + std::to_string(layout.bits) +
+                   " bits)";
         }
         {
             // The masks follow a 40-byte header, or are part of a larger one.
@@ -209,12 +210,13 @@ DecodedPhoto decodeBmp(ByteView file, bool withPixels) {
     photo.dpiY = layout.dpiY;
     photo.hasAlpha = layout.alpha.bits > 0;
     photo.icc = layout.icc;
-    photo.error = implausibleSizeProblem(layout.width, layout.height,
-                                         static_cast<long long>(file.size()));
+    photo.error =
+        implausibleSizeProblem(layout.width, layout.height, static_cast<long long>(file.size()));
     if (!photo.ok() || !withPixels) {
         return photo;
     }
-    const std::size_t rowBytes = ((std::size_t(layout.width) * std::size_t(layout.bits) + 31) / 32) * 4;
+    const std::size_t rowBytes =
+        ((std::size_t(layout.width) * std::size_t(layout.bits) + 31) / 32) * 4;
     if (layout.pixelsAt > file.size() ||
         rowBytes * std::size_t(layout.height) > file.size() - layout.pixelsAt) {
         photo.error = "damaged image data (the pixels are cut off)";
@@ -247,8 +249,8 @@ DecodedPhoto decodeBmp(ByteView file, bool withPixels) {
                 case 4:
                 case 8: {
                     const int bit = x * layout.bits;
-                    const int index = (in[bit / 8] >> (8 - layout.bits - bit % 8)) &
-                                      ((1 << layout.bits) - 1);
+                    const int index =
+                        (in[bit / 8] >> (8 - layout.bits - bit % 8)) & ((1 << layout.bits) - 1);
                     const cv::Vec3b& colour = palette[std::size_t(index)];
                     out[0] = colour[0];
                     if (channels >= 3) {

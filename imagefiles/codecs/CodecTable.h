@@ -11,8 +11,8 @@
 namespace lumivo::codecs {
 
 struct Reader {
-    std::string_view format;                        // a PhotoFormat's name
-    bool (*sniff)(ByteView head);                   // the format's signature
+    std::string_view format;      // a PhotoFormat's name
+    bool (*sniff)(ByteView head); // the format's signature
     DecodedPhoto (*decode)(ByteView file, bool withPixels);
 };
 

@@ -66,6 +66,9 @@ struct EncodeRequest {
     int quality = 90;  // 1..100 for lossy formats; 100 means lossless where the format has it
     double dpiX = 0.0; // written where the format has a header field for it; 0: none
     double dpiY = 0.0;
+    // Lossless formats: the fastest compression, for files that live only
+    // until the program reads them back.
+    bool quick = false;
 };
 
 // Every writer: encodes `request` into `file` (replacing its contents) and

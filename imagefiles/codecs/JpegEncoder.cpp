@@ -109,15 +109,11 @@ bool compress(Writer& writer, const Picture& picture, Bytes& file) {
     writer.info.in_color_space = JCS_EXT_RGB;
     jpeg_set_defaults(&writer.info);
     jpeg_set_quality(&writer.info, picture.quality, TRUE);
-    writer.info.optimize_coding = TRUE;
-    // Halving the chroma resolution (4:2:0) saves about a third of the file
-    // at no visible cost while quantisation already blurs detail; at quality
-    // 90 and above it would be the largest error left (colour fringes on
-    // red or blue edges and text), so the chroma keeps full resolution.
-    if (picture.quality >= 90) {
-        writer.info.comp_info[0].h_samp_factor = 1;
-        writer.info.comp_info[0].v_samp_factor = 1;
-    }
+    // libjpeg's defaults, as photo programs write JPEG: chroma at half
+    // resolution (4:2:0) and the standard Huffman tables. Optimised tables
+    // would save about 4 % of the file at five times the encoding time of a
+    // 24 MP photo (1.1 s against 0.2 s with cjpeg here).
+    writer.info.optimize_coding = FALSE;
     if (picture.dpiX > 0.0 || picture.dpiY > 0.0) {
         writer.info.density_unit = 1; // dots per inch
         writer.info.X_density = density(picture.dpiX > 0.0 ? picture.dpiX : picture.dpiY);

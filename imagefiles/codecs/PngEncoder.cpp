@@ -98,6 +98,7 @@ struct Picture {
     std::size_t iccSize;
     double dpiX;
     double dpiY;
+    bool quick;
 };
 
 png_uint_32 perMetre(double dpi) {
@@ -120,8 +121,14 @@ bool compress(Writer& writer, const Picture& picture) {
         return false;
     }
     png_set_write_fn(writer.png, &writer.state, writeBytes, flush);
-    png_set_compression_level(writer.png, kCompressionLevel);
-    png_set_compression_strategy(writer.png, kCompressionStrategy);
+    if (picture.quick) {
+        // Stored rows: the least time to write and to read back.
+        png_set_compression_level(writer.png, 0);
+        png_set_filter(writer.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    } else {
+        png_set_compression_level(writer.png, kCompressionLevel);
+        png_set_compression_strategy(writer.png, kCompressionStrategy);
+    }
     png_set_IHDR(writer.png, writer.info, picture.width, picture.height, picture.bitDepth,
                  picture.colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE,
                  PNG_FILTER_TYPE_BASE);
@@ -177,7 +184,8 @@ std::string encode(const EncodeRequest& request, Bytes& file) {
                           request.icc.data(),
                           request.icc.size(),
                           request.dpiX,
-                          request.dpiY};
+                          request.dpiY,
+                          request.quick};
     file.clear();
     Writer writer;
     writer.state.file = &file;

@@ -207,8 +207,7 @@ TEST_F(ColourFaithfulness, EveryOutputShowsTheColoursOfEveryTaggedInput) {
         ASSERT_FALSE(inLab.empty()) << input.what;
         for (const SaveFormat& format : kSaveFormats) {
             SCOPED_TRACE(input.what + " as " + std::string(format.name));
-            const std::string output =
-                (root_ / ("out." + std::string(format.extension))).string();
+            const std::string output = (root_ / ("out." + std::string(format.extension))).string();
             ASSERT_EQ(cli(input.path, output), 0);
             const codecs::DecodedPhoto out = decodeFile(output);
             ASSERT_TRUE(out.ok()) << out.error;

@@ -109,7 +109,7 @@ TEST_F(EditorTest, ATypedNameGetsTheBytesItsExtensionSays) {
         QByteArray magic; // at offset 0, or "WEBP" at offset 8
     };
     const Case cases[] = {
-        {"a.tif", QByteArray("II*\0", 4)},   {"b.TIFF", QByteArray("II*\0", 4)},
+        {"a.tif", QByteArray("II*\0", 4)},      {"b.TIFF", QByteArray("II*\0", 4)},
         {"c.jpeg", QByteArray("\xFF\xD8\xFF")}, {"d.webp", QByteArray("WEBP")},
         {"e.Png", QByteArray("\x89PNG")},
     };
@@ -136,7 +136,8 @@ TEST_F(EditorTest, ATypedNameGetsTheBytesItsExtensionSays) {
     editor_->btnExportHDRImageTapped(editor_->ui()->btnExport);
     ASSERT_TRUE(waitForIdle());
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts_.size() > alertsBefore; }, 10000));
-    EXPECT_TRUE(alerts_.back().message.contains(QStringLiteral("xyz"))) << alerts_.back().message.toStdString();
+    EXPECT_TRUE(alerts_.back().message.contains(QStringLiteral("xyz")))
+        << alerts_.back().message.toStdString();
     EXPECT_FALSE(QFile::exists(unknown));
 }
 

@@ -36,10 +36,10 @@ TEST(ExportFormats, SourceFormatMovesToTheFront) {
 
 TEST(ExportFormats, TitlesFollowTypes) {
     const ExportFormatList list = exportFormatsForSourceExtension("JPG");
-    EXPECT_EQ(list.titles, (std::vector<std::string>{"JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)",
-                                                     "GIF (*.gif)", "PNG (*.png)", "WebP (*.webp)",
-                                                     "HEIC (*.heic)", "AVIF (*.avif)",
-                                                     "JPEG XL (*.jxl)"}));
+    EXPECT_EQ(list.titles,
+              (std::vector<std::string>{"JPEG (*.jpg)", "Tiff (*.tiff)", "BMP (*.bmp)",
+                                        "GIF (*.gif)", "PNG (*.png)", "WebP (*.webp)",
+                                        "HEIC (*.heic)", "AVIF (*.avif)", "JPEG XL (*.jxl)"}));
 }
 
 } // namespace

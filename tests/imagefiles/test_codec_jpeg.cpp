@@ -206,11 +206,13 @@ TEST(JpegRoundTrip, SplitsALargeProfileOverSeveralSegments) {
     EXPECT_EQ(photo.icc, icc);
 }
 
-TEST(JpegWriter, SubsamplesChromaOnlyBelowQuality90) {
+// Chroma at half resolution at every quality, as the files Lumivo wrote
+// before (and most photo programs write) have it.
+TEST(JpegWriter, HalvesTheChromaResolutionAtEveryQuality) {
     const struct {
         int quality;
         std::uint8_t lumaSampling; // horizontal and vertical factor of the first component
-    } cases[] = {{30, 0x22}, {89, 0x22}, {90, 0x11}, {100, 0x11}};
+    } cases[] = {{30, 0x22}, {89, 0x22}, {90, 0x22}, {100, 0x22}};
     for (const auto& c : cases) {
         const Bytes file = encoded(rgbGradient(), c.quality);
         const std::size_t sof = frameHeader(file);

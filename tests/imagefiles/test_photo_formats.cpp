@@ -13,12 +13,12 @@ TEST(SaveFormats, NamesAndExtensionsFindTheirFormat) {
         const char* byName; // saveFormatNamed: any case, the alias too
     };
     const Case cases[] = {
-        {"jpeg", "jpeg", "jpeg"},   {"JPG", "jpeg", "jpeg"},    {"Jpg", nullptr, "jpeg"},
-        {"tiff", "tiff", "tiff"},   {"tif", nullptr, "tiff"},   {"TIF", nullptr, "tiff"},
-        {"png", "png", "png"},      {"Png", nullptr, "png"},    {"BMP", "bmp", "bmp"},
-        {"GIF", "gif", "gif"},      {"heic", "heic", "heic"},   {"HEIF", nullptr, "heic"},
-        {"WebP", nullptr, "webp"},  {"JXL", "jxl", "jxl"},      {"avif", "avif", "avif"},
-        {"", nullptr, nullptr},     {"jpgx", nullptr, nullptr}, {"xcf", nullptr, nullptr},
+        {"jpeg", "jpeg", "jpeg"},  {"JPG", "jpeg", "jpeg"},    {"Jpg", nullptr, "jpeg"},
+        {"tiff", "tiff", "tiff"},  {"tif", nullptr, "tiff"},   {"TIF", nullptr, "tiff"},
+        {"png", "png", "png"},     {"Png", nullptr, "png"},    {"BMP", "bmp", "bmp"},
+        {"GIF", "gif", "gif"},     {"heic", "heic", "heic"},   {"HEIF", nullptr, "heic"},
+        {"WebP", nullptr, "webp"}, {"JXL", "jxl", "jxl"},      {"avif", "avif", "avif"},
+        {"", nullptr, nullptr},    {"jpgx", nullptr, nullptr}, {"xcf", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         const SaveFormat* byType = saveFormatForType(c.text);
