@@ -75,6 +75,21 @@ std::string readHeader(ByteView file, DecodedPhoto& photo, Header& header) {
     if (header.width <= 0 || header.height <= 0) {
         return "damaged image data (the BMP picture has no pixels)";
     }
+    // What OpenCV's reader takes (it prints its refusal of anything else).
+    if (header.compression > 3) {
+        return "unsupported BMP compression (" + std::to_string(header.compression) + ")";
+    }
+    switch (header.bitCount) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return "damaged image data (" + std::to_string(header.bitCount) + " bits a BMP pixel)";
+    }
     if (size >= 40) {
         const std::uint32_t x = u32(file, kInfoHeader + 24);
         const std::uint32_t y = u32(file, kInfoHeader + 28);

@@ -1,5 +1,6 @@
 #include "imagefiles/ColourProfiles.h"
 #include "imagefiles/codecs/TiffCodec.h"
+#include "tests/imagefiles/CodecMutations.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
 #include <atomic>
@@ -469,6 +470,14 @@ TEST(TiffDamage, HugeDeclaredPictureIsRefusedBeforeDecoding) {
         EXPECT_NE(photo.error.find(reason), std::string::npos) << side << ": " << photo.error;
         EXPECT_TRUE(photo.pixels.empty());
     }
+}
+
+TEST(TiffDamage, DamagedCopiesAreRefusedOrDecodedWhole) {
+    for (const char* name : {"rgb.tiff", "rgba.tiff", "float.tiff", "pages.tiff"}) {
+        test::expectRefusedOrWhole(name, test::fuzzSeed(std::string("corpus/decoder/") + name),
+                                   decodeTiff);
+    }
+    test::expectRefusedOrWhole("ours", encoded(fixtures::quadrantPattern(40, 30)), decodeTiff);
 }
 
 } // namespace
