@@ -283,6 +283,32 @@ TEST_F(TiffToolFiles, ConvertedSamplesInTilesAndPlanes) {
     EXPECT_EQ(fixtures::maxDifference(planar.pixels, contiguous.pixels), 0.0);
 }
 
+// Rows come as stored whatever the orientation tag says: turning them
+// upright is the caller's job, through the Exif orientation.
+TEST_F(TiffToolFiles, RowsThroughLibtiffsRgbaReaderAreNotTurned) {
+    std::vector<std::uint16_t> map(3 * 256, 0);
+    for (int i = 0; i < 256; ++i) {
+        map[i] = static_cast<std::uint16_t>(i * 257);               // red rises
+        map[512 + i] = static_cast<std::uint16_t>((255 - i) * 257); // blue falls
+    }
+    cv::Mat indices(5, 6, CV_8U);
+    cv::randu(indices, 0, 256);
+    const std::string file =
+        writeRawTiff({.samples = indices, .photometric = PHOTOMETRIC_PALETTE, .colourMap = map});
+    const DecodedPhoto stored = decodeTiff(view(file), true);
+    ASSERT_TRUE(stored.ok()) << stored.error;
+    for (const char* orientation : {"3", "4", "6"}) {
+        folder_.write("palette.tif", file);
+        const std::string command =
+            std::string("tiffset -s 274 ") + orientation + " " + folder_.file("palette.tif");
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string tagged = fixtures::readBytes(folder_.file("palette.tif"));
+        const DecodedPhoto photo = decodeTiff(view(tagged), true);
+        ASSERT_TRUE(photo.ok()) << photo.error;
+        EXPECT_EQ(fixtures::maxDifference(photo.pixels, stored.pixels), 0.0) << orientation;
+    }
+}
+
 TEST(TiffSamples, SixteenBitCmykUsesTheComplementAtFullDepth) {
     cv::Mat cmyk(1, 2, CV_16UC4);
     cmyk.at<cv::Vec4w>(0, 0) = {0, 0, 0, 0};
