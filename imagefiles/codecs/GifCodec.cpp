@@ -122,15 +122,24 @@ std::string composeFrame(GifFileType* gif, int transparentIndex, cv::Mat& canvas
         if (canvasY < 0 || canvasY >= canvas.rows) {
             return true;
         }
-        uchar* out = canvas.ptr(canvasY) + static_cast<std::ptrdiff_t>(firstX) * channels;
-        for (int x = firstX; x < lastX; ++x, out += channels) {
-            std::memcpy(out, colours[row[x - frame.Left]].val, channels);
+        const GifPixelType* index = row.data() + (firstX - frame.Left);
+        if (channels == 4) {
+            auto* out = canvas.ptr<cv::Vec4b>(canvasY) + firstX;
+            for (int x = firstX; x < lastX; ++x) {
+                *out++ = colours[*index++];
+            }
+        } else {
+            auto* out = canvas.ptr<cv::Vec3b>(canvasY) + firstX;
+            for (int x = firstX; x < lastX; ++x) {
+                const cv::Vec4b& colour = colours[*index++];
+                *out++ = cv::Vec3b(colour[0], colour[1], colour[2]);
+            }
         }
         return true;
     };
 
     if (frame.Width <= 0 || frame.Height <= 0) {
-        return "";
+        return "damaged image data (the GIF frame is empty)";
     }
     if (frame.Interlace) {
         // The four passes of an interlaced GIF: every 8th row from 0, every

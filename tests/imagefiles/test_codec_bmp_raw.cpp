@@ -1,6 +1,7 @@
 #include "imagefiles/ColourProfiles.h"
 #include "imagefiles/codecs/BmpCodec.h"
 #include "imagefiles/codecs/RawCodec.h"
+#include "tests/imagefiles/CodecMutations.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
 #include <cstring>
@@ -158,6 +159,13 @@ TEST(BmpDamage, CutOrHugeFilesAreRefusedQuietly) {
     }
 }
 
+TEST(BmpDamage, DamagedCopiesAreRefusedOrDecodedWhole) {
+    for (const char* name : {"rgb.bmp", "rgba.bmp"}) {
+        test::expectRefusedOrWhole(name, test::fuzzSeed(std::string("corpus/decoder/") + name),
+                                   decodeBmp);
+    }
+}
+
 // A linear DNG (three samples a pixel, camera space = linear sRGB) written
 // with libtiff: the simplest file LibRaw develops.
 constexpr std::uint16_t kLinearRaw = 34892; // DNG's photometric interpretation
@@ -252,6 +260,11 @@ TEST(Raw, DamagedOrForeignFilesAreRefusedQuietly) {
     EXPECT_FALSE(cut.ok());
     EXPECT_TRUE(cut.pixels.empty());
     EXPECT_EQ(foreign.error, "not a camera RAW file LibRaw can read");
+}
+
+TEST(Raw, DamagedCopiesAreRefusedOrDecodedWhole) {
+    const std::string dng = linearDng(patches(32, 24));
+    test::expectRefusedOrWhole("dng", Bytes(dng.begin(), dng.end()), decodeRaw);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "imagefiles/ColourProfiles.h"
 #include "imagefiles/codecs/GifCodec.h"
+#include "tests/imagefiles/CodecMutations.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
 #include <cstdlib>
@@ -266,6 +267,18 @@ TEST(GifDamage, HugeDeclaredScreenIsRefusedBeforeDecoding) {
     const DecodedPhoto photo = decodeGif(file, true);
     EXPECT_NE(photo.error.find("65535 x 65535"), std::string::npos) << photo.error;
     EXPECT_TRUE(photo.pixels.empty());
+}
+
+TEST(GifDamage, DamagedCopiesAreRefusedOrDecodedWhole) {
+    test::expectRefusedOrWhole("rgb.gif", test::fuzzSeed("corpus/decoder/rgb.gif"), decodeGif);
+    cv::Mat rgba = fixtures::quadrantPattern(40, 30);
+    rgba(cv::Rect(0, 0, 10, 10)).setTo(cv::Scalar::all(0));
+    test::expectRefusedOrWhole("transparent", encoded(rgba), decodeGif);
+    for (const char* name : {"huge-screen.gif", "gif9a-claims-3072x61440.gif"}) {
+        const Bytes bad = test::fuzzSeed(std::string("regressions/decoder/") + name);
+        ASSERT_FALSE(bad.empty()) << name;
+        EXPECT_FALSE(decodeGif(bad, true).ok()) << name;
+    }
 }
 
 } // namespace

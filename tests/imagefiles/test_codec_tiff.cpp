@@ -1,11 +1,14 @@
 #include "imagefiles/ColourProfiles.h"
 #include "imagefiles/codecs/TiffCodec.h"
+#include "tests/imagefiles/CodecMutations.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <thread>
 #include <tiffio.h>
 
 namespace lumivo::codecs {
@@ -255,6 +258,95 @@ TEST_F(TiffToolFiles, CameraMetadataAddedByExiv2IsHandedOver) {
     EXPECT_EQ(iptc["Iptc.Application2.Caption"].toString(), "Harbour at dawn");
 }
 
+TEST_F(TiffToolFiles, ConvertedSamplesInTilesAndPlanes) {
+    // Floats in tiles whose edges are partly outside the picture.
+    cv::Mat floats(21, 19, CV_32FC3);
+    cv::randu(floats, cv::Scalar::all(0.0), cv::Scalar::all(1.0));
+    cv::Mat expected16;
+    floats.convertTo(expected16, CV_16U, 65535.0);
+    const std::string floatFile = writeRawTiff({.samples = floats, .format = SAMPLEFORMAT_IEEEFP});
+    const DecodedPhoto tiled =
+        throughTiffcp(Bytes(floatFile.begin(), floatFile.end()), "-t -w 16 -l 16");
+    ASSERT_TRUE(tiled.ok()) << tiled.error;
+    EXPECT_EQ(fixtures::maxDifference(tiled.pixels, expected16), 0.0);
+
+    // CMYK with each ink in its own plane.
+    cv::Mat cmyk = randomPixels(13, 11, CV_8UC4);
+    const std::string cmykFile =
+        writeRawTiff({.samples = cmyk, .photometric = PHOTOMETRIC_SEPARATED});
+    const DecodedPhoto contiguous = decodeTiff(view(cmykFile), true);
+    const DecodedPhoto planar =
+        throughTiffcp(Bytes(cmykFile.begin(), cmykFile.end()), "-p separate");
+    ASSERT_TRUE(contiguous.ok()) << contiguous.error;
+    ASSERT_TRUE(planar.ok()) << planar.error;
+    EXPECT_EQ(planar.colourModel, "CMYK");
+    EXPECT_EQ(fixtures::maxDifference(planar.pixels, contiguous.pixels), 0.0);
+}
+
+// Rows come as stored whatever the orientation tag says: turning them
+// upright is the caller's job, through the Exif orientation.
+TEST_F(TiffToolFiles, RowsThroughLibtiffsRgbaReaderAreNotTurned) {
+    std::vector<std::uint16_t> map(3 * 256, 0);
+    for (int i = 0; i < 256; ++i) {
+        map[i] = static_cast<std::uint16_t>(i * 257);               // red rises
+        map[512 + i] = static_cast<std::uint16_t>((255 - i) * 257); // blue falls
+    }
+    cv::Mat indices(5, 6, CV_8U);
+    cv::randu(indices, 0, 256);
+    const std::string file =
+        writeRawTiff({.samples = indices, .photometric = PHOTOMETRIC_PALETTE, .colourMap = map});
+    const DecodedPhoto stored = decodeTiff(view(file), true);
+    ASSERT_TRUE(stored.ok()) << stored.error;
+    for (const char* orientation : {"3", "4", "6"}) {
+        folder_.write("palette.tif", file);
+        const std::string command =
+            std::string("tiffset -s 274 ") + orientation + " " + folder_.file("palette.tif");
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string tagged = fixtures::readBytes(folder_.file("palette.tif"));
+        const DecodedPhoto photo = decodeTiff(view(tagged), true);
+        ASSERT_TRUE(photo.ok()) << photo.error;
+        EXPECT_EQ(fixtures::maxDifference(photo.pixels, stored.pixels), 0.0) << orientation;
+    }
+}
+
+TEST(TiffSamples, SixteenBitCmykUsesTheComplementAtFullDepth) {
+    cv::Mat cmyk(1, 2, CV_16UC4);
+    cmyk.at<cv::Vec4w>(0, 0) = {0, 0, 0, 0};
+    cmyk.at<cv::Vec4w>(0, 1) = {65535, 32768, 0, 0};
+    const DecodedPhoto photo = decodeTiff(
+        view(writeRawTiff({.samples = cmyk, .photometric = PHOTOMETRIC_SEPARATED})), true);
+    ASSERT_TRUE(photo.ok()) << photo.error;
+    EXPECT_EQ(photo.bitsPerSample, 16);
+    ASSERT_EQ(photo.pixels.type(), CV_16UC3);
+    EXPECT_EQ(photo.pixels.at<cv::Vec3w>(0, 0), cv::Vec3w(65535, 65535, 65535));
+    EXPECT_EQ(photo.pixels.at<cv::Vec3w>(0, 1), cv::Vec3w(0, 32767, 65535));
+}
+
+// libtiff's messages are kept per file: photos decoded at the same time do
+// not see each other's errors.
+TEST(TiffDamage, DecodingsAtTheSameTimeKeepTheirOwnErrors) {
+    const Bytes good = encoded(fixtures::quadrantPattern(120, 80));
+    Bytes bad = good;
+    std::memset(bad.data() + 40, 0xA5, 4);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 25; ++i) {
+                const bool damaged = (i + t) % 2 == 0;
+                const DecodedPhoto photo = decodeTiff(damaged ? bad : good, true);
+                if (photo.ok() == damaged) {
+                    ++wrong;
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
 TEST(TiffSamples, FloatsAreScaledAndClampedToSixteenBits) {
     cv::Mat floats(1, 5, CV_32FC3);
     const float values[] = {-0.5f, 0.0f, 0.5f, 1.0f, 2.0f};
@@ -404,6 +496,14 @@ TEST(TiffDamage, HugeDeclaredPictureIsRefusedBeforeDecoding) {
         EXPECT_NE(photo.error.find(reason), std::string::npos) << side << ": " << photo.error;
         EXPECT_TRUE(photo.pixels.empty());
     }
+}
+
+TEST(TiffDamage, DamagedCopiesAreRefusedOrDecodedWhole) {
+    for (const char* name : {"rgb.tiff", "rgba.tiff", "float.tiff", "pages.tiff"}) {
+        test::expectRefusedOrWhole(name, test::fuzzSeed(std::string("corpus/decoder/") + name),
+                                   decodeTiff);
+    }
+    test::expectRefusedOrWhole("ours", encoded(fixtures::quadrantPattern(40, 30)), decodeTiff);
 }
 
 } // namespace
