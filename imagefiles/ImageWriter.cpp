@@ -120,6 +120,22 @@ Exiv2::XmpData xmpForCopy(const Exiv2::XmpData& source) {
     return xmp;
 }
 
+// The photo's resolution in the Exif block, for formats without a header
+// field of their own for it (WebP, HEIF, JPEG XL).
+void stateResolution(Exiv2::ExifData& exif, const ImageMetadata& metadata) {
+    const MetadataValue* dpiX = metadata.find("DPIWidth");
+    const MetadataValue* dpiY = metadata.find("DPIHeight");
+    if (!dpiX || !dpiY || !dpiX->toReal() || !dpiY->toReal()) {
+        return;
+    }
+    const auto rational = [](double dpi) {
+        return Exiv2::URational(static_cast<std::uint32_t>(std::lround(dpi * 100.0)), 100);
+    };
+    exif["Exif.Image.XResolution"] = rational(*dpiX->toReal());
+    exif["Exif.Image.YResolution"] = rational(*dpiY->toReal());
+    exif["Exif.Image.ResolutionUnit"] = static_cast<std::uint16_t>(2); // inches
+}
+
 // Copies the metadata into the encoded file held in `file`. A JPEG file's XMP
 // too large for its one segment is split into the standard and extended packets.
 WriteResult copyMetadata(std::vector<unsigned char>& file, ImageFileFormat format,
@@ -130,6 +146,9 @@ WriteResult copyMetadata(std::vector<unsigned char>& file, ImageFileFormat forma
     }
     initializeExiv2();
     Exiv2::ExifData exif = exifForCopy(blocks.exif, width, height);
+    if (format == ImageFileFormat::WEBP) {
+        stateResolution(exif, metadata);
+    }
     const Exiv2::XmpData xmp = xmpForCopy(blocks.xmp);
     const bool jpeg = format == ImageFileFormat::JPEG;
     const JpegXmpPackets packets = jpeg ? packageXmpForJpeg(xmp) : JpegXmpPackets();
@@ -172,20 +191,33 @@ WriteResult copyMetadata(std::vector<unsigned char>& file, ImageFileFormat forma
     return {false, "cannot write the metadata"};
 }
 
-// Exif and XMP as the writers of formats exiv2 cannot edit embed them.
+// Exif and XMP as the writers of formats exiv2 cannot edit embed them
+// (HEIF and JPEG XL, whose pictures are written upright).
 void rawMetadataForCopy(const ImageMetadata& metadata, int width, int height,
                         codecs::EncodeRequest& request) {
     const ExivBlocks& blocks = metadata.blocks();
     initializeExiv2();
     try {
-        if (!blocks.exif.empty()) {
-            const Exiv2::ExifData exif = exifForCopy(blocks.exif, width, height);
+        Exiv2::ExifData exif = exifForCopy(blocks.exif, width, height);
+        stateResolution(exif, metadata);
+        if (!exif.empty()) {
+            // These formats are written upright (their container's own
+            // orientation is the one viewers follow): the tag must not turn them again.
+            const auto tag = exif.findKey(Exiv2::ExifKey("Exif.Image.Orientation"));
+            if (tag != exif.end()) {
+                tag->setValue("1");
+            }
             Exiv2::Blob blob;
             Exiv2::ExifParser::encode(blob, Exiv2::littleEndian, exif);
             request.exif.assign(blob.begin(), blob.end());
         }
         if (!blocks.xmp.empty()) {
-            Exiv2::XmpParser::encode(request.xmp, xmpForCopy(blocks.xmp));
+            Exiv2::XmpData xmp = xmpForCopy(blocks.xmp);
+            const auto tag = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
+            if (tag != xmp.end()) {
+                tag->setValue("1");
+            }
+            Exiv2::XmpParser::encode(request.xmp, xmp);
         }
     } catch (const std::exception&) {
         // Metadata exiv2 cannot serialise: the picture is still written.
@@ -385,14 +417,14 @@ WriteResult saveEnhancedImage(const PictureRef& upright, const std::string& path
             return {false, "cannot scale the picture to the photo's size"};
         }
     }
-    if (formatCarriesMetadata(format)) {
+    if (named->carriesMetadata && named->turnedByTag) {
         picture = RotateWithEXIF(picture, orientation);
         if (!picture) {
             return {false, "cannot turn the picture into the photo's orientation"};
         }
-        return writeImageFile(*picture, path, format, metadata, options);
     }
-    return writeImageFile(*picture, path, format, nullptr, options);
+    return writeImageFile(*picture, path, format, named->carriesMetadata ? metadata : nullptr,
+                          options);
 }
 
 } // namespace lumivo

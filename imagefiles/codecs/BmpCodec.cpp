@@ -53,6 +53,13 @@ struct Field {
     }
 };
 
+// Bitmaps store whole dots per metre: 300 dpi comes back as 299.9994. A
+// value that close to a whole number of dots per inch is taken as that.
+double dotsPerInch(std::int32_t perMetre) {
+    const double dpi = perMetre * kInchesPerMetre;
+    return std::abs(dpi - std::round(dpi)) < 0.02 ? std::round(dpi) : dpi;
+}
+
 struct Layout {
     int width = 0;
     int height = 0;
@@ -95,8 +102,8 @@ std::string readLayout(ByteView file, Layout& layout) {
         const auto perMetreX = static_cast<std::int32_t>(le(file, 38, 4));
         const auto perMetreY = static_cast<std::int32_t>(le(file, 42, 4));
         if (perMetreX > 0 && perMetreY > 0) {
-            layout.dpiX = perMetreX * kInchesPerMetre;
-            layout.dpiY = perMetreY * kInchesPerMetre;
+            layout.dpiX = dotsPerInch(perMetreX);
+            layout.dpiY = dotsPerInch(perMetreY);
         }
         layout.paletteSize = le(file, 46, 4);
     }

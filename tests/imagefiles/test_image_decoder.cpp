@@ -236,14 +236,15 @@ TEST(ImageDecoder, FormatsOutsideThePhotoTableAndOddFilesAreRefused) {
     struct Case {
         std::string path;
         const char* reason;
-        bool opens; // the file's header and metadata can be read
+        bool opens; // the file's header and metadata can be read (a size is refused as the
+                    // header is read, before anything else)
     };
     const Case cases[] = {
         {sgi, "not supported (sgi)", false},
         {sgiAsPng, "not a readable image", false},
         {alphaExr, "not supported (openexr)", false},
         {hugeGif, "too large to edit (65535 x 65535 pixels", false},
-        {tinyHuge, "cannot hold 17000 x 17000 pixels", true},
+        {tinyHuge, "cannot hold 17000 x 17000 pixels", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

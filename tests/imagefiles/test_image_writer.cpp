@@ -27,7 +27,8 @@ TEST(ImageWriterFormats, TypeStringsChooseTheFormat) {
         {"bmp", ImageFileFormat::BMP, true},    {"BMP", ImageFileFormat::BMP, true},
         {"gif", ImageFileFormat::GIF, true},    {"GIF", ImageFileFormat::GIF, true},
         {"Png", ImageFileFormat::JPEG, false},  {"tif", ImageFileFormat::JPEG, false},
-        {"heic", ImageFileFormat::JPEG, false}, {"", ImageFileFormat::JPEG, false},
+        {"heic", ImageFileFormat::HEIC, true},  {"JXL", ImageFileFormat::JXL, true},
+        {"xcf", ImageFileFormat::JPEG, false},  {"", ImageFileFormat::JPEG, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(imageFileFormatForType(c.type), c.format) << c.type;
@@ -59,15 +60,23 @@ TEST_F(SavedPhotoTest, EveryFormatKeepsSizeOrientationAndWhatMetadataItCan) {
     struct Case {
         const char* type;
         const char* name;
-        const char* oiioFormat;
+        const char* oiioFormat; // checked by an independent reader where it has one; or null
         int storedWidth;
         bool metadata;
-        double tolerance; // mean sample difference allowed after decoding upright
+        bool iptc;          // the format has a place for IPTC
+        int orientationTag; // the Exif orientation written: HEIF and JPEG XL are stored upright
+        double tolerance;   // mean sample difference allowed after decoding upright
     };
     const Case cases[] = {
-        {"jpg", "out.jpg", "jpeg", 64, true, 6.0},   {"png", "out.png", "png", 64, true, 0.0},
-        {"TIFF", "out.tiff", "tiff", 64, true, 0.0}, {"bmp", "out.bmp", "bmp", 48, false, 0.0},
-        {"gif", "out.gif", "gif", 48, false, 12.0},
+        {"jpg", "out.jpg", "jpeg", 64, true, true, 6, 6.0},
+        {"png", "out.png", "png", 64, true, true, 6, 0.0},
+        {"TIFF", "out.tiff", "tiff", 64, true, true, 6, 0.0},
+        {"bmp", "out.bmp", "bmp", 48, false, false, 1, 0.0},
+        {"gif", "out.gif", "gif", 48, false, false, 1, 12.0},
+        {"webp", "out.webp", nullptr, 64, true, false, 6, 6.0},
+        {"heic", "out.heic", nullptr, 48, true, false, 1, 8.0},
+        {"avif", "out.avif", nullptr, 48, true, false, 1, 8.0},
+        {"jxl", "out.jxl", nullptr, 48, true, false, 1, 6.0},
     };
     const PictureRef picture = makePicture(upright_.clone());
     for (const Case& c : cases) {
@@ -76,24 +85,29 @@ TEST_F(SavedPhotoTest, EveryFormatKeepsSizeOrientationAndWhatMetadataItCan) {
         const WriteResult result = saveEnhancedImage(picture, path, c.type, photo_, {});
         ASSERT_TRUE(result.ok) << result.error;
 
-        auto input = OIIO::ImageInput::open(path);
-        ASSERT_TRUE(input);
-        EXPECT_STREQ(input->format_name(), c.oiioFormat);
-        EXPECT_EQ(input->spec().width, c.storedWidth);
-        if (std::string(c.oiioFormat) == "tiff") {
-            EXPECT_EQ(input->spec().get_string_attribute("compression"), "lzw");
+        if (c.oiioFormat) {
+            auto input = OIIO::ImageInput::open(path);
+            ASSERT_TRUE(input);
+            EXPECT_STREQ(input->format_name(), c.oiioFormat);
+            EXPECT_EQ(input->spec().width, c.storedWidth);
+            if (std::string(c.oiioFormat) == "tiff") {
+                EXPECT_EQ(input->spec().get_string_attribute("compression"), "zip");
+            }
+            input->close();
         }
-        input->close();
 
         const PhotoFile written(path);
         ASSERT_NE(written.metaInfoDict, nullptr);
+        EXPECT_EQ(written.width, c.storedWidth);
         const ImageMetadata& meta = *written.metaInfoDict;
         if (c.metadata) {
-            EXPECT_EQ(meta.orientation(), 6);
+            EXPECT_EQ(meta.integer("Exif.Image.Orientation").value_or(1), c.orientationTag);
             EXPECT_EQ(meta.text("Exif.Image.Make"), "LumivoCam");
             EXPECT_EQ(meta.text("Exif.Photo.DateTimeOriginal"), "2024:05:17 10:11:12");
             EXPECT_EQ(meta.text("Exif.GPSInfo.GPSLatitude"), "48/1 51/1 2400/100");
-            EXPECT_EQ(meta.text("Iptc.Application2.Caption"), "Harbour at dawn");
+            if (c.iptc) {
+                EXPECT_EQ(meta.text("Iptc.Application2.Caption"), "Harbour at dawn");
+            }
             EXPECT_NE(meta.text("Xmp.dc.title").find("Harbour"), std::string::npos);
             EXPECT_FALSE(meta.contains("Exif.Thumbnail.JPEGInterchangeFormat"));
             EXPECT_FALSE(meta.contains("Exif.Thumbnail.Compression"));
