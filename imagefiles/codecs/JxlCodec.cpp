@@ -41,44 +41,6 @@ constexpr const char* kOutOfMemory = "not enough memory for this picture";
 // otherwise unpack into any size).
 constexpr std::size_t kMaxBoxBytes = 64u << 20;
 
-// Debian's libjxl prints a line to stderr for each failure it meets in a
-// damaged file or a refused profile, with no switch to turn that off. While
-// a decoder or encoder works here, the process's stderr goes to /dev/null;
-// several at once share one redirection, and the last one restores it.
-class QuietStderr {
-public:
-    QuietStderr() {
-        const std::lock_guard lock(mutex_);
-        if (users_++ == 0) {
-            std::fflush(stderr);
-            saved_ = ::dup(STDERR_FILENO);
-            const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-            if (saved_ >= 0 && null >= 0) {
-                ::dup2(null, STDERR_FILENO);
-            }
-            if (null >= 0) {
-                ::close(null);
-            }
-        }
-    }
-    ~QuietStderr() {
-        const std::lock_guard lock(mutex_);
-        if (--users_ == 0 && saved_ >= 0) {
-            std::fflush(stderr);
-            ::dup2(saved_, STDERR_FILENO);
-            ::close(saved_);
-            saved_ = -1;
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-private:
-    static inline std::mutex mutex_;
-    static inline int users_ = 0;
-    static inline int saved_ = -1;
-};
-
 Runner newRunner() {
     return Runner(
         JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads()));
@@ -430,7 +392,6 @@ bool isJxl(ByteView head) {
 DecodedPhoto decodeJxl(ByteView file, bool withPixels) {
     DecodedPhoto failed;
     try {
-        const QuietStderr quiet;
         DecodedPhoto photo = decode(file, withPixels);
         if (!photo.ok()) {
             photo.pixels.release(); // never a partly decoded picture
@@ -452,7 +413,6 @@ DecodedPhoto decodeJxl(ByteView file, bool withPixels) {
 
 std::string encodeJxl(const EncodeRequest& request, Bytes& file) {
     try {
-        const QuietStderr quiet;
         return encode(request, file);
     } catch (const std::bad_alloc&) {
         return kOutOfMemory;
