@@ -37,6 +37,36 @@ PlistPtr fromBinary(std::string_view bytes) {
     return PlistPtr(root);
 }
 
+// Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+// The library writes text as UTF-8 or UTF-16 and drops what is not, so only
+// such text comes back unchanged when the data is written again.
+bool isUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+        const unsigned lead = byte(i);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xC2 ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF5 ? 4
+                                                 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        if ((lead == 0xE0 && byte(i + 1) < 0xA0) || (lead == 0xED && byte(i + 1) >= 0xA0) ||
+            (lead == 0xF0 && byte(i + 1) < 0x90) || (lead == 0xF4 && byte(i + 1) >= 0x90)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
 std::optional<std::string> stringValue(plist_t node) {
     if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
         return std::nullopt;
@@ -48,6 +78,9 @@ std::optional<std::string> stringValue(plist_t node) {
     }
     std::string out(text);
     std::free(text);
+    if (!isUtf8(out)) {
+        return std::nullopt;
+    }
     return out;
 }
 
