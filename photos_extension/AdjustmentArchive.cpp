@@ -1,5 +1,6 @@
 #include "photos_extension/AdjustmentArchive.h"
 
+#include "model/Plist.h"
 #include "model/SettingArchiveChecks.h"
 
 #include <cstdlib>
@@ -67,21 +68,15 @@ bool isUtf8(std::string_view text) {
     return true;
 }
 
+// The text of a string node, read with its length: the library stops the
+// program when asked for a string with a NUL inside as a C string. Text with a
+// NUL or that is not UTF-8 is refused.
 std::optional<std::string> stringValue(plist_t node) {
-    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
+    std::optional<std::string> text = plist::stringValue(node);
+    if (!text || text->find('\0') != std::string::npos || !isUtf8(*text)) {
         return std::nullopt;
     }
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    if (text == nullptr) {
-        return std::nullopt;
-    }
-    std::string out(text);
-    std::free(text);
-    if (!isUtf8(out)) {
-        return std::nullopt;
-    }
-    return out;
+    return text;
 }
 
 std::optional<std::uint64_t> uintValue(plist_t node) {
