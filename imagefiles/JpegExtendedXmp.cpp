@@ -2,6 +2,7 @@
 
 #include "imagefiles/ExivSupport.h"
 #include "imagefiles/Md5.h"
+#include "imagefiles/XmpLimits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -130,6 +131,21 @@ Exiv2::XmpData collect(const std::vector<Unit>& units, bool moved) {
     return xmp;
 }
 
+// Whether the properties go beyond what any XMP packet may hold
+// (imagefiles/XmpLimits.h): more values than elements allowed, or more
+// top-level properties than allowed in one place. Such data cannot have come
+// from a packet that was checked, and serialising it takes minutes.
+bool beyondXmpLimits(const Exiv2::XmpData& xmp) {
+    if (xmp.count() > kMaxXmpNodes) {
+        return true;
+    }
+    std::set<std::string> topLevel;
+    for (const Exiv2::Xmpdatum& datum : xmp) {
+        topLevel.insert(topLevelProperty(datum.key()));
+    }
+    return static_cast<long>(topLevel.size()) > kMaxXmpPropertiesInOnePlace;
+}
+
 JpegXmpPackets splitForJpeg(const Exiv2::XmpData& source) {
     Exiv2::XmpData xmp;
     for (const Exiv2::Xmpdatum& datum : source) {
@@ -137,7 +153,7 @@ JpegXmpPackets splitForJpeg(const Exiv2::XmpData& source) {
             xmp.add(datum);
         }
     }
-    if (xmp.empty()) {
+    if (xmp.empty() || beyondXmpLimits(xmp)) {
         return {};
     }
     JpegXmpPackets packets;
@@ -207,27 +223,46 @@ JpegXmpPackets splitForJpeg(const Exiv2::XmpData& source) {
         return units[a].cost > units[b].cost;
     });
 
-    // Move by the estimate first, then one more at a time until the packet truly fits.
+    // How many units, in this order, move: the estimate's count first, then the
+    // fewest that truly make the packet fit, found by bisection. Each try
+    // serialises the standard packet, and a toolkit's serialisation costs about
+    // the square of its properties, so the tries must stay few.
     std::size_t estimate = wholeWithNote->size();
-    std::size_t next = 0;
-    while (next < order.size() && estimate > maxStandardXmpPacket) {
-        Unit& unit = units[order[next++]];
-        unit.moved = true;
-        estimate -= std::min(unit.cost, estimate);
+    std::size_t estimated = 0;
+    while (estimated < order.size() && estimate > maxStandardXmpPacket) {
+        estimate -= std::min(units[order[estimated++]].cost, estimate);
     }
-    Exiv2::XmpData standard;
-    for (;;) {
-        standard = collect(units, false);
+    bool failed = false; // the toolkit could not serialise a try
+    const auto standardWithout = [&](std::size_t moving) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            units[order[i]].moved = i < moving;
+        }
+        Exiv2::XmpData standard = collect(units, false);
         standard.add(noteKey, &placeholder);
-        const std::optional<std::string> packet = serialise(standard, compact, tight);
-        if (!packet) {
-            return {};
-        }
-        if (packet->size() <= maxStandardXmpPacket || next == order.size()) {
-            break;
-        }
-        units[order[next++]].moved = true;
+        return standard;
+    };
+    const auto fits = [&](std::size_t moving) {
+        const std::optional<std::string> packet =
+            serialise(standardWithout(moving), compact, tight);
+        failed = failed || !packet;
+        return packet && packet->size() <= maxStandardXmpPacket;
+    };
+    // The fewest moving in (low, high] that fit; high (all of them) is taken to fit.
+    std::size_t low = 0;
+    std::size_t high = order.size();
+    if (fits(estimated)) {
+        high = estimated;
+    } else {
+        low = estimated;
     }
+    while (!failed && high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        (fits(middle) ? high : low) = middle;
+    }
+    if (failed) {
+        return {};
+    }
+    Exiv2::XmpData standard = standardWithout(high);
 
     const std::optional<std::string> extended =
         serialise(collect(units, true), compact | Exiv2::XmpParser::omitPacketWrapper);
@@ -243,6 +278,15 @@ JpegXmpPackets splitForJpeg(const Exiv2::XmpData& source) {
         return {};
     }
     packets.standard = *packet;
+    return packets;
+}
+
+// What is written must read back: both packets keep the XMP limits.
+JpegXmpPackets withinXmpLimits(JpegXmpPackets packets) {
+    if (!xmpPacketProblem(packets.standard).empty() ||
+        !xmpPacketProblem(packets.extended).empty()) {
+        return {};
+    }
     return packets;
 }
 
@@ -329,7 +373,7 @@ void mergeExtendedXmp(const std::string& path, Exiv2::XmpData& xmp) {
     xmp.erase(note);
     std::ifstream in(path, std::ios::binary);
     const std::string packet = readExtendedXmp(in, guid);
-    if (packet.empty()) {
+    if (packet.empty() || !xmpPacketProblem(packet).empty()) {
         return;
     }
     try {
@@ -362,7 +406,7 @@ void mergeExtendedXmp(const std::string& path, Exiv2::XmpData& xmp) {
 JpegXmpPackets packageXmpForJpeg(const Exiv2::XmpData& source) {
     initializeExiv2();
     try {
-        return splitForJpeg(source);
+        return withinXmpLimits(splitForJpeg(source));
     } catch (const std::exception&) {
         return {};
     }

@@ -31,7 +31,9 @@ std::string readExtendedXmp(std::istream& in, std::string_view guid);
 
 // When the standard packet read into `xmp` from the JPEG file at `path` names
 // an extended packet, adds that packet's properties (a property in both
-// packets takes the extended value). The naming note is always dropped: it
+// packets takes the extended value). An extended packet that does not pass
+// xmpPacketProblem (imagefiles/XmpLimits.h) is not parsed: the standard
+// properties remain. The naming note is always dropped: it
 // tells how one file stored its XMP, and every writer makes its own.
 void mergeExtendedXmp(const std::string& path, Exiv2::XmpData& xmp);
 
@@ -45,7 +47,9 @@ struct JpegXmpPackets {
 // segment; otherwise whole top-level properties move to the extended packet,
 // in this order, until the standard packet fits: the Camera Raw settings
 // (their namespace as a whole), photoshop:History, then the others, largest
-// first. Both packets are empty when `xmp` is empty or cannot be serialised.
+// first. Both packets are empty when `xmp` is empty or cannot be serialised,
+// and when it goes beyond the XMP limits (imagefiles/XmpLimits.h), as no
+// packet read from a file can: every packet made here passes xmpPacketProblem.
 JpegXmpPackets packageXmpForJpeg(const Exiv2::XmpData& xmp);
 
 // Puts the extended packet's segments right after the standard XMP segment of

@@ -1,5 +1,6 @@
 #include "photos_extension/AdjustmentArchive.h"
 
+#include "model/Plist.h"
 #include "model/SettingArchiveChecks.h"
 
 #include <cstdlib>
@@ -37,18 +38,45 @@ PlistPtr fromBinary(std::string_view bytes) {
     return PlistPtr(root);
 }
 
+// Well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
+// The library writes text as UTF-8 or UTF-16 and drops what is not, so only
+// such text comes back unchanged when the data is written again.
+bool isUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(text[at]); };
+        const unsigned lead = byte(i);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xC2 ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF5 ? 4
+                                                 : 0;
+        if (length == 0 || i + length > text.size()) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) {
+                return false;
+            }
+        }
+        if ((lead == 0xE0 && byte(i + 1) < 0xA0) || (lead == 0xED && byte(i + 1) >= 0xA0) ||
+            (lead == 0xF0 && byte(i + 1) < 0x90) || (lead == 0xF4 && byte(i + 1) >= 0x90)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// The text of a string node, read with its length: the library stops the
+// program when asked for a string with a NUL inside as a C string. Text with a
+// NUL or that is not UTF-8 is refused.
 std::optional<std::string> stringValue(plist_t node) {
-    if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) {
+    std::optional<std::string> text = plist::stringValue(node);
+    if (!text || text->find('\0') != std::string::npos || !isUtf8(*text)) {
         return std::nullopt;
     }
-    char* text = nullptr;
-    plist_get_string_val(node, &text);
-    if (text == nullptr) {
-        return std::nullopt;
-    }
-    std::string out(text);
-    std::free(text);
-    return out;
+    return text;
 }
 
 std::optional<std::uint64_t> uintValue(plist_t node) {

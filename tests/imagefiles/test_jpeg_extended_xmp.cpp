@@ -7,6 +7,7 @@
 #include "imagefiles/JpegExtendedXmp.h"
 #include "imagefiles/Md5.h"
 #include "imagefiles/PhotoFile.h"
+#include "imagefiles/XmpLimits.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
 #include <algorithm>
@@ -137,6 +138,21 @@ public:
         }
     }
 
+    // Replaces the extended packet (and the note naming it) with `packet`.
+    void useExtendedPacket(const std::string& packet) {
+        extendedPacket = packet;
+        guid = md5Hex(extendedPacket);
+        Exiv2::XmpData standard;
+        standard["Xmp.dc.title"] = "lang=x-default Harbour";
+        standard[hasExtendedXmpKey] = guid;
+        standardPacket = serialise(standard, Exiv2::XmpParser::useCompactFormat);
+        chunks.clear();
+        for (std::uint32_t offset = 0; offset < extendedPacket.size(); offset += 30000) {
+            chunks.push_back({guid, static_cast<std::uint32_t>(extendedPacket.size()), offset,
+                              extendedPacket.substr(offset, 30000)});
+        }
+    }
+
     // Writes the photo with the chunks as they are now.
     std::string write(const std::string& name) const {
         const std::string path = folder_.file(name);
@@ -256,6 +272,48 @@ TEST(ExtendedXmpRead, ChunksAreCheckedAndBadOnesIgnored) {
         EXPECT_FALSE(seen.note) << c.name;
         // Whatever the chunks, the picture reads.
         EXPECT_EQ(PhotoFile(path).width, 32) << c.name;
+    }
+}
+
+// `count` properties side by side, `depth` levels of arrays inside one more.
+std::string extendedPacketOf(long count, int depth) {
+    std::string body;
+    for (long i = 0; i < count; ++i) {
+        body += "<lv:p" + std::to_string(i) + ">v</lv:p" + std::to_string(i) + ">";
+    }
+    body += "<lv:tree>" + repeated("<rdf:Bag><rdf:li>", depth) + "x" +
+            repeated("</rdf:li></rdf:Bag>", depth) + "</lv:tree>";
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+           "rdf:about=\"\" xmlns:lv=\"http://example.com/lumivo-test/\">" +
+           body + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+}
+
+// An extended packet beyond the XMP limits is never parsed: the standard
+// properties stay, as when the extended packet is missing.
+TEST(ExtendedXmpRead, PacketsBeyondTheXmpLimitsAreNotParsed) {
+    struct Case {
+        const char* name;
+        std::string packet;
+        bool merged;
+    };
+    const Case cases[] = {
+        {"within the limits", extendedPacketOf(100, 10), true},
+        {"too many properties", extendedPacketOf(kMaxXmpPropertiesInOnePlace + 1, 1), false},
+        {"too deep", extendedPacketOf(1, 20'000), false},
+    };
+    ScratchFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExtendedXmpJpeg fixture(folder);
+        fixture.useExtendedPacket(c.packet);
+        const std::string path = fixture.write("photo.jpg");
+        Exiv2::XmpData xmp;
+        ASSERT_EQ(Exiv2::XmpParser::decode(xmp, fixture.standardPacket), 0);
+        mergeExtendedXmp(path, xmp);
+        EXPECT_NE(xmp.findKey(Exiv2::XmpKey("Xmp.dc.title")), xmp.end());
+        EXPECT_EQ(xmp.findKey(Exiv2::XmpKey(hasExtendedXmpKey)), xmp.end());
+        EXPECT_EQ(xmp.findKey(Exiv2::XmpKey("Xmp.lv.p0")) != xmp.end(), c.merged);
     }
 }
 
@@ -445,6 +503,38 @@ TEST(ExtendedXmpWrite, MovesCameraRawThenHistoryThenTheLargest) {
             EXPECT_NE(extended.findKey(Exiv2::XmpKey(key)), extended.end()) << c.name << key;
         }
     }
+}
+
+// As many properties side by side as a packet read from a file may hold are
+// split into packets that both pass the XMP limits and hold every property;
+// more are not packaged at all (no packet of a file can hold them).
+TEST(ExtendedXmpWrite, SplitsUpToTheXmpLimitsAndNoFurther) {
+    initializeExiv2();
+    Exiv2::XmpProperties::registerNs("http://example.com/lumivo-test/", "lv");
+    const auto manyProperties = [](long count) {
+        Exiv2::XmpData xmp;
+        for (long i = 0; i < count; ++i) {
+            Exiv2::Xmpdatum datum(Exiv2::XmpKey("Xmp.lv.p" + std::to_string(i)));
+            datum.setValue("the value of property number " + std::to_string(i));
+            xmp.add(datum);
+        }
+        return xmp;
+    };
+    const JpegXmpPackets packets = packageXmpForJpeg(manyProperties(kMaxXmpPropertiesInOnePlace));
+    ASSERT_FALSE(packets.extended.empty());
+    EXPECT_LE(packets.standard.size(), maxStandardXmpPacket);
+    EXPECT_EQ(xmpPacketProblem(packets.standard), "");
+    EXPECT_EQ(xmpPacketProblem(packets.extended), "");
+    Exiv2::XmpData standard, extended;
+    ASSERT_EQ(Exiv2::XmpParser::decode(standard, packets.standard), 0);
+    ASSERT_EQ(Exiv2::XmpParser::decode(extended, packets.extended), 0);
+    // Every property, and the note.
+    EXPECT_EQ(standard.count() + extended.count(), kMaxXmpPropertiesInOnePlace + 1);
+
+    const JpegXmpPackets beyond =
+        packageXmpForJpeg(manyProperties(kMaxXmpPropertiesInOnePlace + 1));
+    EXPECT_TRUE(beyond.standard.empty());
+    EXPECT_TRUE(beyond.extended.empty());
 }
 
 TEST(ExtendedXmpWrite, JpegSaveOfSmallOrNoXmpHasNoExtendedSegments) {

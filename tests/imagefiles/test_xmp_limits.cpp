@@ -1,7 +1,10 @@
 // The bounded pre-check every XMP packet passes before an XMP parser sees it.
 #include "imagefiles/XmpLimits.h"
+#include "tests/support/FilesIn.h"
 
 #include <exiv2/exiv2.hpp>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -206,6 +209,34 @@ TEST(XmpLimits, QuotesCommentsAndCdataAreFollowed) {
         SCOPED_TRACE(c.what);
         const std::string problem = xmpPacketProblem(c.packet);
         EXPECT_EQ(problem.empty(), c.passes) << problem;
+    }
+}
+
+// The XMP fuzz target's seeds pass, and every packet that once crashed or
+// stalled a parser (fuzz/regressions/xmp) is refused.
+TEST(XmpFuzzFiles, SeedsPassAndKnownBadPacketsAreRefused) {
+    namespace fs = std::filesystem;
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const fs::path files(LUMIVO_FUZZ_FILES);
+    const std::vector<fs::path> seeds = test::filesIn(files / "corpus" / "xmp");
+    ASSERT_FALSE(seeds.empty());
+    Exiv2::XmpParser::initialize();
+    for (const fs::path& seed : seeds) {
+        SCOPED_TRACE(seed.string());
+        const std::string packet = bytesOf(seed);
+        EXPECT_EQ(xmpPacketProblem(packet), "");
+        Exiv2::XmpData xmp;
+        EXPECT_EQ(Exiv2::XmpParser::decode(xmp, packet), 0);
+        EXPECT_FALSE(xmp.empty());
+    }
+    const std::vector<fs::path> cases = test::filesIn(files / "regressions" / "xmp");
+    ASSERT_FALSE(cases.empty());
+    for (const fs::path& path : cases) {
+        SCOPED_TRACE(path.string());
+        EXPECT_NE(xmpPacketProblem(bytesOf(path)), "");
     }
 }
 

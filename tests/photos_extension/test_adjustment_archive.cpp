@@ -1,8 +1,11 @@
 // The adjustment data: a keyed archive of the photo's path, and the record
 // file a host keeps it in.
 #include "photos_extension/AdjustmentArchive.h"
+#include "tests/support/FilesIn.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <plist/plist.h>
@@ -197,6 +200,32 @@ TEST(AdjustmentArchive, DeepOrSelfMultiplyingDataGivesNothing) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(unarchivedRootString({bytes.begin(), bytes.end()}));
         EXPECT_FALSE(decodeAdjustmentRecord(bytes));
+    }
+}
+
+// The adjustment-data fuzz target's seeds are read, and every input that once
+// crashed or stalled the decoders (fuzz/regressions/adjustment_data) gives nothing.
+TEST(AdjustmentDataFuzzFiles, SeedsAreReadAndKnownBadFilesGiveNothing) {
+    namespace fs = std::filesystem;
+    const auto bytesOf = [](const fs::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const fs::path files(LUMIVO_FUZZ_FILES);
+    const std::string record = bytesOf(files / "corpus" / "adjustment_data" / "record.bplist");
+    const std::optional<AdjustmentData> data = decodeAdjustmentRecord(record);
+    ASSERT_TRUE(data);
+    EXPECT_EQ(unarchivedRootString(data->data), "/photos/IMG 0001.jpg");
+    const std::string archive = bytesOf(files / "corpus" / "adjustment_data" / "archive.bplist");
+    EXPECT_EQ(unarchivedRootString({archive.begin(), archive.end()}), "/photos/IMG 0001.jpg");
+
+    const std::vector<fs::path> cases = test::filesIn(files / "regressions" / "adjustment_data");
+    ASSERT_FALSE(cases.empty());
+    for (const fs::path& path : cases) {
+        SCOPED_TRACE(path.string());
+        const std::string bytes = bytesOf(path);
+        EXPECT_FALSE(decodeAdjustmentRecord(bytes));
+        EXPECT_FALSE(unarchivedRootString({bytes.begin(), bytes.end()}));
     }
 }
 
