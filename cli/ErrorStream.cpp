@@ -72,7 +72,12 @@ bool isLibraryChatter(std::string_view line) {
             return true;
         }
     }
-    return false;
+    // libjxl reports each failure it meets in a damaged file with its source
+    // line ("./lib/jxl/decode.cc:1021: JXL_FAILURE: ..."); its assertions,
+    // which end the program, are shown.
+    constexpr std::string_view jxlSource = "./lib/jxl/";
+    return line.substr(0, jxlSource.size()) == jxlSource &&
+           line.find(": JXL_FAILURE: ") != std::string_view::npos;
 }
 
 void filterLibraryChatter() {
