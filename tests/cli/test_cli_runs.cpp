@@ -246,6 +246,29 @@ TEST_F(CliRunTest, DestinationProblemsAreReportedAndNothingIsReplacedUnasked) {
     EXPECT_TRUE(strays().empty());
 }
 
+TEST_F(CliRunTest, NoOutputReplacesAPhotoOfTheRunOrASpecialFile) {
+    const std::string original = fixtures::readBytes(cameraJpeg("a.jpg"));
+    fs::copy_file(photo("a.jpg"), photo("a.jpeg"));
+    for (const auto& order : {std::vector<std::string>{"a.jpg", "./a.jpeg"},
+                              std::vector<std::string>{"a.jpeg", "./a.jpg"}}) {
+        const CliRun batch = run({"--overwrite", "--no-enhance", "-d", "photos/.",
+                                  "photos/" + order[0], "photos/" + order[1]});
+        EXPECT_EQ(batch.status, 1) << batch.err;
+        EXPECT_EQ(batch.errLines().size(), 2u) << batch.err;
+        EXPECT_TRUE(fixtures::readBytes(photo("a.jpg")) == original) << "a.jpg was replaced";
+    }
+
+    const std::string fifo = output("pipe.jpg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CliRun special = run({photo("a.jpg"), "-o", fifo, "--overwrite", "--no-enhance"});
+    EXPECT_EQ(special.status, 1);
+    EXPECT_NE(special.err.find("not a regular file"), std::string::npos) << special.err;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(strays().empty());
+}
+
 TEST_F(CliRunTest, UsageErrorsExitWithTwoAndWriteNothing) {
     const std::string source = cameraJpeg();
     const std::vector<std::vector<std::string>> cases = {
