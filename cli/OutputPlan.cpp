@@ -18,10 +18,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Why a photo cannot be reached, for stat's or open's errno.
+std::string unreachableReason(int error) {
+    switch (error) {
+    case ENOENT:
+        return "no such file";
+    case EACCES:
+        return "permission denied";
+    case ENAMETOOLONG:
+        return "the path is too long for the system to open";
+    case ELOOP:
+        return "its path runs into a loop of symbolic links";
+    case ENOTDIR:
+        return "a part of its path is not a folder";
+    default:
+        return std::string("cannot be read: ") + std::strerror(error);
+    }
+}
+
 std::string inputProblem(const std::string& photo) {
     struct stat st {};
     if (::stat(photo.c_str(), &st) != 0) {
-        return errno == EACCES ? "permission denied" : "no such file";
+        return unreachableReason(errno);
     }
     if (S_ISDIR(st.st_mode)) {
         return "is a folder, not a photo";

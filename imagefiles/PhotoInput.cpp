@@ -89,9 +89,11 @@ OpenedPhoto openPhotoInput(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
-        opened.error = error == EACCES   ? "permission denied"
-                       : error == ENOENT ? "no such file"
-                                         : std::string("cannot be read: ") + std::strerror(error);
+        opened.error = error == EACCES         ? "permission denied"
+                       : error == ENOENT       ? "no such file"
+                       : error == ENAMETOOLONG ? "the path is too long for the system to open"
+                       : error == ELOOP ? "its path runs into a loop of symbolic links"
+                                        : std::string("cannot be read: ") + std::strerror(error);
         return opened;
     }
     struct stat st {};
