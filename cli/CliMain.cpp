@@ -2,6 +2,7 @@
 
 #include "cli/BatchRunner.h"
 #include "cli/CliOptions.h"
+#include "cli/MemoryGate.h"
 #include "cli/OutputPlan.h"
 #include "cli/RunSettings.h"
 #include "model/SettingArchive.h"
@@ -69,8 +70,11 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     const auto& plan = std::get<std::vector<PlannedPhoto>>(planned);
 
     ProgressReporter progress(out, err, progressBar, plan.size());
+    // Parallel photos share the memory that is free now.
+    MemoryGate memory(options.jobs > 1 ? availableMemory() : 0);
     const std::size_t failures =
-        runBatch(plan, settings, {.quality = options.quality, .overwrite = options.overwrite},
+        runBatch(plan, settings,
+                 {.quality = options.quality, .overwrite = options.overwrite, .memory = &memory},
                  options.jobs, progress);
     progress.close();
     return failures == 0 ? kAllWritten : kSomeFailed;
