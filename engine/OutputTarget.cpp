@@ -33,10 +33,12 @@ std::string resolvedPath(const std::string& path) {
 } // namespace
 
 bool FileIdentity::sameFileAs(const FileIdentity& other) const {
-    if (exists != other.exists) {
-        return false;
+    // A file that appeared since one of the two was looked at is matched by
+    // its path.
+    if (exists && other.exists) {
+        return device == other.device && inode == other.inode;
     }
-    return exists ? device == other.device && inode == other.inode : resolved == other.resolved;
+    return resolved == other.resolved;
 }
 
 FileIdentity identifyFile(const std::string& path) {
@@ -48,7 +50,6 @@ FileIdentity identifyFile(const std::string& path) {
         identity.folder = S_ISDIR(st.st_mode);
         identity.device = st.st_dev;
         identity.inode = st.st_ino;
-        return identity;
     }
     identity.resolved = resolvedPath(path);
     return identity;

@@ -22,9 +22,10 @@ struct FileIdentity {
     bool folder = false;  // it is a folder
     dev_t device = 0;
     ino_t inode = 0;
-    std::string resolved; // for a file that does not exist: its absolute path
+    std::string resolved; // the real path of its folder and its name
 
-    // The same existing file, or the same resolved path of a file not there yet.
+    // The same file when both exist; otherwise the same resolved path (a file
+    // that is not there yet, or that appeared since the other was looked at).
     bool sameFileAs(const FileIdentity& other) const;
 };
 

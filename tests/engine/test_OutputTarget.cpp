@@ -53,6 +53,9 @@ TEST_F(OutputTargetTest, OneFileIsClaimedOnceWhetherItExistsOrNot) {
     EXPECT_EQ(again.problem, OutputProblem::AlreadyClaimed);
     EXPECT_EQ(again.other, 0u);
     EXPECT_EQ(targets.claim(folder_.file("other.jpg")).problem, OutputProblem::AlreadyClaimed);
+    // Written meanwhile: still the file claimed.
+    folder_.write("new.jpg", "result");
+    EXPECT_EQ(targets.claim("./new.jpg").problem, OutputProblem::AlreadyClaimed);
 
     folder_.write("old.jpg", "x");
     fs::create_symlink("old.jpg", "alias.jpg");
