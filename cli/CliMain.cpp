@@ -4,6 +4,7 @@
 #include "cli/CliOptions.h"
 #include "cli/MemoryGate.h"
 #include "cli/OutputPlan.h"
+#include "cli/Progress.h"
 #include "cli/RunSettings.h"
 #include "model/SettingArchive.h"
 
@@ -46,7 +47,7 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     }
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
         std::fprintf(err, "lumivo-cli: %s\nTry 'lumivo-cli --help' for more information.\n",
-                     usage->message.c_str());
+                     printable(usage->message).c_str());
         return kUsageError;
     }
     const CliOptions& options = std::get<CliOptions>(parsed);
@@ -55,16 +56,16 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     try {
         settings = buildRunSettings(options);
     } catch (const SettingsFileError& e) {
-        std::fprintf(err, "lumivo-cli: %s\n", e.what());
+        std::fprintf(err, "lumivo-cli: %s\n", printable(e.what()).c_str());
         return kUsageError;
     } catch (const SettingsError& e) {
-        std::fprintf(err, "lumivo-cli: %s\n", e.what());
+        std::fprintf(err, "lumivo-cli: %s\n", printable(e.what()).c_str());
         return kUsageError;
     }
 
     const auto planned = planOutputs(options);
     if (const auto* usage = std::get_if<UsageError>(&planned)) {
-        std::fprintf(err, "lumivo-cli: %s\n", usage->message.c_str());
+        std::fprintf(err, "lumivo-cli: %s\n", printable(usage->message).c_str());
         return kUsageError;
     }
     const auto& plan = std::get<std::vector<PlannedPhoto>>(planned);

@@ -381,6 +381,12 @@ TEST_F(CliRunTest, ANewlineInAPhotoNameStaysOnItsLine) {
     EXPECT_EQ(result.status, 1);
     ASSERT_EQ(result.errLines().size(), 1u) << result.err;
     EXPECT_NE(result.err.find("x\\nlibpng error: boom.png: "), std::string::npos) << result.err;
+
+    // The same for a settings file named so, in a usage error.
+    const CliRun settings = run({"-o", output("a.jpg"), "--settings", name, cameraJpeg()});
+    EXPECT_EQ(settings.status, 2);
+    ASSERT_EQ(settings.errLines().size(), 1u) << settings.err;
+    EXPECT_NE(settings.err.find("x\\nlibpng error: boom.png"), std::string::npos) << settings.err;
 }
 
 // Each photo that cannot be reached is reported with the true reason.
