@@ -2,7 +2,9 @@
 
 #include "cli/BatchRunner.h"
 #include "cli/CliOptions.h"
+#include "cli/MemoryGate.h"
 #include "cli/OutputPlan.h"
+#include "cli/Progress.h"
 #include "cli/RunSettings.h"
 #include "model/SettingArchive.h"
 
@@ -45,7 +47,7 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     }
     if (const auto* usage = std::get_if<UsageError>(&parsed)) {
         std::fprintf(err, "lumivo-cli: %s\nTry 'lumivo-cli --help' for more information.\n",
-                     usage->message.c_str());
+                     printable(usage->message).c_str());
         return kUsageError;
     }
     const CliOptions& options = std::get<CliOptions>(parsed);
@@ -54,23 +56,26 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     try {
         settings = buildRunSettings(options);
     } catch (const SettingsFileError& e) {
-        std::fprintf(err, "lumivo-cli: %s\n", e.what());
+        std::fprintf(err, "lumivo-cli: %s\n", printable(e.what()).c_str());
         return kUsageError;
     } catch (const SettingsError& e) {
-        std::fprintf(err, "lumivo-cli: %s\n", e.what());
+        std::fprintf(err, "lumivo-cli: %s\n", printable(e.what()).c_str());
         return kUsageError;
     }
 
     const auto planned = planOutputs(options);
     if (const auto* usage = std::get_if<UsageError>(&planned)) {
-        std::fprintf(err, "lumivo-cli: %s\n", usage->message.c_str());
+        std::fprintf(err, "lumivo-cli: %s\n", printable(usage->message).c_str());
         return kUsageError;
     }
     const auto& plan = std::get<std::vector<PlannedPhoto>>(planned);
 
     ProgressReporter progress(out, err, progressBar, plan.size());
+    // Parallel photos share the memory that is free now.
+    MemoryGate memory(options.jobs > 1 ? availableMemory() : 0);
     const std::size_t failures =
-        runBatch(plan, settings, {.quality = options.quality, .overwrite = options.overwrite},
+        runBatch(plan, settings,
+                 {.quality = options.quality, .overwrite = options.overwrite, .memory = &memory},
                  options.jobs, progress);
     progress.close();
     return failures == 0 ? kAllWritten : kSomeFailed;

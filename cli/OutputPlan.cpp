@@ -1,5 +1,6 @@
 #include "cli/OutputPlan.h"
 
+#include "engine/OutputTarget.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/PhotoFormats.h"
@@ -17,17 +18,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A path for comparing outputs: absolute and without "." or ".." parts.
-std::string comparable(const std::string& path) {
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(path, ec);
-    return (ec ? fs::path(path) : absolute).lexically_normal().string();
+// Why a photo cannot be reached, for stat's or open's errno.
+std::string unreachableReason(int error) {
+    switch (error) {
+    case ENOENT:
+        return "no such file";
+    case EACCES:
+        return "permission denied";
+    case ENAMETOOLONG:
+        return "the path is too long for the system to open";
+    case ELOOP:
+        return "its path runs into a loop of symbolic links";
+    case ENOTDIR:
+        return "a part of its path is not a folder";
+    default:
+        return std::string("cannot be read: ") + std::strerror(error);
+    }
 }
 
 std::string inputProblem(const std::string& photo) {
     struct stat st {};
     if (::stat(photo.c_str(), &st) != 0) {
-        return errno == EACCES ? "permission denied" : "no such file";
+        return unreachableReason(errno);
     }
     if (S_ISDIR(st.st_mode)) {
         return "is a folder, not a photo";
@@ -92,7 +104,15 @@ std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions
         }
     }
 
-    std::map<std::string, std::string> claimed; // output -> the photo that writes it
+    // Every photo and the settings file are inputs of the run: no output may
+    // be any of them, however its path is spelled.
+    OutputTargets targets;
+    for (const PlannedPhoto& entry : plan) {
+        targets.addInput(entry.photo);
+    }
+    const std::size_t settingsInput =
+        options.settingsFile.empty() ? plan.size() : targets.addInput(options.settingsFile);
+    std::vector<const PlannedPhoto*> claimedBy; // the photo of each claimed output, in order
     std::map<std::string, std::string> folders; // output folder -> why it cannot be used
     for (PlannedPhoto& entry : plan) {
         entry.error = inputProblem(entry.photo);
@@ -112,23 +132,33 @@ std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions
             entry.error = folders[folder];
             continue;
         }
-        std::error_code ec;
-        if (fs::equivalent(entry.photo, entry.output, ec) ||
-            comparable(entry.photo) == comparable(entry.output)) {
-            entry.error = "the output " + entry.output + " would replace the photo itself";
-            continue;
+        const OutputVerdict verdict = targets.claim(entry.output, options.overwrite);
+        const std::string output = "the output " + entry.output;
+        switch (verdict.problem) {
+        case OutputProblem::None:
+            claimedBy.push_back(&entry);
+            break;
+        case OutputProblem::IsAnInput:
+            entry.error = verdict.other == settingsInput
+                              ? output + " would replace the settings file " + options.settingsFile
+                          : &plan[verdict.other] == &entry
+                              ? output + " would replace the photo itself"
+                              : output + " would replace the photo " + plan[verdict.other].photo +
+                                    " of this run";
+            break;
+        case OutputProblem::AlreadyClaimed:
+            entry.error = output + " is already written for " + claimedBy[verdict.other]->photo;
+            break;
+        case OutputProblem::IsAFolder:
+            entry.error = output + " is a folder";
+            break;
+        case OutputProblem::NotRegular:
+            entry.error = output + " is not a regular file; only regular files are replaced";
+            break;
+        case OutputProblem::Exists:
+            entry.error = output + " exists (use --overwrite to replace it)";
+            break;
         }
-        const std::string key = comparable(entry.output);
-        if (const auto it = claimed.find(key); it != claimed.end()) {
-            entry.error = "the output " + entry.output + " is already written for " + it->second;
-            continue;
-        }
-        struct stat st {};
-        if (!options.overwrite && ::lstat(entry.output.c_str(), &st) == 0) {
-            entry.error = "the output " + entry.output + " exists (use --overwrite to replace it)";
-            continue;
-        }
-        claimed.emplace(key, entry.photo);
     }
     return plan;
 }

@@ -24,8 +24,10 @@ std::string outputTypeFor(const std::string& nameOrExtension);
 // is the photo's name with the format's extension, the format -f or the
 // photo's own when it is one of the five, else JPEG. A photo is refused up
 // front when it does not exist or is not a file, when its output would be the
-// photo itself, when its output exists and --overwrite is not given, or when
-// an earlier photo of the run writes the same output.
+// photo itself, another photo of the run or the settings file (compared as
+// files, not as spellings: engine/OutputTarget.h), when something other than
+// a regular file is at the output, when its output exists and --overwrite is
+// not given, or when an earlier photo of the run writes the same output.
 std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions& options);
 
 } // namespace lumivo::cli

@@ -17,6 +17,10 @@ JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
             const DecodeResult decoded = decodePicture(photo, 1);
             return {false, decoded.ok() ? "not a readable image" : decoded.error};
         }
+        // The header's size is known without decoding: wait for room first.
+        const MemoryGate::Ticket admitted =
+            options.memory ? options.memory->admit(jobMemory(source.width, source.height))
+                           : MemoryGate::Ticket();
         DecodeResult decoded = decodePicture(photo, source.metaInfoDict->orientation());
         if (!decoded.ok()) {
             return {false, decoded.error};

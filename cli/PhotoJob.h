@@ -1,6 +1,7 @@
 // One photo of a lumivo-cli run: the same work as an export run of the editor.
 #pragma once
 
+#include "cli/MemoryGate.h"
 #include "cli/RunSettings.h"
 #include "platform/Picture.h"
 
@@ -11,6 +12,8 @@ namespace lumivo::cli {
 struct JobOptions {
     float quality = 0.9f;
     bool overwrite = false;
+    // Admits the photo by its decoded size before it is decoded; none: no limit.
+    MemoryGate* memory = nullptr;
 };
 
 struct JobOutcome {
@@ -18,7 +21,8 @@ struct JobOutcome {
     std::string error; // the reason when the photo failed
 };
 
-// Decodes `photo` upright, runs the engine and the adjustment chain, and
+// Reads the size in the photo's header, waits until `options.memory` admits
+// a photo of that size, decodes `photo` upright, runs the engine and the adjustment chain, and
 // writes the result to `output` in the format of `type` with the photo's size,
 // orientation and metadata. A failure leaves no output and no temporary file.
 JobOutcome enhancePhoto(const std::string& photo, const std::string& output,

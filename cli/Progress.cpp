@@ -2,6 +2,31 @@
 
 namespace lumivo::cli {
 
+std::string printable(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            shown += "\\\\";
+        } else if (c == '\n') {
+            shown += "\\n";
+        } else if (c == '\r') {
+            shown += "\\r";
+        } else if (c == '\t') {
+            shown += "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            static const char digits[] = "0123456789abcdef";
+            shown += "\\x";
+            shown += digits[byte >> 4];
+            shown += digits[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 ProgressReporter::ProgressReporter(std::FILE* out, std::FILE* err, bool bar, std::size_t total)
     : out_(out), err_(err), bar_(bar), total_(total) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -13,8 +38,8 @@ void ProgressReporter::finished(const std::string& photo, const std::string& out
     std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
     clearBar();
-    std::fprintf(out_, "[%zu/%zu] %s -> %s (%.1f s)\n", done_, total_, photo.c_str(),
-                 output.c_str(), seconds);
+    std::fprintf(out_, "[%zu/%zu] %s -> %s (%.1f s)\n", done_, total_, printable(photo).c_str(),
+                 printable(output).c_str(), seconds);
     std::fflush(out_);
     drawBar();
 }
@@ -24,7 +49,7 @@ void ProgressReporter::failed(const std::string& photo, const std::string& reaso
     ++done_;
     ++failed_;
     clearBar();
-    std::fprintf(err_, "lumivo-cli: %s: %s\n", photo.c_str(), reason.c_str());
+    std::fprintf(err_, "lumivo-cli: %s: %s\n", printable(photo).c_str(), printable(reason).c_str());
     std::fflush(err_);
     drawBar();
 }

@@ -10,6 +10,11 @@
 
 namespace lumivo::cli {
 
+// `text` as one line: control characters written as escapes (\n, \r, \t,
+// \xHH) and backslashes doubled, so that a file name that holds a newline can
+// neither end the line early nor pass for a line of its own.
+std::string printable(const std::string& text);
+
 class ProgressReporter {
 public:
     // `bar`: draw a progress bar on `err` (only when it is a terminal).

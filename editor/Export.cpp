@@ -156,9 +156,12 @@ void MainScreenViewController::saveEnhancedImageInDirectoryPath(const QString& p
     ImageWriteOptions options;
     options.jpegQuality = exports_.quality();
     // The writer reports whether it wrote the file; an older file at the path proves nothing.
+    const std::string refused = source ? exports_.pathProblem(source->filePath) : "";
     const WriteResult result =
-        source ? saveEnhancedImage(image, path.toStdString(), type, *source, options)
-               : WriteResult{false, "no photo is loaded"};
+        !source ? WriteResult{false, "no photo is loaded"}
+        : !refused.empty()
+            ? WriteResult{false, "cannot write " + path.toStdString() + ": " + refused}
+            : saveEnhancedImage(image, path.toStdString(), type, *source, options);
     if (result.ok) {
         showProgressBarCompleted();
         ui_->progressBar->setValue(ui_->progressBar->maximum());

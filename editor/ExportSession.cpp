@@ -1,5 +1,6 @@
 #include "editor/ExportSession.h"
 
+#include "engine/OutputTarget.h"
 #include "imagefiles/PhotoFormats.h"
 
 #include <QFileInfo>
@@ -29,6 +30,21 @@ std::string ExportSession::type(const std::string& sourceExtension) const {
     return (suffix.isEmpty() ? QString::fromStdString(sourceExtension) : suffix)
         .toLower()
         .toStdString();
+}
+
+std::string ExportSession::pathProblem(const std::string& photoPath) const {
+    OutputTargets targets;
+    targets.addInput(photoPath);
+    switch (targets.claim(path_.toStdString()).problem) {
+    case OutputProblem::IsAnInput:
+        return "it is the photo being edited";
+    case OutputProblem::IsAFolder:
+        return "it is a folder";
+    case OutputProblem::NotRegular:
+        return "it is not a regular file";
+    default:
+        return "";
+    }
 }
 
 bool ExportSession::takeShareRequest() {

@@ -32,6 +32,10 @@ public:
     // The type to write: the path's extension, or the photo's when it has none.
     std::string type(const std::string& sourceExtension) const;
     float quality() const { return quality_; }
+    // Why the chosen path may not be written for the photo at `photoPath`, or
+    // "": it is that photo (however spelled or linked), a folder or a special
+    // file (engine/OutputTarget.h, the rule every writer follows).
+    std::string pathProblem(const std::string& photoPath) const;
 
     // A share, not a save, waits for the result.
     void requestShare() { shareRequested_ = true; }

@@ -261,6 +261,17 @@ bool AtomicFile::commit() {
     if (::fsync(fd_) != 0) {
         return fail("cannot store the file", errno);
     }
+    // Only a regular file is ever replaced: a FIFO, a device, a socket or a
+    // folder at the target stays what it is. (A symbolic link is replaced
+    // itself, never what it points to.)
+    struct stat there {};
+    if (::lstat(target_.c_str(), &there) == 0 && !S_ISREG(there.st_mode) &&
+        !S_ISLNK(there.st_mode)) {
+        error_ = S_ISDIR(there.st_mode) ? "a folder of that name is in the way"
+                                        : "it is not a regular file, so it is not replaced";
+        discard();
+        return false;
+    }
     struct stat old {};
     if (replace_ && ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
         ::fchmod(fd_, old.st_mode & 07777) != 0) {

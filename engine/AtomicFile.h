@@ -10,6 +10,9 @@
 // complete new one.
 //
 // A new file gets mode 0666 less the umask; a replaced file keeps its mode.
+// Only a regular file (or a symbolic link, which is replaced itself) is
+// replaced: a FIFO, device, socket or folder at the target makes the commit
+// fail and stays as it was.
 //
 // It lives in the lowest layer so that every layer (the engine's file entry
 // points included) writes through it.

@@ -18,9 +18,9 @@ std::string openFailureReason(int error) {
     case ENOENT:
         return "no such file";
     case ENAMETOOLONG:
-        return "the path is too long to open";
+        return "the path is too long for the system to open";
     case ELOOP:
-        return "the path has a loop of symbolic links";
+        return "its path runs into a loop of symbolic links";
     case ENOTDIR:
         return "a folder in the path is not a folder";
     default:

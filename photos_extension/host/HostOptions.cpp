@@ -1,10 +1,15 @@
 #include "photos_extension/host/HostOptions.h"
 
+#include "engine/OutputTarget.h"
+
 #include <optional>
 
 namespace lumivo::extension {
 
 namespace {
+
+constexpr const char* kThreeFiles =
+    ": the photo, the output and the adjustment data need three different files";
 
 std::string* valueSlot(HostOptions& options, const std::string& name) {
     if (name == "--input") {
@@ -20,6 +25,46 @@ std::string* valueSlot(HostOptions& options, const std::string& name) {
         return &options.settings;
     }
     return nullptr;
+}
+
+// Why the files the options name cannot be used together, or "". They are
+// compared as files (engine/OutputTarget.h), not as spellings.
+std::string pathProblem(const HostOptions& options) {
+    OutputTargets targets;
+    targets.addInput(options.input);
+    if (!options.settings.empty()) {
+        targets.addInput(options.settings);
+    }
+    const char* const inputOptions[] = {"--input", "--settings"};
+    const char* const inputRoles[] = {"the photo", "the settings file"};
+    struct Output {
+        const char* option;
+        const std::string& path;
+    };
+    const Output outputs[] = {{"--output", options.output},
+                              {"--adjustment-data", options.adjustmentData}};
+    for (const Output& output : outputs) {
+        if (output.path.empty()) {
+            continue;
+        }
+        const OutputVerdict verdict = targets.claim(output.path);
+        const std::string named = std::string(output.option) + " " + output.path;
+        switch (verdict.problem) {
+        case OutputProblem::None:
+        case OutputProblem::Exists:
+            break;
+        case OutputProblem::IsAnInput:
+            return named + " is " + inputRoles[verdict.other] + " given with " +
+                   inputOptions[verdict.other] + kThreeFiles;
+        case OutputProblem::AlreadyClaimed:
+            return named + " is the output given with --output" + kThreeFiles;
+        case OutputProblem::IsAFolder:
+            return named + " is a folder";
+        case OutputProblem::NotRegular:
+            return named + " is not a regular file; only regular files are replaced";
+        }
+    }
+    return "";
 }
 
 } // namespace
@@ -89,10 +134,8 @@ std::variant<HostOptions, HostUsageError> parseHostOptions(const std::vector<std
     if (!options.settings.empty() && !options.apply) {
         return HostUsageError{"--settings needs --apply"};
     }
-    if (options.output == options.input || options.adjustmentData == options.input ||
-        options.adjustmentData == options.output) {
-        return HostUsageError{
-            "the photo, the output and the adjustment data need three different paths"};
+    if (std::string problem = pathProblem(options); !problem.empty()) {
+        return HostUsageError{std::move(problem)};
     }
     return options;
 }

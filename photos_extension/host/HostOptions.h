@@ -31,7 +31,10 @@ struct HostUsageError {
 };
 
 // Parses the arguments after the program name. Options take their value as
-// the next argument or after "=".
+// the next argument or after "=". Paths are kept as the bytes given. The
+// output and the adjustment data must be files other than the photo, the
+// settings file and each other (compared as files: another spelling or a link
+// of the same file is the same file), and not a folder or a special file.
 std::variant<HostOptions, HostUsageError> parseHostOptions(const std::vector<std::string>& args);
 
 // The usage text.

@@ -1,11 +1,14 @@
 #include "photos_extension/host/HostSession.h"
 
 #include "engine/AtomicFile.h"
+#include "model/SettingArchive.h"
 #include "photos_extension/AdjustmentArchive.h"
+#include "platform/TempDirectory.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -13,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
+#include <filesystem>
 
 #ifndef LUMIVO_EXTENSION_INSTALL_DIR
 #define LUMIVO_EXTENSION_INSTALL_DIR "../lib/lumivo"
@@ -40,6 +44,44 @@ protected:
 private:
     std::function<void()> onClose_;
 };
+
+// The absolute form of `path`, byte for byte (no round trip through QString,
+// which cannot hold a name that is not UTF-8).
+std::string absolutePath(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
+bool isUtf8(const std::string& text) {
+    return QString::fromStdString(text).toStdString() == text;
+}
+
+// A name for `path` that the editor can hold: the path itself when it is
+// UTF-8, otherwise a symbolic link to it, with a UTF-8 name and the same
+// extension, in the process's private temporary folder (removed at exit).
+// The editor keeps paths as text, and a name that is not UTF-8 would not
+// survive that. "" when no link can be made.
+std::string editorReadablePath(const std::string& path) {
+    if (isUtf8(path)) {
+        return path;
+    }
+    try {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::path(temporaryDirectory()) / "input";
+        fs::create_directories(folder);
+        const std::string name =
+            QFile::decodeName(QByteArray::fromStdString(fs::path(path).filename().string()))
+                .toStdString();
+        const fs::path link = folder / (isUtf8(name) && !name.empty() ? name : "photo");
+        std::error_code ec;
+        fs::remove(link, ec);
+        fs::create_symlink(path, link);
+        return link.string();
+    } catch (const std::exception&) {
+        return "";
+    }
+}
 
 } // namespace
 
@@ -77,8 +119,10 @@ void HostSession::buildWindow() {
             cancel();
         }
     });
-    window_->setWindowTitle(QStringLiteral("Lumivo — %1")
-                                .arg(QFileInfo(QString::fromStdString(options_.input)).fileName()));
+    window_->setWindowTitle(
+        QStringLiteral("Lumivo — %1")
+            .arg(QFileInfo(QFile::decodeName(QByteArray::fromStdString(options_.input)))
+                     .fileName()));
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -109,15 +153,27 @@ int HostSession::run() {
         return kExitNoOutput;
     }
     if (options_.apply && !options_.settings.empty()) {
+        // Read here first, so that a bad file is named as the cause rather
+        // than reported as a photo that would not load.
+        try {
+            (void)readSettingObjectFile(options_.settings);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "lumivo-photos-host: the settings file cannot be used: %s\n",
+                         error.what());
+            return kExitNoOutput;
+        }
         extension_.setStartingSettingsFile(*controller_, options_.settings);
     }
+    ContentEditingInput input;
+    input.fullSizeImagePath = editorReadablePath(absolutePath(options_.input));
+    if (input.fullSizeImagePath.empty()) {
+        std::fprintf(stderr, "lumivo-photos-host: cannot hand over the photo %s\n",
+                     options_.input.c_str());
+        return kExitNoOutput;
+    }
+    input.renderedContentPath = absolutePath(options_.output);
     buildWindow();
     window_->show();
-    ContentEditingInput input;
-    input.fullSizeImagePath =
-        QFileInfo(QString::fromStdString(options_.input)).absoluteFilePath().toStdString();
-    input.renderedContentPath =
-        QFileInfo(QString::fromStdString(options_.output)).absoluteFilePath().toStdString();
     controller_->startContentEditing(input);
     if (options_.apply) {
         // No one is at the controls: the editor's alerts go to the error stream.

@@ -5,6 +5,7 @@
 #include "tests/imagefiles/PhotoFixtures.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumivo::cli {
 namespace {
@@ -219,6 +220,46 @@ TEST(OutputPlan, NamesFormatsAndConflicts) {
     auto forced = std::get<std::vector<PlannedPhoto>>(
         planOutputs(parsedOk({"-o", folder.file("x.img"), "-f", "tif", folder.file("d.png")})));
     EXPECT_EQ(forced[0].type, "tiff");
+}
+
+TEST(OutputPlan, NeverWritesOverAnInputOrASpecialFile) {
+    ScratchFolder folder;
+    for (const char* name : {"a.jpg", "a.jpeg", "s.plist"}) {
+        std::ofstream(folder.file(name)) << "x";
+    }
+    const std::string dir = folder.path().string();
+    const std::string a = folder.file("a.jpg");
+    const std::string b = folder.file("a.jpeg");
+    // Both photos' outputs are <dir>/a.jpg, the first photo itself: in either
+    // order neither may be written.
+    for (const auto& order : {std::vector<std::string>{a, b}, std::vector<std::string>{b, a}}) {
+        auto plan = std::get<std::vector<PlannedPhoto>>(
+            planOutputs(parsedOk({"--overwrite", "-d", dir + "/.", order[0], order[1]})));
+        ASSERT_EQ(plan.size(), 2u);
+        for (const PlannedPhoto& entry : plan) {
+            EXPECT_NE(entry.error.find("would replace the photo"), std::string::npos)
+                << entry.photo << ": " << entry.error;
+        }
+    }
+    auto other = std::get<std::vector<PlannedPhoto>>(
+        planOutputs(parsedOk({"--overwrite", "-d", dir, b, a})));
+    EXPECT_EQ(other[0].error,
+              "the output " + dir + "/a.jpg would replace the photo " + a + " of this run");
+
+    auto settings = std::get<std::vector<PlannedPhoto>>(
+        planOutputs(parsedOk({"--overwrite", "-f", "jpeg", "--settings", folder.file("s.plist"),
+                              "-o", folder.file("./s.plist"), a})));
+    EXPECT_NE(settings[0].error.find("settings file"), std::string::npos) << settings[0].error;
+
+    ASSERT_EQ(::mkfifo(folder.file("pipe.jpg").c_str(), 0600), 0);
+    for (const bool overwrite : {false, true}) {
+        std::vector<std::string> args = {"-o", folder.file("pipe.jpg"), a};
+        if (overwrite) {
+            args.push_back("--overwrite");
+        }
+        auto fifo = std::get<std::vector<PlannedPhoto>>(planOutputs(parsedOk(args)));
+        EXPECT_NE(fifo[0].error.find("not a regular file"), std::string::npos) << fifo[0].error;
+    }
 }
 
 } // namespace

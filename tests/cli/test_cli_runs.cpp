@@ -7,9 +7,11 @@
 #include "tests/support/SmallDisk.h"
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
@@ -246,6 +248,29 @@ TEST_F(CliRunTest, DestinationProblemsAreReportedAndNothingIsReplacedUnasked) {
     EXPECT_TRUE(strays().empty());
 }
 
+TEST_F(CliRunTest, NoOutputReplacesAPhotoOfTheRunOrASpecialFile) {
+    const std::string original = fixtures::readBytes(cameraJpeg("a.jpg"));
+    fs::copy_file(photo("a.jpg"), photo("a.jpeg"));
+    for (const auto& order : {std::vector<std::string>{"a.jpg", "./a.jpeg"},
+                              std::vector<std::string>{"a.jpeg", "./a.jpg"}}) {
+        const CliRun batch = run({"--overwrite", "--no-enhance", "-d", "photos/.",
+                                  "photos/" + order[0], "photos/" + order[1]});
+        EXPECT_EQ(batch.status, 1) << batch.err;
+        EXPECT_EQ(batch.errLines().size(), 2u) << batch.err;
+        EXPECT_TRUE(fixtures::readBytes(photo("a.jpg")) == original) << "a.jpg was replaced";
+    }
+
+    const std::string fifo = output("pipe.jpg");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const CliRun special = run({photo("a.jpg"), "-o", fifo, "--overwrite", "--no-enhance"});
+    EXPECT_EQ(special.status, 1);
+    EXPECT_NE(special.err.find("not a regular file"), std::string::npos) << special.err;
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(strays().empty());
+}
+
 TEST_F(CliRunTest, UsageErrorsExitWithTwoAndWriteNothing) {
     const std::string source = cameraJpeg();
     const std::vector<std::vector<std::string>> cases = {
@@ -345,6 +370,90 @@ TEST_F(CliRunTest, LibraryMessagesStayOffTheErrorStream) {
     EXPECT_EQ(run1.status, 1);
     ASSERT_EQ(run1.errLines().size(), 1u) << run1.err;
     EXPECT_EQ(run1.err.rfind("lumivo-cli: " + photo("cut.png") + ": ", 0), 0u) << run1.err;
+}
+
+// A file name is printed so that it cannot pass for another line (a library's
+// message the filter drops, or a line of its own).
+TEST_F(CliRunTest, ANewlineInAPhotoNameStaysOnItsLine) {
+    const std::string name = photo("x\nlibpng error: boom.png");
+    std::ofstream(name, std::ios::binary) << "not a picture";
+    const CliRun result = run({"-d", output(""), "--no-enhance", name});
+    EXPECT_EQ(result.status, 1);
+    ASSERT_EQ(result.errLines().size(), 1u) << result.err;
+    EXPECT_NE(result.err.find("x\\nlibpng error: boom.png: "), std::string::npos) << result.err;
+
+    // The same for a settings file named so, in a usage error.
+    const CliRun settings = run({"-o", output("a.jpg"), "--settings", name, cameraJpeg()});
+    EXPECT_EQ(settings.status, 2);
+    ASSERT_EQ(settings.errLines().size(), 1u) << settings.err;
+    EXPECT_NE(settings.err.find("x\\nlibpng error: boom.png"), std::string::npos) << settings.err;
+}
+
+// Each photo that cannot be reached is reported with the true reason.
+TEST_F(CliRunTest, UnreachablePhotosAreReportedWithTheirOwnReasons) {
+    // An existing photo behind a path longer than the system's limit.
+    const std::string part(200, 'd');
+    std::string longPath = (root_ / "photos").string();
+    int folder = ::open(longPath.c_str(), O_DIRECTORY | O_RDONLY);
+    ASSERT_GE(folder, 0);
+    int levels = 0;
+    for (; longPath.size() <= PATH_MAX; ++levels) {
+        ASSERT_EQ(::mkdirat(folder, part.c_str(), 0700), 0);
+        const int inner = ::openat(folder, part.c_str(), O_DIRECTORY | O_RDONLY);
+        ::close(folder);
+        ASSERT_GE((folder = inner), 0);
+        longPath += "/" + part;
+    }
+    const int file = ::openat(folder, "deep.jpg", O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(file, 0);
+    ::close(file);
+    ::close(folder);
+    longPath += "/deep.jpg";
+    fs::create_symlink("loop.jpg", photo("loop.jpg"));
+
+    const CliRun result = run({"-d", output(""), longPath, photo("loop.jpg"), photo("none.jpg")});
+    EXPECT_EQ(result.status, 1);
+    const std::vector<std::string> lines = result.errLines();
+    ASSERT_EQ(lines.size(), 3u) << result.err;
+    EXPECT_NE(lines[0].find("too long"), std::string::npos)
+        << lines[0].substr(lines[0].size() - 60);
+    EXPECT_NE(lines[1].find("loop"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("no such file"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find(": no such file"), std::string::npos) << lines[2];
+
+    // The test folder's own clean-up cannot reach that deep: take the chain
+    // down from the top, one folder at a time.
+    const std::function<void(int, int)> removeChain = [&](int parent, int depth) {
+        const int inner = ::openat(parent, part.c_str(), O_DIRECTORY | O_RDONLY);
+        if (inner < 0) {
+            return;
+        }
+        if (depth == 0) {
+            ::unlinkat(inner, "deep.jpg", 0);
+        } else {
+            removeChain(inner, depth - 1);
+        }
+        ::close(inner);
+        ::unlinkat(parent, part.c_str(), AT_REMOVEDIR);
+    };
+    const int top = ::open((root_ / "photos").c_str(), O_DIRECTORY | O_RDONLY);
+    removeChain(top, levels - 1);
+    ::close(top);
+    EXPECT_FALSE(fs::exists(root_ / "photos" / part));
+}
+
+// The library that reads photos gives the same reasons.
+TEST_F(CliRunTest, TheReaderTellsALinkLoopFromAMissingFile) {
+    fs::create_symlink("loop.png", photo("loop.png"));
+    const std::pair<std::string, const char*> cases[] = {
+        {photo("loop.png"), "loop"},
+        {photo("none.png"), "no such file"},
+        {photo(std::string(300, 'n') + ".png"), "too long"},
+    };
+    for (const auto& [path, says] : cases) {
+        const DecodeResult result = decodePicture(path, 1);
+        EXPECT_NE(result.error.find(says), std::string::npos) << path << ": " << result.error;
+    }
 }
 
 // Anything else written on the error stream during a run (a crash or sanitizer

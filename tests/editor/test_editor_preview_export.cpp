@@ -233,6 +233,18 @@ TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
     EXPECT_FALSE(editor_->isExportingPhoto());
 }
 
+TEST_F(LoadedTest, ASaveNeverReplacesThePhotoBeingEdited) {
+    QFile photo(source_);
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    const QByteArray original = photo.readAll();
+    photo.close();
+    save(QFileInfo(source_).absolutePath() + QStringLiteral("/./") + QFileInfo(source_).fileName());
+    ASSERT_EQ(alerts_.size(), 1U);
+    EXPECT_EQ(alerts_[0].title, QStringLiteral("\n ERROR_CANT_SAVE_IMAGE"));
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(photo.readAll() == original) << "the photo was replaced";
+}
+
 TEST_F(LoadedTest, AnExportRunThatDeliversNothingEndsWithAnAlertAndUnlocks) {
     editor_->hooks().engine = [](const PictureRef&, const RunSwitches&) { return PictureRef(); };
     const QString target = photos_->filePath(QStringLiteral("never-written.jpg"));

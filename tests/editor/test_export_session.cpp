@@ -1,7 +1,10 @@
 // The save panel's answer becomes a path and a type to write.
 #include "editor/ExportSession.h"
+#include "tests/support/TempFolder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumivo {
 namespace {
@@ -37,6 +40,32 @@ TEST(ExportSession, AChosenTypeFixesTheNamesEnding) {
         EXPECT_EQ(session.path(), c.path) << c.typed.toStdString();
         EXPECT_EQ(session.type("PNG"), c.type) << c.typed.toStdString();
         EXPECT_FLOAT_EQ(session.quality(), 0.7F);
+    }
+}
+
+TEST(ExportSession, NeverSavesOverThePhotoOrASpecialFile) {
+    test::TempFolder folder;
+    const std::string photo = folder.write("photo.jpg", "photo").string();
+    std::filesystem::create_symlink(photo, folder.file("link.jpg"));
+    ASSERT_EQ(::mkfifo(folder.file("pipe.jpg").c_str(), 0600), 0);
+    folder.write("older.jpg", "older");
+    const std::pair<std::string, const char*> cases[] = {
+        {folder.file("./photo.jpg"), "the photo being edited"},
+        {folder.file("link.jpg"), "the photo being edited"},
+        {folder.file("pipe.jpg"), "not a regular file"},
+        {folder.path().string(), "folder"},
+        {folder.file("older.jpg"), ""},
+        {folder.file("new.jpg"), ""},
+    };
+    ExportSession session;
+    for (const auto& [path, says] : cases) {
+        session.choose(QString::fromStdString(path), std::nullopt, 0.9F);
+        const std::string problem = session.pathProblem(photo);
+        if (*says == '\0') {
+            EXPECT_EQ(problem, "") << path;
+        } else {
+            EXPECT_NE(problem.find(says), std::string::npos) << path << ": " << problem;
+        }
     }
 }
 

@@ -86,6 +86,31 @@ TEST(AtomicFile, RefusesToReplaceWhenAskedNotTo) {
     EXPECT_EQ(contents(folder.file("fresh.txt")), "x");
 }
 
+TEST(AtomicFile, ReplacesOnlyRegularFiles) {
+    Folder folder;
+    const std::string fifo = folder.file("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string subfolder = folder.file("sub");
+    fs::create_directory(subfolder);
+    for (const std::string& target : {fifo, subfolder}) {
+        const std::string error = writeFileAtomically(target, "bytes");
+        EXPECT_NE(error, "") << target;
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(fs::is_directory(subfolder));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"pipe", "sub"}));
+
+    // A symbolic link is replaced itself; the file it points to stays.
+    put(folder.file("real"), "kept");
+    fs::create_symlink(folder.file("real"), folder.file("link"));
+    EXPECT_EQ(writeFileAtomically(folder.file("link"), "new"), "");
+    EXPECT_FALSE(fs::is_symlink(folder.file("link")));
+    EXPECT_EQ(contents(folder.file("link")), "new");
+    EXPECT_EQ(contents(folder.file("real")), "kept");
+}
+
 TEST(AtomicFile, AnUncommittedFileLeavesNoTrace) {
     Folder folder;
     const std::string target = folder.file("target");

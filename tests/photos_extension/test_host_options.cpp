@@ -1,7 +1,10 @@
 // The stand-in host's command line.
 #include "photos_extension/host/HostOptions.h"
+#include "tests/support/TempFolder.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumivo::extension {
 namespace {
@@ -43,9 +46,9 @@ TEST(HostOptions, RefusesWrongCommandLines) {
         {{"--input", "a.png", "--output", "b.jpg", "--bogus"}, "unknown argument"},
         {{"--input", "a.png", "--input", "c.png", "--output", "b.jpg"}, "given twice"},
         {{"--input", "a.png", "--output", "b.jpg", "--settings", "s"}, "--settings needs --apply"},
-        {{"--input", "a.jpg", "--output", "a.jpg"}, "three different paths"},
+        {{"--input", "a.jpg", "--output", "a.jpg"}, "three different files"},
         {{"--input", "a.png", "--output", "b.jpg", "--adjustment-data", "b.jpg"},
-         "three different paths"},
+         "three different files"},
         {{"--apply=1", "--input", "a.png", "--output", "b.jpg"}, "takes no value"},
         {{"photo.png"}, "unknown argument"},
     };
@@ -55,6 +58,52 @@ TEST(HostOptions, RefusesWrongCommandLines) {
         EXPECT_NE(std::get<HostUsageError>(parsed).message.find(c.says), std::string::npos)
             << std::get<HostUsageError>(parsed).message;
     }
+}
+
+// The photo, the output, the adjustment data and the settings file are
+// compared as files: another spelling, a link or a name not yet there that
+// resolves to the same place is the same file.
+TEST(HostOptions, RefusesPathsThatNameTheSameFileOrASpecialOne) {
+    namespace fs = std::filesystem;
+    test::TempFolder folder;
+    const fs::path before = fs::current_path();
+    fs::current_path(folder.path());
+    folder.write("a.jpg", "photo");
+    folder.write("s.plist", "settings");
+    fs::create_directory("sub");
+    fs::create_hard_link("a.jpg", "hard.jpg");
+    ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+    const std::string a = folder.file("a.jpg");
+    struct Case {
+        std::vector<std::string> args;
+        const char* says; // "" : accepted
+    };
+    const std::vector<Case> cases = {
+        {{"--input", "a.jpg", "--output", "out.jpg", "--adjustment-data", "./a.jpg"},
+         "--adjustment-data ./a.jpg is the photo"},
+        {{"--input", a, "--output", "./a.jpg"}, "--output ./a.jpg is the photo"},
+        {{"--input", "a.jpg", "--output", "hard.jpg"}, "--output hard.jpg is the photo"},
+        {{"--input", "a.jpg", "--output", "out.jpg", "--adjustment-data", "./sub/../out.jpg"},
+         "--adjustment-data ./sub/../out.jpg is the output"},
+        {{"--apply", "--input", "a.jpg", "--output", "./s.plist", "--settings", "s.plist"},
+         "--output ./s.plist is the settings file"},
+        {{"--input", "a.jpg", "--output", "pipe"}, "--output pipe is not a regular file"},
+        {{"--input", "a.jpg", "--output", "o.jpg", "--adjustment-data", "pipe"},
+         "--adjustment-data pipe is not a regular file"},
+        {{"--input", "a.jpg", "--output", "sub"}, "--output sub is a folder"},
+        {{"--input", "a.jpg", "--output", "sub/a.jpg", "--adjustment-data", "sub/../b.plist"}, ""},
+    };
+    for (const Case& c : cases) {
+        const auto parsed = parseHostOptions(c.args);
+        if (*c.says == '\0') {
+            EXPECT_TRUE(std::holds_alternative<HostOptions>(parsed)) << c.args[3];
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<HostUsageError>(parsed)) << c.says;
+        EXPECT_NE(std::get<HostUsageError>(parsed).message.find(c.says), std::string::npos)
+            << std::get<HostUsageError>(parsed).message;
+    }
+    fs::current_path(before);
 }
 
 } // namespace

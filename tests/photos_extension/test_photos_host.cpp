@@ -9,8 +9,15 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace lumivo::extension {
 namespace {
@@ -56,6 +63,51 @@ protected:
     }
 
     QString path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    // Runs the host in the test's folder with arguments passed as bytes, as a
+    // shell passes them (QProcess would re-encode them).
+    Run hostInFolder(const std::vector<std::string>& args) const {
+        const std::string folder = QFile::encodeName(dir_.path()).toStdString();
+        const std::string errors = folder + "/host-errors.txt";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(folder.c_str()) != 0) {
+                ::_exit(127);
+            }
+            const int null = ::open("/dev/null", O_RDWR);
+            const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(null, STDIN_FILENO);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(err, STDERR_FILENO);
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            ::setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
+            ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+            ::unsetenv("LUMIVO_PHOTOS_EXTENSION");
+            std::vector<char*> argv = {const_cast<char*>(LUMIVO_PHOTOS_HOST)};
+            for (const std::string& arg : args) {
+                argv.push_back(const_cast<char*>(arg.c_str()));
+            }
+            argv.push_back(nullptr);
+            ::execv(LUMIVO_PHOTOS_HOST, argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        std::ifstream in(errors, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::filesystem::remove(errors);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, QString::fromStdString(text.str())};
+    }
+
+    // The bytes of a file in the test's folder.
+    std::string bytesOf(const std::string& name) const {
+        std::ifstream in(QFile::encodeName(dir_.path()).toStdString() + "/" + name,
+                         std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
 
     QTemporaryDir dir_;
     QString photo_;
@@ -137,6 +189,79 @@ TEST_F(PhotosHostTest, FailuresExitWithoutOutput) {
         EXPECT_FALSE(run.errors.isEmpty()) << c.what;
         EXPECT_FALSE(QFileInfo::exists(out)) << c.what;
     }
+}
+
+TEST_F(PhotosHostTest, NeverWritesOverThePhotoOrOneFileTwice) {
+    const std::string original = bytesOf("photo.png");
+    ASSERT_EQ(::mkfifo(path("pipe").toLocal8Bit().constData(), 0600), 0);
+    const std::vector<std::vector<std::string>> cases = {
+        {"--output", "out.jpg", "--adjustment-data", "./photo.png"}, {"--output", "./photo.png"},
+        {"--output", "out.jpg", "--adjustment-data", "./out.jpg"},   {"--output", "pipe"},
+        {"--output", "out.jpg", "--adjustment-data", "pipe"},
+    };
+    for (std::vector<std::string> args : cases) {
+        // Each case starts from the photo as it was.
+        std::ofstream(photo_.toStdString(), std::ios::binary) << original;
+        QFile::remove(path("out.jpg"));
+        args.insert(args.begin(), {"--apply", "--input", "photo.png"});
+        const Run run = hostInFolder(args);
+        EXPECT_EQ(run.code, 2) << args[4] << ": " << run.errors.toStdString();
+        EXPECT_TRUE(run.errors.contains(QString::fromStdString(args.back())))
+            << run.errors.toStdString();
+        EXPECT_TRUE(bytesOf("photo.png") == original) << args.back() << " replaced the photo";
+        EXPECT_FALSE(QFileInfo::exists(path("out.jpg"))) << args.back();
+        struct stat st {};
+        EXPECT_EQ(::lstat(path("pipe").toLocal8Bit().constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    }
+}
+
+TEST_F(PhotosHostTest, NamesThatAreNotUtf8ReachTheFileSystemAsGiven) {
+    const std::string input = "caf\xe9.png";
+    const std::string output = "r\xe9sultat.jpg";
+    const std::string data = "donn\xe9"
+                             "es.plist";
+    std::filesystem::copy_file(photo_.toStdString(),
+                               QFile::encodeName(dir_.path()).toStdString() + "/" + input);
+    const Run run =
+        hostInFolder({"--apply", "--input", input, "--output", output, "--adjustment-data", data});
+    ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+    const std::string written = bytesOf(output);
+    const cv::Mat out =
+        cv::imdecode(std::vector<uchar>(written.begin(), written.end()), cv::IMREAD_COLOR);
+    EXPECT_EQ(out.cols, 90);
+    EXPECT_EQ(out.rows, 60);
+    EXPECT_FALSE(bytesOf(data).empty());
+    const std::string folder = QFile::encodeName(dir_.path()).toStdString();
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename().string().find("\xef\xbf\xbd"), std::string::npos)
+            << "a name with a replacement character was written";
+    }
+    // QTemporaryDir cannot remove names it cannot represent.
+    for (const std::string& name : {input, output, data}) {
+        std::filesystem::remove(folder + "/" + name);
+    }
+}
+
+TEST_F(PhotosHostTest, ABadSettingsFileIsNamedAsTheCause) {
+    // A property list whose number is a word.
+    const QFileInfo bad(path("bad-number.plist"));
+    QFile broken(bad.filePath());
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<plist version=\"1.0\"><dict>"
+                 "<key>exposureAmmount</key><string>bright</string>"
+                 "</dict></plist>\n");
+    broken.close();
+    const Run run = host({QStringLiteral("--apply"), QStringLiteral("--input"), photo_,
+                          QStringLiteral("--output"), path("out.jpg"), QStringLiteral("--settings"),
+                          bad.filePath()});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.errors.contains(bad.filePath())) << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(QStringLiteral("settings"))) << run.errors.toStdString();
+    EXPECT_FALSE(run.errors.contains(QStringLiteral("photo could not be loaded")))
+        << run.errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path("out.jpg")));
 }
 
 } // namespace
