@@ -97,7 +97,8 @@ std::string optionHelp(OptionId id) {
                std::string(kSaveFormats.front().name) + ")";
     }
     case kQuality:
-        return "JPEG quality from 0.0 to 1.0 (default 0.9)";
+        return "quality of the lossy formats (JPEG, WebP, HEIC,\nAVIF, JPEG XL) from 0.0 to 1.0 "
+               "(default 0.9)";
     case kOverwrite:
         return "replace existing output files (never the photo itself)";
     case kAmount:

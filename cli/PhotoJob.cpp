@@ -37,7 +37,7 @@ JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
         if (!written.ok) {
             return {false, "cannot write " + output + ": " + written.error};
         }
-        return {true, ""};
+        return {true, "", written.note};
     } catch (const std::bad_alloc&) {
         return {false, "not enough memory for this photo"};
     } catch (const std::exception& e) {

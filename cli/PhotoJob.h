@@ -18,7 +18,8 @@ struct JobOptions {
 
 struct JobOutcome {
     bool ok = false;
-    std::string error; // the reason when the photo failed
+    std::string error;  // the reason when the photo failed
+    std::string note{}; // what the written output left out (a damaged profile); or empty
 };
 
 // Reads the size in the photo's header, waits until `options.memory` admits

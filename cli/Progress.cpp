@@ -54,6 +54,15 @@ void ProgressReporter::failed(const std::string& photo, const std::string& reaso
     drawBar();
 }
 
+void ProgressReporter::noted(const std::string& photo, const std::string& note) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clearBar();
+    std::fprintf(err_, "lumivo-cli: %s: warning: %s\n", printable(photo).c_str(),
+                 printable(note).c_str());
+    std::fflush(err_);
+    drawBar();
+}
+
 void ProgressReporter::close() {
     std::lock_guard<std::mutex> lock(mutex_);
     clearBar();

@@ -36,7 +36,7 @@ struct ImageWriteOptions {
 
 struct WriteResult {
     bool ok = false;
-    std::string error; // why the write failed; empty on success
+    std::string error;  // why the write failed; empty on success
     std::string note{}; // what was left out of a written file (a damaged profile); or empty
 
     explicit operator bool() const { return ok; }

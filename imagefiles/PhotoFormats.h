@@ -91,13 +91,19 @@ struct SaveFormat {
 inline constexpr std::array<SaveFormat, 9> kSaveFormats = {{
     {ImageFileFormat::JPEG, "jpeg", "jpg", "", "JPEG (*.jpg)", 0, true, false, true, 8, true, true},
     {ImageFileFormat::PNG, "png", "png", "", "PNG (*.png)", 4, true, true, true, 16, false, true},
-    {ImageFileFormat::TIFF, "tiff", "tiff", "tif", "Tiff (*.tiff)", 1, true, true, true, 16, false, true},
-    {ImageFileFormat::BMP, "bmp", "bmp", "", "BMP (*.bmp)", 2, false, false, false, 8, false, false},
+    {ImageFileFormat::TIFF, "tiff", "tiff", "tif", "Tiff (*.tiff)", 1, true, true, true, 16, false,
+     true},
+    {ImageFileFormat::BMP, "bmp", "bmp", "", "BMP (*.bmp)", 2, false, false, false, 8, false,
+     false},
     {ImageFileFormat::GIF, "gif", "gif", "", "GIF (*.gif)", 3, false, true, false, 8, false, false},
-    {ImageFileFormat::WEBP, "webp", "webp", "", "WebP (*.webp)", 5, true, true, true, 8, true, true},
-    {ImageFileFormat::HEIC, "heic", "heic", "heif", "HEIC (*.heic)", 6, true, true, true, 16, true, false},
-    {ImageFileFormat::AVIF, "avif", "avif", "", "AVIF (*.avif)", 7, true, true, true, 16, true, false},
-    {ImageFileFormat::JXL, "jxl", "jxl", "", "JPEG XL (*.jxl)", 8, true, true, true, 16, true, false},
+    {ImageFileFormat::WEBP, "webp", "webp", "", "WebP (*.webp)", 5, true, true, true, 8, true,
+     true},
+    {ImageFileFormat::HEIC, "heic", "heic", "heif", "HEIC (*.heic)", 6, true, true, true, 16, true,
+     false},
+    {ImageFileFormat::AVIF, "avif", "avif", "", "AVIF (*.avif)", 7, true, true, true, 16, true,
+     false},
+    {ImageFileFormat::JXL, "jxl", "jxl", "", "JPEG XL (*.jxl)", 8, true, true, true, 16, true,
+     false},
 }};
 
 const SaveFormat& saveFormat(ImageFileFormat format);

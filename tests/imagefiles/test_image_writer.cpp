@@ -20,15 +20,15 @@ TEST(ImageWriterFormats, TypeStringsChooseTheFormat) {
         bool known;
     };
     const Case cases[] = {
-        {"png", ImageFileFormat::PNG, true},    {"PNG", ImageFileFormat::PNG, true},
-        {"jpeg", ImageFileFormat::JPEG, true},  {"JPEG", ImageFileFormat::JPEG, true},
-        {"jpg", ImageFileFormat::JPEG, true},   {"JPG", ImageFileFormat::JPEG, true},
-        {"tiff", ImageFileFormat::TIFF, true},  {"TIFF", ImageFileFormat::TIFF, true},
-        {"bmp", ImageFileFormat::BMP, true},    {"BMP", ImageFileFormat::BMP, true},
-        {"gif", ImageFileFormat::GIF, true},    {"GIF", ImageFileFormat::GIF, true},
-        {"Png", ImageFileFormat::JPEG, false},  {"tif", ImageFileFormat::JPEG, false},
-        {"heic", ImageFileFormat::HEIC, true},  {"JXL", ImageFileFormat::JXL, true},
-        {"xcf", ImageFileFormat::JPEG, false},  {"", ImageFileFormat::JPEG, false},
+        {"png", ImageFileFormat::PNG, true},   {"PNG", ImageFileFormat::PNG, true},
+        {"jpeg", ImageFileFormat::JPEG, true}, {"JPEG", ImageFileFormat::JPEG, true},
+        {"jpg", ImageFileFormat::JPEG, true},  {"JPG", ImageFileFormat::JPEG, true},
+        {"tiff", ImageFileFormat::TIFF, true}, {"TIFF", ImageFileFormat::TIFF, true},
+        {"bmp", ImageFileFormat::BMP, true},   {"BMP", ImageFileFormat::BMP, true},
+        {"gif", ImageFileFormat::GIF, true},   {"GIF", ImageFileFormat::GIF, true},
+        {"Png", ImageFileFormat::JPEG, false}, {"tif", ImageFileFormat::JPEG, false},
+        {"heic", ImageFileFormat::HEIC, true}, {"JXL", ImageFileFormat::JXL, true},
+        {"xcf", ImageFileFormat::JPEG, false}, {"", ImageFileFormat::JPEG, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(imageFileFormatForType(c.type), c.format) << c.type;
