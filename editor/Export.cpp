@@ -92,6 +92,19 @@ void MainScreenViewController::btnExportHDRImageTapped(QAbstractButton* sender) 
     if (!sourceChecksPass("ERROR_CANT_SAVE_IMAGE")) {
         return;
     }
+    {
+        // A name whose extension no writer has is refused before the full-size render.
+        const PhotoFileRef source = owner().selectedImageFile();
+        const std::string type = exports_.type(source ? source->fileExtension : std::string());
+        if (!saveFormatNamed(type)) {
+            showAlertWithTitle(
+                QStringLiteral("\n %1").arg(localized("ERROR_CANT_SAVE_IMAGE")),
+                QStringLiteral("\n \"%1\" is not a format Lumivo saves (use %2)")
+                    .arg(QString::fromStdString(type),
+                         QString::fromStdString(saveFormatExtensionList())));
+            return;
+        }
+    }
     if (!exports_.result()) {
         startExportRun();
         return;
