@@ -97,11 +97,10 @@ void MainScreenViewController::btnExportHDRImageTapped(QAbstractButton* sender) 
         const PhotoFileRef source = owner().selectedImageFile();
         const std::string type = exports_.type(source ? source->fileExtension : std::string());
         if (!saveFormatNamed(type)) {
-            showAlertWithTitle(
-                QStringLiteral("\n %1").arg(localized("ERROR_CANT_SAVE_IMAGE")),
-                QStringLiteral("\n \"%1\" is not a format Lumivo saves (use %2)")
-                    .arg(QString::fromStdString(type),
-                         QString::fromStdString(saveFormatExtensionList())));
+            showAlertWithTitle(QStringLiteral("\n %1").arg(localized("ERROR_CANT_SAVE_IMAGE")),
+                               QStringLiteral("\n \"%1\" is not a format Lumivo saves (use %2)")
+                                   .arg(QString::fromStdString(type),
+                                        QString::fromStdString(saveFormatExtensionList())));
             return;
         }
     }

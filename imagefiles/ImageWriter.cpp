@@ -423,8 +423,8 @@ WriteResult saveEnhancedImage(const PictureRef& upright, const std::string& path
             return {false, "cannot turn the picture into the photo's orientation"};
         }
     }
-    return writeImageFile(*picture, path, format, named->carriesMetadata ? metadata : nullptr,
-                          options);
+    // Formats without metadata still need the profile: their pixels become sRGB.
+    return writeImageFile(*picture, path, format, metadata, options);
 }
 
 } // namespace lumivo

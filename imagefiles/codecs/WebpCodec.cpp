@@ -206,6 +206,10 @@ std::string encode(const EncodeRequest& request, Bytes& file) {
     // under fully transparent pixels are kept as they are.
     config.quality = lossless ? 75.0f : static_cast<float>(std::clamp(request.quality, 1, 100));
     config.exact = lossless ? 1 : 0;
+    // Lossy WebP keeps colour at half resolution; the careful conversion
+    // (cwebp's -sharp_yuv) keeps saturated edges from bleeding into their
+    // neighbours.
+    config.use_sharp_yuv = lossless ? 0 : 1;
     config.thread_level = 1;
     if (!WebPValidateConfig(&config)) {
         return "cannot write the WebP file (invalid settings)";

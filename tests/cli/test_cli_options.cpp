@@ -65,7 +65,7 @@ TEST(CliOptions, RefusesBadCommandLines) {
         {"-o", "x.jpg", "a.jpg", "--amount", "-1"},
         {"-o", "x.jpg", "a.jpg", "-j", "0"},
         {"-o", "x.jpg", "a.jpg", "-j", "2x"},
-        {"-d", "out", "a.jpg", "-f", "webp"},
+        {"-d", "out", "a.jpg", "-f", "xcf"},
         {"-o", "x.jpg", "a.jpg", "--set", "novalue"},
         {"-o", "x.jpg", "a.jpg", "--contrast=yes"},
         {"a.jpg", "-o"},
@@ -190,7 +190,7 @@ TEST(OutputPlan, NamesFormatsAndConflicts) {
     const std::pair<const char*, const char*> expected[] = {
         {"a.jpg", "jpeg"},
         {"b.tiff", "tiff"},
-        {"c.jpg", "jpeg"},
+        {"c.heic", "heic"},
         {"d.png", "png"},
     };
     for (std::size_t i = 0; i < 3; ++i) {
@@ -216,7 +216,7 @@ TEST(OutputPlan, NamesFormatsAndConflicts) {
     EXPECT_NE(self[0].error.find("photo itself"), std::string::npos) << self[0].error;
 
     EXPECT_TRUE(std::holds_alternative<UsageError>(
-        planOutputs(parsedOk({"-o", folder.file("x.webp"), folder.file("d.png")}))));
+        planOutputs(parsedOk({"-o", folder.file("x.xcf"), folder.file("d.png")}))));
     auto forced = std::get<std::vector<PlannedPhoto>>(
         planOutputs(parsedOk({"-o", folder.file("x.img"), "-f", "tif", folder.file("d.png")})));
     EXPECT_EQ(forced[0].type, "tiff");

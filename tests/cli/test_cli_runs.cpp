@@ -277,7 +277,7 @@ TEST_F(CliRunTest, UsageErrorsExitWithTwoAndWriteNothing) {
         {},
         {source},
         {source, source, "-o", output("x.jpg")},
-        {source, "-o", output("x.webp")},
+        {source, "-o", output("x.xcf")},
         {source, "-o", output("x.jpg"), "--set", "sparkleAmmount=3"},
         {source, "-o", output("x.jpg"), "--settings", photo("none.plist")},
     };

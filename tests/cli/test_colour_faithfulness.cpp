@@ -40,15 +40,19 @@ const IccBytes& adobeRgb() {
     return icc;
 }
 
-// 16 x 16 patches of saturated and pale colours inside sRGB, as 8-bit sRGB.
+// 32 x 32 patches of saturated and pale colours inside sRGB, as 8-bit sRGB.
+// (Lossy formats halve the colour resolution: the edges between patches of
+// unrelated colours blur by a pixel, which larger patches keep to a few blocks.)
 cv::Mat srgbPatches(int width, int height) {
+    constexpr int kPatch = 32;
     cv::Mat rgb(height, width, CV_8UC3);
     cv::RNG rng(7);
-    for (int y = 0; y < height; y += 16) {
-        for (int x = 0; x < width; x += 16) {
+    for (int y = 0; y < height; y += kPatch) {
+        for (int x = 0; x < width; x += kPatch) {
             const cv::Scalar colour(rng.uniform(15, 240), rng.uniform(15, 240),
                                     rng.uniform(15, 240));
-            rgb(cv::Rect(x, y, std::min(16, width - x), std::min(16, height - y))).setTo(colour);
+            rgb(cv::Rect(x, y, std::min(kPatch, width - x), std::min(kPatch, height - y)))
+                .setTo(colour);
         }
     }
     return rgb;
@@ -133,7 +137,7 @@ protected:
     void SetUp() override {
         root_ = folder_.path();
         ASSERT_EQ(::mkdir((root_ / "runtime").c_str(), 0700), 0);
-        srgb_ = srgbPatches(256, 192);
+        srgb_ = srgbPatches(384, 256);
     }
 
     // The sRGB patches re-expressed in `icc`'s own values.

@@ -56,9 +56,13 @@ TEST_F(EditorTest, ATaggedPhotoIsShownInTheScreensColours) {
     cv::cvtColor(gradientPhoto(120, 90), rgb, cv::COLOR_BGR2RGB);
     openAndWait(writePng(photos_->filePath(QStringLiteral("p3.png")), rgb, p3));
     ASSERT_TRUE(waitForSettled());
-    // The cut as the editor works on it (the photo's own values), and as shown.
-    const cv::Mat own = rgbOf(freshPreview().before);
-    const cv::Mat shown = rgbOf(shownBefore());
+    // The cut as the editor works on it (the photo's own values), and as
+    // shown: "before" shows the left part of it.
+    const QImage shownImage = shownBefore();
+    ASSERT_FALSE(shownImage.isNull());
+    const cv::Mat own =
+        rgbOf(freshPreview().before.copy(0, 0, shownImage.width(), shownImage.height()));
+    const cv::Mat shown = rgbOf(shownImage);
     ASSERT_EQ(own.size(), shown.size());
     const cv::Mat expected = lcmsToSrgb(own, p3);
     EXPECT_LE(cv::norm(shown, expected, cv::NORM_INF), 2.0);

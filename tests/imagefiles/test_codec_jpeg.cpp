@@ -432,10 +432,12 @@ TEST(JpegReader, RefusesDamagedFilesWithAReasonAndPrintsNothing) {
     // An end-of-image marker in the middle of the coded data.
     markerInScan[scan + (good.size() - scan) / 2] = 0xFF;
     markerInScan[scan + (good.size() - scan) / 2 + 1] = 0xD9;
-    Bytes noHuffmanTables = good;
-    for (std::size_t i = 2; i + 1 < noHuffmanTables.size(); ++i) {
-        if (noHuffmanTables[i] == 0xFF && noHuffmanTables[i + 1] == 0xC4) {
-            noHuffmanTables[i + 1] = 0xEE; // the tables become an APP14 segment
+    // (Missing Huffman tables are no damage: decoders fall back on the
+    // standard ones, which the writer uses.)
+    Bytes noQuantisationTables = good;
+    for (std::size_t i = 2; i + 1 < scan; ++i) {
+        if (noQuantisationTables[i] == 0xFF && noQuantisationTables[i + 1] == 0xDB) {
+            noQuantisationTables[i + 1] = 0xEE; // the tables become an APP14 segment
         }
     }
     const struct {
@@ -450,7 +452,7 @@ TEST(JpegReader, RefusesDamagedFilesWithAReasonAndPrintsNothing) {
          Bytes(good.begin(), good.begin() + scan + (good.size() - scan) / 4), false},
         {"cut before the end-of-image marker", Bytes(good.begin(), good.end() - 2), false},
         {"marker in the scan", markerInScan, false},
-        {"Huffman tables missing", noHuffmanTables, false},
+        {"quantisation tables missing", noQuantisationTables, false},
         {"PNG bytes", bytesOf("\x89PNG\r\n\x1a\n0000IHDR"), true},
     };
     for (const auto& c : cases) {
