@@ -24,6 +24,9 @@ std::size_t runBatch(const std::vector<PlannedPhoto>& plan, const RunSettings& s
                 enhancePhoto(entry.photo, entry.output, entry.type, settings, options);
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             if (outcome.ok) {
+                if (!outcome.note.empty()) {
+                    progress.noted(entry.photo, outcome.note);
+                }
                 progress.finished(entry.photo, entry.output, took.count());
             } else {
                 ++failures;

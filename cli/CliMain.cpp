@@ -69,9 +69,11 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     const auto& plan = std::get<std::vector<PlannedPhoto>>(planned);
 
     ProgressReporter progress(out, err, progressBar, plan.size());
-    const std::size_t failures =
-        runBatch(plan, settings, {.quality = options.quality, .overwrite = options.overwrite},
-                 options.jobs, progress);
+    const std::size_t failures = runBatch(plan, settings,
+                                          {.quality = options.quality,
+                                           .overwrite = options.overwrite,
+                                           .keepDeep = options.depth == 16},
+                                          options.jobs, progress);
     progress.close();
     return failures == 0 ? kAllWritten : kSomeFailed;
 }

@@ -11,16 +11,24 @@ namespace lumivo::cli {
 struct JobOptions {
     float quality = 0.9f;
     bool overwrite = false;
+    // A photo with more than 8 bits per sample keeps them when the output
+    // format holds 16 (and the adjustments are neutral); false: always 8 bits.
+    bool keepDeep = true;
 };
 
 struct JobOutcome {
     bool ok = false;
-    std::string error; // the reason when the photo failed
+    std::string error;  // the reason when the photo failed
+    std::string note{}; // what a written photo could not keep; or empty
 };
 
 // Decodes `photo` upright, runs the engine and the adjustment chain, and
 // writes the result to `output` in the format of `type` with the photo's size,
-// orientation and metadata. A failure leaves no output and no temporary file.
+// orientation and metadata. A photo of more than 8 bits per sample goes the
+// high-bit way (decoded, enhanced and written with 16 bits) when
+// `options.keepDeep` is set, the format holds 16 bits and the record's
+// adjustments are all neutral; otherwise it is reduced to 8 bits. A failure
+// leaves no output and no temporary file.
 JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
                         const std::string& type, const RunSettings& settings,
                         const JobOptions& options);

@@ -17,6 +17,8 @@ public:
 
     void finished(const std::string& photo, const std::string& output, double seconds);
     void failed(const std::string& photo, const std::string& reason);
+    // A written photo's note on the error stream (what it could not keep).
+    void noted(const std::string& photo, const std::string& note);
     // Removes the bar.
     void close();
 

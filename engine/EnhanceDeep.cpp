@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 namespace lumivo {
 
@@ -34,22 +36,43 @@ template <typename F> void forStrips(int rows, int strip, F&& work) {
     });
 }
 
+// Linear light of every 16-bit sRGB-encoded level. OpenCV's float
+// sRGB-to-Lab conversion interpolates in a coarse fixed-point table and
+// returns one lightness for runs of several neighbouring 16-bit levels; from
+// linear light its conversion is exact, so the curve is applied here.
+const std::vector<float>& linearTable() {
+    static const std::vector<float> table = [] {
+        std::vector<float> linear(65536);
+        for (int v = 0; v < 65536; ++v) {
+            const double c = v / 65535.0;
+            linear[v] =
+                static_cast<float>(c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return linear;
+    }();
+    return table;
+}
+
 // The picture's Lab as three 16-bit planes.
 std::array<cv::Mat, 3> toLabPlanes(const cv::Mat& picture) {
-    const int rows = picture.rows, cols = picture.cols;
+    const int rows = picture.rows, cols = picture.cols, channels = picture.channels();
     std::array<cv::Mat, 3> planes;
     for (cv::Mat& plane : planes) {
         plane = makeLargeMat(rows, cols, CV_16UC1);
     }
+    const float* linear = linearTable().data();
     forStrips(rows, stripRowsFor(cols), [&](int y0, int y1) {
-        cv::Mat rgb, lab;
-        if (picture.channels() == 4) {
-            cv::cvtColor(picture.rowRange(y0, y1), rgb, cv::COLOR_RGBA2RGB);
-            rgb.convertTo(rgb, CV_32F, 1.0 / 65535.0);
-        } else {
-            picture.rowRange(y0, y1).convertTo(rgb, CV_32F, 1.0 / 65535.0);
+        cv::Mat rgb(y1 - y0, cols, CV_32FC3), lab;
+        for (int y = y0; y < y1; ++y) {
+            const ushort* in = picture.ptr<ushort>(y);
+            float* out = rgb.ptr<float>(y - y0);
+            for (int x = 0; x < cols; ++x) {
+                for (int c = 0; c < 3; ++c) {
+                    out[3 * x + c] = linear[in[channels * x + c]];
+                }
+            }
         }
-        cv::cvtColor(rgb, lab, cv::COLOR_RGB2Lab);
+        cv::cvtColor(rgb, lab, cv::COLOR_LRGB2Lab);
         std::array<cv::Mat, 3> parts;
         cv::split(lab, parts.data());
         parts[0].convertTo(planes[0].rowRange(y0, y1), CV_16U, kLightnessScale);
@@ -59,7 +82,8 @@ std::array<cv::Mat, 3> toLabPlanes(const cv::Mat& picture) {
     return planes;
 }
 
-// Three 16-bit Lab planes back to a red-green-blue picture in `result`.
+// Lab planes (16-bit, or equalised in float on the same scale) back to a
+// red-green-blue picture in `result`.
 void fromLabPlanes(const std::array<cv::Mat, 3>& planes, cv::Mat& result) {
     const int rows = result.rows, cols = result.cols;
     forStrips(rows, stripRowsFor(cols), [&](int y0, int y1) {
@@ -74,6 +98,13 @@ void fromLabPlanes(const std::array<cv::Mat, 3>& planes, cv::Mat& result) {
         cv::Mat out = result.rowRange(y0, y1);
         rgb.convertTo(out, CV_16U, 65535.0);
     });
+}
+
+// Equalises one plane; its 16-bit memory is let go as soon as it is read.
+void equalise(cv::Mat& plane, int clipLimit) {
+    cv::Mat equalised;
+    fineClahe(plane, equalised, static_cast<double>(clipLimit));
+    plane = std::move(equalised);
 }
 
 } // namespace
@@ -93,10 +124,12 @@ cv::Mat hdrOperation16(cv::Mat rgb, int clipLimit, int colour) noexcept {
             rgb.release();
             result = makeLargeMat(planes[0].rows, planes[0].cols, CV_16UC3);
         }
-        fineClahe(planes[0], static_cast<double>(clipLimit));
+        // The equalised planes stay in floating point until the conversion
+        // back: rounding them to 16 bits would add a step to the colours.
+        equalise(planes[0], clipLimit);
         if (colour == 1) {
-            fineClahe(planes[1], static_cast<double>(clipLimit));
-            fineClahe(planes[2], static_cast<double>(clipLimit));
+            equalise(planes[1], clipLimit);
+            equalise(planes[2], clipLimit);
         }
         fromLabPlanes(planes, result);
         return result;

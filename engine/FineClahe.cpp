@@ -68,11 +68,13 @@ void tileCurve(const cv::Mat& tile, int clipCount, float lutScale, float* curve)
 
 } // namespace
 
-void fineClahe(cv::Mat& plane, double clipLimit, cv::Size tiles) {
+void fineClahe(const cv::Mat& plane, cv::Mat& result, double clipLimit, cv::Size tiles) {
     CV_Assert(plane.type() == CV_16UC1 && tiles.width > 0 && tiles.height > 0);
     if (plane.empty()) {
+        result.release();
         return;
     }
+    result.create(plane.size(), CV_32FC1);
     const int tilesX = tiles.width, tilesY = tiles.height;
     // cv::CLAHE's tiling: a plane that the grid does not divide is extended
     // by reflection at the right and bottom (by a whole tile count of rows or
@@ -122,7 +124,8 @@ void fineClahe(cv::Mat& plane, double clipLimit, cv::Size tiles) {
             const float* upper = curves.data() + size_t(std::max(ty1, 0)) * tilesX * kKnots;
             const float* lower =
                 curves.data() + size_t(std::min(ty1 + 1, tilesY - 1)) * tilesX * kKnots;
-            ushort* row = plane.ptr<ushort>(y);
+            const ushort* row = plane.ptr<ushort>(y);
+            float* out = result.ptr<float>(y);
             for (int x = 0; x < cols; ++x) {
                 // Level v lies between knots k and k + 1 of every curve.
                 const int v = row[x];
@@ -134,7 +137,7 @@ void fineClahe(cv::Mat& plane, double clipLimit, cv::Size tiles) {
                 const float xa = rightWeight[x], xa1 = 1.0f - xa;
                 const float res = (at(upper + left[x]) * xa1 + at(upper + right[x]) * xa) * ya1 +
                                   (at(lower + left[x]) * xa1 + at(lower + right[x]) * xa) * ya;
-                row[x] = cv::saturate_cast<ushort>(res * 257.0f);
+                out[x] = res * 257.0f;
             }
         }
     });

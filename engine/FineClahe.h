@@ -18,11 +18,13 @@
 
 namespace lumivo {
 
-// Equalises `plane` (CV_16UC1) in place with a `tiles` grid and `clipLimit`
-// (0 or less: no clipping), with cv::CLAHE's tiling, padding, clipping and
-// bilinear blending between tiles. A level v counts in 8-bit bin
-// round(v / 257), and level 257 * k maps to 257 times what the 8-bit CLAHE
-// maps k to, before rounding. Throws cv::Exception for another type.
-void fineClahe(cv::Mat& plane, double clipLimit, cv::Size tiles = cv::Size(8, 8));
+// Equalises `plane` (CV_16UC1) with a `tiles` grid and `clipLimit` (0 or
+// less: no clipping), with cv::CLAHE's tiling, padding, clipping and bilinear
+// blending between tiles, into `result`: CV_32FC1 on the same 0..65535 scale,
+// not rounded (the caller's next step converts it anyway). A level v counts
+// in 8-bit bin round(v / 257), and level 257 * k maps to 257 times what the
+// 8-bit CLAHE maps k to, before rounding. Throws cv::Exception for another type.
+void fineClahe(const cv::Mat& plane, cv::Mat& result, double clipLimit,
+               cv::Size tiles = cv::Size(8, 8));
 
 } // namespace lumivo

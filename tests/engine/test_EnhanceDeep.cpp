@@ -50,8 +50,10 @@ TEST(FineClahe, MatchesEightBitClaheOnEightBitLevels) {
         cv::Mat expected;
         cv::Ptr<cv::CLAHE> clahe = cv::createCLAHE(c.clip, cv::Size(8, 8));
         clahe->apply(narrow, expected);
-        fineClahe(deep, c.clip);
-        EXPECT_LE(cv::norm(toEightBits(deep), expected, cv::NORM_INF), 1.0);
+        cv::Mat equalised;
+        fineClahe(deep, equalised, c.clip);
+        ASSERT_EQ(equalised.type(), CV_32FC1);
+        EXPECT_LE(cv::norm(toEightBits(equalised), expected, cv::NORM_INF), 1.0);
     }
 }
 
@@ -63,7 +65,9 @@ TEST(FineClahe, KeepsTheLevelsOfANarrowGradient) {
     for (int x = 0; x < plane.cols; ++x) {
         plane.col(x).setTo(31000 + x);
     }
-    fineClahe(plane, 1.0);
+    cv::Mat equalised;
+    fineClahe(plane, equalised, 1.0);
+    equalised.convertTo(plane, CV_16U);
     cv::Mat sorted;
     cv::sort(plane.reshape(1, 1), sorted, cv::SORT_ASCENDING);
     int distinct = 1, widestGap = 0;
@@ -77,8 +81,8 @@ TEST(FineClahe, KeepsTheLevelsOfANarrowGradient) {
 }
 
 TEST(FineClahe, RefusesOtherTypes) {
-    cv::Mat narrow(8, 8, CV_8UC1, cv::Scalar(3));
-    EXPECT_THROW(fineClahe(narrow, 1.0), cv::Exception);
+    cv::Mat narrow(8, 8, CV_8UC1, cv::Scalar(3)), result;
+    EXPECT_THROW(fineClahe(narrow, result, 1.0), cv::Exception);
 }
 
 // The 16-bit HDR step reduced to 8 bits looks like the 8-bit step on the
