@@ -73,10 +73,12 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
     ProgressReporter progress(out, err, progressBar, plan.size());
     // Parallel photos share the memory that is free now.
     MemoryGate memory(options.jobs > 1 ? availableMemory() : 0);
-    const std::size_t failures =
-        runBatch(plan, settings,
-                 {.quality = options.quality, .overwrite = options.overwrite, .memory = &memory},
-                 options.jobs, progress);
+    const std::size_t failures = runBatch(plan, settings,
+                                          {.quality = options.quality,
+                                           .overwrite = options.overwrite,
+                                           .memory = &memory,
+                                           .keepDeep = options.depth == 16},
+                                          options.jobs, progress);
     progress.close();
     return failures == 0 ? kAllWritten : kSomeFailed;
 }

@@ -29,6 +29,7 @@ enum OptionId : int {
     kSettings,
     kSet,
     kOverwrite,
+    kDepth,
 };
 
 // One row per option: the parser's table and the help text both come from it.
@@ -46,6 +47,7 @@ constexpr OptionSpec kOptions[] = {
     {kFormat, "format", "FMT", nullptr, false},
     {kQuality, "quality", "Q", nullptr, false},
     {kOverwrite, "overwrite", nullptr, nullptr, false},
+    {kDepth, "depth", "BITS", nullptr, false},
     {kAmount, "amount", "A", "Enhancement", false},
     {kColour, "color", nullptr, nullptr, false},
     {kColour, "colour", nullptr, nullptr, true},
@@ -101,6 +103,11 @@ std::string optionHelp(OptionId id) {
                "(default 0.9)";
     case kOverwrite:
         return "replace existing output files (never the photo itself)";
+    case kDepth:
+        return "16 (default): a photo with more than 8 bits per sample\n"
+               "keeps them where the format holds them (png, tiff: 16;\n"
+               "heic: 10; avif: 12; jxl: 16; jpeg, bmp, gif, webp: 8)\n"
+               "when every adjustment is neutral; 8: always 8 bits";
     case kAmount:
         return "enhancement amount (default 15); above 10 the HDR step\n"
                "runs with level = A/10 (A truncated to a whole number)";
@@ -255,6 +262,12 @@ std::optional<ParseResult> apply(CliOptions& options, OptionId id, const std::st
     }
     case kOverwrite:
         options.overwrite = true;
+        break;
+    case kDepth:
+        if (text != "8" && text != "16") {
+            return UsageError{"depth must be 8 or 16, not \"" + text + "\""};
+        }
+        options.depth = text == "8" ? 8 : 16;
         break;
     }
     return std::nullopt;

@@ -23,6 +23,7 @@ struct CliOptions {
     std::vector<std::pair<std::string, std::string>> sets; // --set KEY=VALUE, in order
     int jobs = 1;                                          // -j
     bool overwrite = false;                                // --overwrite
+    int depth = 16; // --depth: 16 keeps a deep photo's bits where the output holds them
 };
 
 struct ShowHelp {};

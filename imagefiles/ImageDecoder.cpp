@@ -57,6 +57,48 @@ cv::Mat toPictureLayout(cv::Mat pixels) {
     return rgba;
 }
 
+// A reader's pixels as the high-bit path's straight 16-bit RGB or RGBA; an
+// alpha channel that is opaque everywhere is dropped.
+cv::Mat toDeepLayout(cv::Mat pixels) {
+    if (pixels.depth() == CV_8U) {
+        cv::Mat wide;
+        pixels.convertTo(wide, CV_16U, 257.0);
+        pixels = wide;
+    }
+    if (pixels.depth() != CV_16U) {
+        return {};
+    }
+    cv::Mat deep;
+    switch (pixels.channels()) {
+    case 1:
+        cv::cvtColor(pixels, deep, cv::COLOR_GRAY2RGB);
+        return deep;
+    case 2: {
+        deep.create(pixels.size(), CV_16UC4);
+        const int fromTo[] = {0, 0, 0, 1, 0, 2, 1, 3};
+        cv::mixChannels(&pixels, 1, &deep, 1, fromTo, 4);
+        break;
+    }
+    case 3:
+        return pixels;
+    case 4:
+        deep = pixels;
+        break;
+    default:
+        return {};
+    }
+    double lowest = 0.0;
+    cv::Mat alpha;
+    cv::extractChannel(deep, alpha, 3);
+    cv::minMaxLoc(alpha, &lowest);
+    if (lowest >= 65535.0) {
+        cv::Mat rgb;
+        cv::cvtColor(deep, rgb, cv::COLOR_RGBA2RGB);
+        return rgb;
+    }
+    return deep;
+}
+
 } // namespace
 
 cv::Mat orientUpright(const cv::Mat& stored, int orientation) {
@@ -119,6 +161,33 @@ DecodeResult decodeOpenedPhoto(OpenedPhoto& opened, int orientation) {
         return {nullptr, "not enough memory for this picture"};
     } catch (const std::exception& e) {
         return {nullptr, "damaged image data (" + firstLine(e.what()) + ")"};
+    }
+}
+
+DeepDecodeResult decodeDeepPicture(const std::string& path, int orientation) {
+    OpenedPhoto opened = openPhotoInput(path);
+    if (!opened.ok()) {
+        return {{}, opened.error};
+    }
+    try {
+        codecs::DecodedPhoto decoded = opened.reader->decode(opened.file.bytes(), true);
+        if (!decoded.ok()) {
+            return {{}, decoded.error};
+        }
+        if (decoded.pixels.empty()) {
+            return {{}, "not a still image with pixels"};
+        }
+        cv::Mat deep = toDeepLayout(std::move(decoded.pixels));
+        if (deep.empty()) {
+            return {{}, "the image has no colour channels"};
+        }
+        return {orientUpright(deep, decoded.upright ? 1 : orientation), ""};
+    } catch (const cv::Exception& e) {
+        return {{}, std::string("cannot hold the picture: ") + e.what()};
+    } catch (const std::bad_alloc&) {
+        return {{}, "not enough memory for this picture"};
+    } catch (const std::exception& e) {
+        return {{}, "damaged image data (" + firstLine(e.what()) + ")"};
     }
 }
 

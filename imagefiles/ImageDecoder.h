@@ -26,6 +26,20 @@ DecodeResult decodePicture(const std::string& path, int orientation);
 // As above with the orientation of the file's own metadata dictionary.
 DecodeResult decodeUprightPicture(const std::string& path);
 
+// A photo decoded for the high-bit path: straight (not premultiplied)
+// red-green-blue samples on the 0..65535 scale, CV_16UC3, or CV_16UC4 when
+// the photo has an alpha channel that is not opaque everywhere. Grey is made
+// RGB; 8-bit samples are widened (times 257). Upright like decodePicture's.
+struct DeepDecodeResult {
+    cv::Mat pixels;    // empty on failure
+    std::string error; // why decoding failed; empty on success
+
+    bool ok() const { return !pixels.empty(); }
+};
+
+// Reads the first image of `path` as decodePicture does, keeping 16 bits.
+DeepDecodeResult decodeDeepPicture(const std::string& path, int orientation);
+
 // Turns a raster stored with EXIF orientation `orientation` upright (the
 // inverse of RotateWithEXIF). Values outside 2 to 8 return the input.
 cv::Mat orientUpright(const cv::Mat& stored, int orientation);

@@ -272,12 +272,16 @@ codecs::Bytes profileForPixels(const ImageMetadata* metadata, std::string& note)
 
 // Encodes the picture, with its metadata, into `file` in memory: the encoders
 // never touch the disk, so none of their write errors can go unnoticed.
-WriteResult encode(const Picture& bitmap, std::vector<unsigned char>& file, ImageFileFormat format,
-                   const ImageMetadata* metadata, const ImageWriteOptions& options) {
+// `pixels` are already in the layout the writer of `format` takes (RGB, or
+// straight RGBA where the format holds transparency); `width` and `height`
+// are the picture's pixel size.
+WriteResult encodePixels(cv::Mat pixels, int width, int height, std::vector<unsigned char>& file,
+                         ImageFileFormat format, const ImageMetadata* metadata,
+                         const ImageWriteOptions& options) {
     const SaveFormat& entry = saveFormat(format);
     WriteResult result;
     codecs::EncodeRequest request;
-    request.pixels = pixelsForFormat(bitmap.pixels(), entry);
+    request.pixels = std::move(pixels);
     const float quality = std::isfinite(options.jpegQuality) ? options.jpegQuality : 0.9f;
     request.quality = std::clamp(static_cast<int>(std::lround(quality * 100.0f)), 1, 100);
 
@@ -306,7 +310,7 @@ WriteResult encode(const Picture& bitmap, std::vector<unsigned char>& file, Imag
     const bool exivWrites = format == ImageFileFormat::JPEG || format == ImageFileFormat::PNG ||
                             format == ImageFileFormat::TIFF || format == ImageFileFormat::WEBP;
     if (metadata && entry.carriesMetadata && !exivWrites) {
-        rawMetadataForCopy(*metadata, bitmap.pixelWidth(), bitmap.pixelHeight(), request);
+        rawMetadataForCopy(*metadata, width, height, request);
     }
 
     const std::string problem = codecs::encodeAs(format, request, file);
@@ -315,13 +319,92 @@ WriteResult encode(const Picture& bitmap, std::vector<unsigned char>& file, Imag
     }
     request = {};
     if (metadata && entry.carriesMetadata && exivWrites) {
-        WriteResult copied =
-            copyMetadata(file, format, *metadata, bitmap.pixelWidth(), bitmap.pixelHeight());
+        WriteResult copied = copyMetadata(file, format, *metadata, width, height);
         copied.note = result.note;
         return copied;
     }
     result.ok = true;
     return result;
+}
+
+// 16-bit straight RGB or RGBA as the writer of `format` takes it: RGBA kept
+// where the format holds transparency, otherwise composed over white.
+cv::Mat deepPixelsForFormat(const cv::Mat& pixels, const SaveFormat& format) {
+    if (pixels.channels() == 3 || format.holdsAlpha) {
+        return pixels;
+    }
+    cv::Mat colour, alpha, white;
+    pixels.convertTo(colour, CV_32F, 1.0 / 65535.0);
+    cv::extractChannel(colour, alpha, 3);
+    cv::cvtColor(colour, colour, cv::COLOR_RGBA2RGB);
+    cv::cvtColor(alpha, alpha, cv::COLOR_GRAY2RGB);
+    // c * alpha + (1 - alpha), on the 0..1 scale.
+    cv::subtract(cv::Scalar::all(1.0), alpha, white);
+    cv::multiply(colour, alpha, colour);
+    cv::add(colour, white, colour);
+    cv::Mat composed;
+    colour.convertTo(composed, CV_16U, 65535.0);
+    return composed;
+}
+
+// Checks the target, encodes with `encodeInto` and puts the file in place.
+template <typename Encode>
+WriteResult writeEncoded(const std::string& path, const ImageWriteOptions& options,
+                         Encode&& encodeInto) {
+    if (path.empty()) {
+        return {false, "no file name"};
+    }
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return {false, "the folder " + folder.string() + " does not exist"};
+    }
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return {false, "a folder of that name exists"};
+        }
+        if (!options.replaceExisting) {
+            return {false, "the file exists already"};
+        }
+    }
+
+    AtomicFile out(path, options.replaceExisting);
+    if (!out.ok()) {
+        return {false, out.error()};
+    }
+    std::vector<unsigned char> file;
+    const WriteResult encoded = encodeInto(file);
+    if (!encoded.ok) {
+        return encoded;
+    }
+    out.write(file.data(), file.size());
+    file = {};
+    if (!out.commit()) {
+        return {false, out.error()};
+    }
+    return {true, "", encoded.note};
+}
+
+// The source's pixel size as stored, turned upright; the picture's own size
+// when the source does not know it.
+cv::Size uprightSourceSize(const PhotoFile& source, int orientation, cv::Size picture) {
+    if (source.width <= 0 || source.height <= 0) {
+        return picture;
+    }
+    const bool turned = orientation >= 5 && orientation <= 8;
+    return turned ? cv::Size(source.height, source.width) : cv::Size(source.width, source.height);
+}
+
+// The save format `type` names, or why there is none.
+const SaveFormat* namedSaveFormat(std::string_view type, std::string& problem) {
+    const SaveFormat* named = saveFormatNamed(type);
+    if (!named) {
+        problem.assign(1, '"');
+        problem.append(type).append("\" is not a format Lumivo saves (use ");
+        problem.append(saveFormatExtensionList()).append(")");
+    }
+    return named;
 }
 
 } // namespace
@@ -348,39 +431,11 @@ WriteResult writeImageFile(const Picture& bitmap, const std::string& path, Image
     if (!bitmap.isValid()) {
         return {false, "there is no picture to write"};
     }
-    if (path.empty()) {
-        return {false, "no file name"};
-    }
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        return {false, "the folder " + folder.string() + " does not exist"};
-    }
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            return {false, "a folder of that name exists"};
-        }
-        if (!options.replaceExisting) {
-            return {false, "the file exists already"};
-        }
-    }
-
-    AtomicFile out(path, options.replaceExisting);
-    if (!out.ok()) {
-        return {false, out.error()};
-    }
-    std::vector<unsigned char> file;
-    const WriteResult encoded = encode(bitmap, file, format, metadata, options);
-    if (!encoded.ok) {
-        return encoded;
-    }
-    out.write(file.data(), file.size());
-    file = {};
-    if (!out.commit()) {
-        return {false, out.error()};
-    }
-    return {true, "", encoded.note};
+    return writeEncoded(path, options, [&](std::vector<unsigned char>& file) {
+        return encodePixels(pixelsForFormat(bitmap.pixels(), saveFormat(format)),
+                            bitmap.pixelWidth(), bitmap.pixelHeight(), file, format, metadata,
+                            options);
+    });
 }
 
 WriteResult saveEnhancedImage(const PictureRef& upright, const std::string& path,
@@ -391,11 +446,9 @@ WriteResult saveEnhancedImage(const PictureRef& upright, const std::string& path
     }
     // The name's own spelling decides, aliases and any case included; a type
     // no writer has is refused rather than written as something else.
-    const SaveFormat* named = saveFormatNamed(type);
+    std::string problem;
+    const SaveFormat* named = namedSaveFormat(type, problem);
     if (!named) {
-        std::string problem = "\"";
-        problem.append(type).append("\" is not a format Lumivo saves (use ");
-        problem.append(saveFormatExtensionList()).append(")");
         return {false, problem};
     }
     const ImageFileFormat format = named->format;
@@ -425,6 +478,38 @@ WriteResult saveEnhancedImage(const PictureRef& upright, const std::string& path
     }
     // Formats without metadata still need the profile: their pixels become sRGB.
     return writeImageFile(*picture, path, format, metadata, options);
+}
+
+WriteResult saveEnhancedImage16(const cv::Mat& upright, const std::string& path,
+                                std::string_view type, const PhotoFile& source,
+                                const ImageWriteOptions& options) {
+    if (upright.empty() || (upright.type() != CV_16UC3 && upright.type() != CV_16UC4)) {
+        return {false, "there is no 16-bit picture to write"};
+    }
+    std::string problem;
+    const SaveFormat* named = namedSaveFormat(type, problem);
+    if (!named) {
+        return {false, problem};
+    }
+    if (named->mostBits < 16) {
+        return {false, std::string(named->name) + " holds only 8 bits per sample"};
+    }
+    const ImageMetadata* metadata = source.metaInfoDict.get();
+    const int orientation = metadata ? metadata->orientation() : 1;
+    cv::Mat pixels = upright;
+    const cv::Size size = uprightSourceSize(source, orientation, upright.size());
+    if (pixels.size() != size) {
+        cv::resize(upright, pixels, size, 0.0, 0.0, cv::INTER_AREA);
+    }
+    if (named->carriesMetadata && named->turnedByTag) {
+        pixels = rotateWithExif(pixels, orientation);
+    }
+    const ImageFileFormat format = named->format;
+    const ImageMetadata* carried = named->carriesMetadata ? metadata : nullptr;
+    return writeEncoded(path, options, [&](std::vector<unsigned char>& file) {
+        return encodePixels(deepPixelsForFormat(pixels, *named), pixels.cols, pixels.rows, file,
+                            format, carried, options);
+    });
 }
 
 } // namespace lumivo

@@ -63,4 +63,13 @@ WriteResult saveEnhancedImage(const PictureRef& upright, const std::string& path
                               std::string_view type, const PhotoFile& source,
                               const ImageWriteOptions& options);
 
+// saveEnhancedImage for the high-bit path: `upright` is straight (not
+// premultiplied) 16-bit RGB or RGBA (CV_16UC3 or CV_16UC4) and is written with
+// 16 bits per sample where the format holds them (PNG, TIFF, JPEG XL; HEIC and
+// AVIF keep 10 and 12 bits), with the same size, orientation, profile and
+// metadata handling. A format that holds only 8 bits is refused.
+WriteResult saveEnhancedImage16(const cv::Mat& upright, const std::string& path,
+                                std::string_view type, const PhotoFile& source,
+                                const ImageWriteOptions& options);
+
 } // namespace lumivo

@@ -210,14 +210,10 @@ PictureRef getDrawedImage(const FilterGraphImageRef& filterImage, SizeF size, Po
     return makePicture(std::move(canvas), size);
 }
 
-PictureRef RotateWithEXIF(const PictureRef& bitmap, std::int32_t orientation) {
-    if (!bitmap) {
-        return nullptr;
+cv::Mat rotateWithExif(const cv::Mat& src, std::int32_t orientation) {
+    if (orientation < 2 || orientation > 8) {
+        return src;
     }
-    if (orientation < 2 || orientation > 8 || !bitmap->isValid()) {
-        return bitmap;
-    }
-    const cv::Mat& src = bitmap->pixels();
     cv::Mat dst;
     switch (orientation) {
     case 2: // mirrored left to right
@@ -243,7 +239,17 @@ PictureRef RotateWithEXIF(const PictureRef& bitmap, std::int32_t orientation) {
         cv::rotate(src, dst, cv::ROTATE_90_CLOCKWISE);
         break;
     }
-    return makePicture(std::move(dst));
+    return dst;
+}
+
+PictureRef RotateWithEXIF(const PictureRef& bitmap, std::int32_t orientation) {
+    if (!bitmap) {
+        return nullptr;
+    }
+    if (orientation < 2 || orientation > 8 || !bitmap->isValid()) {
+        return bitmap;
+    }
+    return makePicture(rotateWithExif(bitmap->pixels(), orientation));
 }
 
 } // namespace lumivo

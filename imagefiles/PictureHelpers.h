@@ -65,4 +65,7 @@ PictureRef getDrawedImage(const FilterGraphImageRef& filterImage, SizeF size, Po
 // same object. None for a missing bitmap.
 PictureRef RotateWithEXIF(const PictureRef& bitmap, std::int32_t orientation);
 
+// The same on a raster of any type: a new one for 2 to 8, `src` itself otherwise.
+cv::Mat rotateWithExif(const cv::Mat& src, std::int32_t orientation);
+
 } // namespace lumivo

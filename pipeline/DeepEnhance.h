@@ -1,0 +1,35 @@
+// The high-bit path of the enhancement: the engine's 16-bit steps on a photo
+// decoded with 16 bits per sample, for outputs that keep them.
+//
+// The adjustment chain (CustomEnhance.h) works on 8-bit pictures, so this path
+// takes only records whose adjustments all sit at their neutral values (the
+// record the editor's panel holds after a photo is loaded is one); any other
+// record must run the 8-bit path.
+#pragma once
+
+#include "model/SettingObject.h"
+#include "pipeline/EngineRun.h"
+
+#include <opencv2/core.hpp>
+#include <string>
+
+namespace lumivo {
+
+// True when the adjustment chain of `record` changes nothing on a picture of
+// `width` x `height` pixels: no global filter, colour band, glow or vignette.
+bool adjustmentsAreNeutral(const SettingObject& record, int width, int height);
+
+// getHDROfImage on straight 16-bit red-green-blue(-alpha) pixels (CV_16UC3 or
+// CV_16UC4): the steps the switches ask for, at 16 bits, with the alpha
+// channel passed through. Returns the pixels themselves when neither step is
+// on, and an empty matrix (with `error` set when given) when the engine gives
+// no picture. Pass the pixels with std::move when nothing else needs them.
+cv::Mat getHDROfImage16(cv::Mat pixels, const EngineSwitches& switches,
+                        std::string* error = nullptr);
+
+// enhanceAndAdjust for the high-bit path. Refuses (empty, with `error`) a
+// record whose adjustments are not neutral.
+cv::Mat enhanceAndAdjust16(cv::Mat pixels, const EngineSwitches& switches,
+                           const SettingObject& preset, std::string* error = nullptr);
+
+} // namespace lumivo
