@@ -63,14 +63,6 @@ void ProgressReporter::noted(const std::string& photo, const std::string& note) 
     drawBar();
 }
 
-void ProgressReporter::noted(const std::string& photo, const std::string& note) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    clearBar();
-    std::fprintf(err_, "lumivo-cli: %s: %s\n", photo.c_str(), note.c_str());
-    std::fflush(err_);
-    drawBar();
-}
-
 void ProgressReporter::close() {
     std::lock_guard<std::mutex> lock(mutex_);
     clearBar();
