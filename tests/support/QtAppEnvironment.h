@@ -1,8 +1,11 @@
 // A Qt application for GoogleTest programs: created before the first test and
-// destroyed after the last, on the main thread, without a display.
+// destroyed after the last, on the main thread, without a display, with a
+// configuration folder of its own (Qt's file dialog keeps its history there:
+// a folder a test used and removed must not reach the next run's dialogs).
 #pragma once
 
 #include <QByteArray>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -12,14 +15,22 @@ public:
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
             qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
         }
+        configHome_ = std::make_unique<QTemporaryDir>();
+        if (configHome_->isValid()) {
+            qputenv("XDG_CONFIG_HOME", configHome_->path().toLocal8Bit());
+        }
         app_ = std::make_unique<App>(argc_, argv_);
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override {
+        app_.reset();
+        configHome_.reset();
+    }
 
 private:
     int argc_ = 1;
     char name_[16] = "lumivo-tests";
     char* argv_[2] = {name_, nullptr};
+    std::unique_ptr<QTemporaryDir> configHome_;
     std::unique_ptr<App> app_;
 };
 
