@@ -72,12 +72,20 @@ bool isLibraryChatter(std::string_view line) {
             return true;
         }
     }
-    // libjxl reports each failure it meets in a damaged file with its source
-    // line ("./lib/jxl/decode.cc:1021: JXL_FAILURE: ..."); its assertions,
-    // which end the program, are shown.
+    // libjxl reports what it meets in a damaged file with its source line
+    // ("./lib/jxl/decode.cc:2143: missing input", "...: JXL_FAILURE: ...");
+    // its assertions, which end the program, are shown.
     constexpr std::string_view jxlSource = "./lib/jxl/";
-    return line.substr(0, jxlSource.size()) == jxlSource &&
-           line.find(": JXL_FAILURE: ") != std::string_view::npos;
+    if (line.substr(0, jxlSource.size()) != jxlSource) {
+        return false;
+    }
+    for (std::string_view fatal :
+         {": JXL_ASSERT: ", ": JXL_CHECK: ", ": JXL_DASSERT: ", ": JXL_ABORT"}) {
+        if (line.find(fatal) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
 }
 
 void filterLibraryChatter() {

@@ -16,6 +16,7 @@ TEST(ErrorStream, OnlyTheImageLibrariesLinesAreChatter) {
         {"libpng warning: iCCP: known incorrect sRGB profile\n", true},
         {"TIFFReadDirectory: Warning, Unknown field with tag 700\n", true},
         {"./lib/jxl/decode.cc:1021: JXL_FAILURE: Codestream is truncated\n", true},
+        {"./lib/jxl/decode.cc:2143: missing input\n", true},
         {"./lib/jxl/image.cc:77: JXL_CHECK: bytes_.get()\n", false},
         {"lumivo-cli: a.png: damaged image data\n", false},
         {"==1234==ERROR: AddressSanitizer: heap-buffer-overflow\n", false},
