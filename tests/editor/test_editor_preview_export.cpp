@@ -122,8 +122,8 @@ TEST_F(LoadedTest, SavingTwiceReusesTheKeptResultAndKeepsSizeAndFormat) {
     EXPECT_EQ(editor_->exportRunCount(), 1);
     ASSERT_NE(editor_->lastExportedImage(), nullptr);
     // The source photo.JPG offers jpg first.
-    EXPECT_EQ(lastSaveTypes_, (std::vector<std::string>{"jpg", "tiff", "bmp", "gif", "png", "webp", "heic",
-                                                   "avif", "jxl"}));
+    EXPECT_EQ(lastSaveTypes_, (std::vector<std::string>{"jpg", "tiff", "bmp", "gif", "png", "webp",
+                                                        "heic", "avif", "jxl"}));
     // The name typed decides the format while the pop-up is untouched.
     const QString second = photos_->filePath(QStringLiteral("out2.png"));
     save(second);
