@@ -2,6 +2,7 @@
 
 #include "imagefiles/ColourProfiles.h"
 #include "imagefiles/PhotoFormats.h"
+#include "imagefiles/codecs/CodecGuard.h"
 
 #include <algorithm>
 #include <climits>
@@ -511,43 +512,12 @@ bool isHeif(ByteView head) {
 }
 
 DecodedPhoto decodeHeif(ByteView file, bool withPixels) {
-    try {
-        return decode(file, withPixels);
-    } catch (const std::bad_alloc&) {
-        DecodedPhoto photo;
-        photo.error = "not enough memory for this picture";
-        return photo;
-    } catch (const cv::Exception& error) {
-        DecodedPhoto photo;
-        photo.error = error.code == cv::Error::StsNoMem
-                          ? "not enough memory for this picture"
-                          : "damaged image data (" + firstLine(error.err.c_str()) + ")";
-        return photo;
-    } catch (const std::exception& error) {
-        DecodedPhoto photo;
-        photo.error = "damaged image data (" + firstLine(error.what()) + ")";
-        return photo;
-    } catch (...) {
-        DecodedPhoto photo;
-        photo.error = "damaged image data";
-        return photo;
-    }
+    return guardedDecode([&] { return decode(file, withPixels); });
 }
 
 std::string encodeHeif(const EncodeRequest& request, Bytes& file, HeifCompression compression) {
-    try {
-        return encode(request, file, compression);
-    } catch (const std::bad_alloc&) {
-        return "not enough memory for this picture";
-    } catch (const cv::Exception& error) {
-        return error.code == cv::Error::StsNoMem
-                   ? "not enough memory for this picture"
-                   : "cannot write the HEIF file (" + firstLine(error.err.c_str()) + ")";
-    } catch (const std::exception& error) {
-        return "cannot write the HEIF file (" + firstLine(error.what()) + ")";
-    } catch (...) {
-        return "cannot write the HEIF file";
-    }
+    return guardedEncode(compression == HeifCompression::Av1 ? "the AVIF file" : "the HEIC file",
+                         [&] { return encode(request, file, compression); });
 }
 
 } // namespace lumivo::codecs

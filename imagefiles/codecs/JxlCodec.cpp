@@ -2,6 +2,7 @@
 
 #include "imagefiles/ColourProfiles.h"
 #include "imagefiles/PhotoFormats.h"
+#include "imagefiles/codecs/CodecGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,8 +35,6 @@ struct RunnerDestroy {
 using Decoder = std::unique_ptr<JxlDecoder, DecoderDestroy>;
 using Encoder = std::unique_ptr<JxlEncoder, EncoderDestroy>;
 using Runner = std::unique_ptr<void, RunnerDestroy>;
-
-constexpr const char* kOutOfMemory = "not enough memory for this picture";
 
 // Metadata boxes larger than this are skipped (a compressed box could
 // otherwise unpack into any size).
@@ -378,10 +377,6 @@ std::string encode(const EncodeRequest& request, Bytes& file) {
     }
 }
 
-std::string firstLine(std::string_view text) {
-    return std::string(text.substr(0, text.find('\n')));
-}
-
 } // namespace
 
 bool isJxl(ByteView head) {
@@ -390,41 +385,11 @@ bool isJxl(ByteView head) {
 }
 
 DecodedPhoto decodeJxl(ByteView file, bool withPixels) {
-    DecodedPhoto failed;
-    try {
-        DecodedPhoto photo = decode(file, withPixels);
-        if (!photo.ok()) {
-            photo.pixels.release(); // never a partly decoded picture
-        }
-        return photo;
-    } catch (const std::bad_alloc&) {
-        failed.error = kOutOfMemory;
-    } catch (const cv::Exception& error) {
-        failed.error = error.code == cv::Error::StsNoMem
-                           ? kOutOfMemory
-                           : "damaged image data (" + firstLine(error.err) + ")";
-    } catch (const std::exception& error) {
-        failed.error = "damaged image data (" + firstLine(error.what()) + ")";
-    } catch (...) {
-        failed.error = "damaged image data";
-    }
-    return failed;
+    return guardedDecode([&] { return decode(file, withPixels); });
 }
 
 std::string encodeJxl(const EncodeRequest& request, Bytes& file) {
-    try {
-        return encode(request, file);
-    } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
-    } catch (const cv::Exception& error) {
-        return error.code == cv::Error::StsNoMem
-                   ? kOutOfMemory
-                   : "cannot write the JPEG XL file (" + firstLine(error.err) + ")";
-    } catch (const std::exception& error) {
-        return "cannot write the JPEG XL file (" + firstLine(error.what()) + ")";
-    } catch (...) {
-        return "cannot write the JPEG XL file";
-    }
+    return guardedEncode("the JPEG XL file", [&] { return encode(request, file); });
 }
 
 } // namespace lumivo::codecs

@@ -1,6 +1,7 @@
 #include "imagefiles/codecs/WebpCodec.h"
 
 #include "imagefiles/PhotoFormats.h"
+#include "imagefiles/codecs/CodecGuard.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,8 +17,6 @@
 namespace lumivo::codecs {
 
 namespace {
-
-constexpr const char* kOutOfMemory = "not enough memory for this picture";
 
 struct DemuxDelete {
     void operator()(WebPDemuxer* demux) const { WebPDemuxDelete(demux); }
@@ -259,10 +258,6 @@ std::string encode(const EncodeRequest& request, Bytes& file) {
     return "";
 }
 
-std::string firstLine(std::string_view text) {
-    return std::string(text.substr(0, text.find('\n')));
-}
-
 } // namespace
 
 bool isWebp(ByteView head) {
@@ -271,37 +266,11 @@ bool isWebp(ByteView head) {
 }
 
 DecodedPhoto decodeWebp(ByteView file, bool withPixels) {
-    DecodedPhoto failed;
-    try {
-        return decode(file, withPixels);
-    } catch (const std::bad_alloc&) {
-        failed.error = kOutOfMemory;
-    } catch (const cv::Exception& error) {
-        failed.error = error.code == cv::Error::StsNoMem
-                           ? kOutOfMemory
-                           : "damaged image data (" + firstLine(error.err) + ")";
-    } catch (const std::exception& error) {
-        failed.error = "damaged image data (" + firstLine(error.what()) + ")";
-    } catch (...) {
-        failed.error = "damaged image data";
-    }
-    return failed;
+    return guardedDecode([&] { return decode(file, withPixels); });
 }
 
 std::string encodeWebp(const EncodeRequest& request, Bytes& file) {
-    try {
-        return encode(request, file);
-    } catch (const std::bad_alloc&) {
-        return kOutOfMemory;
-    } catch (const cv::Exception& error) {
-        return error.code == cv::Error::StsNoMem
-                   ? kOutOfMemory
-                   : "cannot write the WebP file (" + firstLine(error.err) + ")";
-    } catch (const std::exception& error) {
-        return "cannot write the WebP file (" + firstLine(error.what()) + ")";
-    } catch (...) {
-        return "cannot write the WebP file";
-    }
+    return guardedEncode("the WebP file", [&] { return encode(request, file); });
 }
 
 } // namespace lumivo::codecs
