@@ -1,6 +1,7 @@
 #include "imagefiles/codecs/GifCodec.h"
 
 #include "imagefiles/PhotoFormats.h"
+#include "imagefiles/codecs/CodecGuard.h"
 
 #include <algorithm>
 #include <array>
@@ -15,16 +16,10 @@ namespace lumivo::codecs {
 namespace {
 
 constexpr int kMostGifPixels = 65535; // the header's 16-bit width and height
-constexpr const char* kNoMemory = "not enough memory for this picture";
-
-std::string firstLine(std::string text) {
-    text.erase(std::min(text.find('\n'), text.size()));
-    return text;
-}
 
 std::string gifProblem(int code) {
     if (code == D_GIF_ERR_NOT_ENOUGH_MEM || code == E_GIF_ERR_NOT_ENOUGH_MEM) {
-        return kNoMemory;
+        return kOutOfMemory;
     }
     const char* text = GifErrorString(code);
     return "damaged image data (" + std::string(text ? text : "unknown GIF error") + ")";
@@ -241,7 +236,7 @@ using GifColourMap = std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)
 
 std::string quantiseProblem(liq_error code) {
     if (code == LIQ_OUT_OF_MEMORY) {
-        return kNoMemory;
+        return kOutOfMemory;
     }
     return "cannot choose the GIF palette (libimagequant error " + std::to_string(code) + ")";
 }
@@ -299,12 +294,12 @@ std::string encodeInto(const EncodeRequest& request, Bytes& file) {
     cv::Mat rgba = quantiserInput(pixels, transparent);
     LiqAttr attributes(liq_attr_create());
     if (!attributes) {
-        return kNoMemory;
+        return kOutOfMemory;
     }
     liq_set_max_colors(attributes.get(), 256);
     LiqImage image(liq_image_create_rgba(attributes.get(), rgba.data, width, height, 0.0));
     if (!image) {
-        return kNoMemory;
+        return kOutOfMemory;
     }
     liq_result* quantised = nullptr;
     liq_error code = liq_image_quantize(image.get(), attributes.get(), &quantised);
@@ -357,7 +352,7 @@ std::string encodeInto(const EncodeRequest& request, Bytes& file) {
     }
     GifColourMap map(GifMakeMapObject(tableSize, nullptr), GifFreeMapObject);
     if (!map) {
-        return kNoMemory;
+        return kOutOfMemory;
     }
     for (int i = 0; i < tableSize; ++i) {
         const bool used = i < static_cast<int>(palette->count);
@@ -400,13 +395,6 @@ std::string encodeInto(const EncodeRequest& request, Bytes& file) {
     return "";
 }
 
-std::string exceptionProblem(const cv::Exception& e) {
-    if (e.code == cv::Error::StsNoMem) {
-        return kNoMemory;
-    }
-    return "damaged image data (" + firstLine(e.err) + ")";
-}
-
 } // namespace
 
 bool isGif(ByteView head) {
@@ -415,33 +403,15 @@ bool isGif(ByteView head) {
 }
 
 DecodedPhoto decodeGif(ByteView file, bool withPixels) {
-    DecodedPhoto photo;
-    try {
+    return guardedDecode([&] {
+        DecodedPhoto photo;
         decodeInto(photo, file, withPixels);
-    } catch (const std::bad_alloc&) {
-        photo.error = kNoMemory;
-    } catch (const cv::Exception& e) {
-        photo.error = exceptionProblem(e);
-    } catch (...) {
-        photo.error = "damaged image data (unexpected failure reading the GIF)";
-    }
-    if (!photo.ok()) {
-        photo.pixels.release();
-    }
-    return photo;
+        return photo;
+    });
 }
 
 std::string encodeGif(const EncodeRequest& request, Bytes& file) {
-    try {
-        return encodeInto(request, file);
-    } catch (const std::bad_alloc&) {
-        return kNoMemory;
-    } catch (const cv::Exception& e) {
-        return e.code == cv::Error::StsNoMem ? kNoMemory
-                                             : "cannot write the GIF (" + firstLine(e.err) + ")";
-    } catch (...) {
-        return "cannot write the GIF (unexpected failure)";
-    }
+    return guardedEncode("the GIF", [&] { return encodeInto(request, file); });
 }
 
 } // namespace lumivo::codecs

@@ -2,6 +2,7 @@
 
 #include "imagefiles/ColourProfiles.h"
 #include "imagefiles/PhotoFormats.h"
+#include "imagefiles/codecs/CodecGuard.h"
 #include "imagefiles/codecs/TiffPixels.h"
 #include "imagefiles/codecs/TiffStream.h"
 
@@ -11,12 +12,6 @@
 
 namespace lumivo::codecs {
 namespace {
-
-constexpr const char* kNoMemory = "not enough memory for this picture";
-
-std::string firstLine(const std::string& text) {
-    return text.substr(0, text.find('\n'));
-}
 
 // A variable-length tag's bytes; empty when the directory has none.
 Bytes tagBytes(TIFF* tiff, ttag_t tag, std::size_t bytesPerCount = 1) {
@@ -124,10 +119,6 @@ void decodeInto(DecodedPhoto& photo, ByteView file, bool withPixels) {
     }
 }
 
-std::string exceptionProblem(const cv::Exception& e, const char* failure) {
-    return e.code == cv::Error::StsNoMem ? kNoMemory : failure + firstLine(e.err) + ")";
-}
-
 std::string encodeInto(const EncodeRequest& request, Bytes& file) {
     const cv::Mat& pixels = request.pixels;
     if (pixels.empty()) {
@@ -217,32 +208,15 @@ bool isTiff(ByteView head) {
 }
 
 DecodedPhoto decodeTiff(ByteView file, bool withPixels) {
-    DecodedPhoto photo;
-    try {
+    return guardedDecode([&] {
+        DecodedPhoto photo;
         decodeInto(photo, file, withPixels);
-    } catch (const std::bad_alloc&) {
-        photo.error = kNoMemory;
-    } catch (const cv::Exception& e) {
-        photo.error = exceptionProblem(e, "damaged image data (");
-    } catch (...) {
-        photo.error = "damaged image data (unexpected failure reading the TIFF)";
-    }
-    if (!photo.ok()) {
-        photo.pixels.release();
-    }
-    return photo;
+        return photo;
+    });
 }
 
 std::string encodeTiff(const EncodeRequest& request, Bytes& file) {
-    try {
-        return encodeInto(request, file);
-    } catch (const std::bad_alloc&) {
-        return kNoMemory;
-    } catch (const cv::Exception& e) {
-        return exceptionProblem(e, "cannot write the TIFF (");
-    } catch (...) {
-        return "cannot write the TIFF (unexpected failure)";
-    }
+    return guardedEncode("the TIFF", [&] { return encodeInto(request, file); });
 }
 
 } // namespace lumivo::codecs
