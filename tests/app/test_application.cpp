@@ -23,9 +23,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,13 +96,29 @@ void usePrivateRuntimeDirectory() {
 template <typename Widget> void onNextModal(std::function<void(Widget*)> act) {
     auto* timer = new QTimer(qApp);
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+    // A file dialog may turn an accept down while its folder is still being
+    // read in the background: the act is repeated until the window has gone.
+    struct Acted {
+        bool once = false;
+        QPointer<Widget> widget;
+    };
+    auto acted = std::make_shared<Acted>();
+    QObject::connect(timer, &QTimer::timeout, [timer, act, acted] {
+        if (acted->once) {
+            if (acted->widget && acted->widget->isVisible()) {
+                act(acted->widget.data());
+                return;
+            }
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
         for (QWidget* candidate :
              {QApplication::activePopupWidget(), QApplication::activeModalWidget()}) {
             auto* widget = qobject_cast<Widget*>(candidate);
             if (widget != nullptr && widget->isVisible()) {
-                timer->stop();
-                timer->deleteLater();
+                acted->once = true;
+                acted->widget = widget;
                 act(widget);
                 return;
             }
@@ -512,7 +530,11 @@ TEST_F(ApplicationWithPhoto, TheOpenDialogStartsInTheLastFolderUsed) {
             if (file.isEmpty()) {
                 dialog->reject();
             } else {
-                dialog->selectFile(file);
+                // Typed into the name field, as a user may: the dialog's own
+                // selection waits for its folder listing, read in the background.
+                auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                ASSERT_NE(name, nullptr);
+                name->setText(file);
                 static_cast<QDialog*>(dialog)->accept(); // the dialog checks the choice
             }
         });
