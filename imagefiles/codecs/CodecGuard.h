@@ -20,14 +20,15 @@ std::string firstLine(std::string_view text);
 std::string reasonForCurrentException(std::string_view prefix);
 
 // Runs a reader. A picture is handed back only whole: on a refusal the
-// pixels are dropped.
-template <class Read> DecodedPhoto guardedDecode(Read&& read) {
+// pixels are dropped. `failure` starts the reason an exception gives.
+template <class Read>
+DecodedPhoto guardedDecode(Read&& read, std::string_view failure = "damaged image data") {
     DecodedPhoto photo;
     try {
         photo = read();
     } catch (...) {
         photo = DecodedPhoto();
-        photo.error = reasonForCurrentException("damaged image data");
+        photo.error = reasonForCurrentException(failure);
     }
     if (!photo.ok()) {
         photo.pixels.release();

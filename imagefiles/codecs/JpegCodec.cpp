@@ -2,6 +2,7 @@
 
 #include "imagefiles/ColourProfiles.h"
 #include "imagefiles/PhotoFormats.h"
+#include "imagefiles/codecs/CodecGuard.h"
 #include "imagefiles/codecs/JpegCmyk.h"
 #include "imagefiles/codecs/JpegErrorTrap.h"
 #include "imagefiles/codecs/JpegMarkers.h"
@@ -187,18 +188,7 @@ bool isJpeg(ByteView head) {
 }
 
 DecodedPhoto decodeJpeg(ByteView file, bool withPixels) {
-    try {
-        return decode(file, withPixels);
-    } catch (const std::bad_alloc&) {
-        return refused("not enough memory for this picture");
-    } catch (const cv::Exception& e) {
-        return refused(e.code == cv::Error::StsNoMem ? "not enough memory for this picture"
-                                                     : "cannot decode the JPEG (" + e.msg + ")");
-    } catch (const std::exception& e) {
-        return refused(std::string("cannot decode the JPEG (") + e.what() + ")");
-    } catch (...) {
-        return refused("cannot decode the JPEG");
-    }
+    return guardedDecode([&] { return decode(file, withPixels); }, "cannot decode the JPEG");
 }
 
 } // namespace lumivo::codecs

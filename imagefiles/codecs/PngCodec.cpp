@@ -2,6 +2,7 @@
 
 #include "imagefiles/ColourProfiles.h"
 #include "imagefiles/PhotoFormats.h"
+#include "imagefiles/codecs/CodecGuard.h"
 #include "imagefiles/codecs/PngTextMetadata.h"
 
 #include <algorithm>
@@ -332,18 +333,7 @@ bool isPng(ByteView head) {
 }
 
 DecodedPhoto decodePng(ByteView file, bool withPixels) {
-    try {
-        return decode(file, withPixels);
-    } catch (const std::bad_alloc&) {
-        return refused("not enough memory for this picture");
-    } catch (const cv::Exception& e) {
-        return refused(e.code == cv::Error::StsNoMem ? "not enough memory for this picture"
-                                                     : "cannot decode the PNG (" + e.msg + ")");
-    } catch (const std::exception& e) {
-        return refused(std::string("cannot decode the PNG (") + e.what() + ")");
-    } catch (...) {
-        return refused("cannot decode the PNG");
-    }
+    return guardedDecode([&] { return decode(file, withPixels); }, "cannot decode the PNG");
 }
 
 } // namespace lumivo::codecs
