@@ -104,7 +104,8 @@ void MainScreenViewController::btnExportHDRImageTapped(QAbstractButton* sender) 
             return;
         }
     }
-    if (!exports_.result()) {
+    // A kept result has 8 bits: a save that keeps more renders anew.
+    if (!exports_.result() || nextSaveIsDeep()) {
         startExportRun();
         return;
     }
@@ -174,6 +175,39 @@ void MainScreenViewController::saveEnhancedImageInDirectoryPath(const QString& p
         : !refused.empty()
             ? WriteResult{false, "cannot write " + path.toStdString() + ": " + refused}
             : saveEnhancedImage(image, path.toStdString(), type, *source, options);
+    reportSave(result, type);
+}
+
+bool MainScreenViewController::nextSaveIsDeep() const {
+    const PhotoFileRef source = owner().selectedImageFile();
+    return source && !fullResolutionDone_ && !exports_.shareRequested() &&
+           savesDeep(*source, exports_.type(source->fileExtension));
+}
+
+void MainScreenViewController::saveDeepInBackground(const PhotoFileRef& source,
+                                                    const RunSwitches& switches,
+                                                    const SettingObject& preset) {
+    const std::string type = exports_.type(source->fileExtension);
+    const std::string output = exports_.path().toStdString();
+    const std::string refused = exports_.pathProblem(source->filePath);
+    ImageWriteOptions options;
+    options.jpegQuality = exports_.quality();
+    tasks_.start([this, source, switches, preset, type, output, refused, options,
+                  save = hooks_.deepSave](const BackgroundTasks::TokenRef& token) {
+        const WriteResult result =
+            !refused.empty() ? WriteResult{false, "cannot write " + output + ": " + refused}
+            : save ? save(source->filePath, output, type, *source, switches, preset, options)
+                   : WriteResult{false, "no writer for photos of more than 8 bits"};
+        BackgroundTasks::handOver(token, [this, result, type] {
+            setupViewForCustomEnhance(false);
+            runState_.setExporting(false);
+            reportSave(result, type);
+            performAfterDelay(this, 0.1, [this] { enableActionsInDeafultMode(); });
+        });
+    });
+}
+
+void MainScreenViewController::reportSave(const WriteResult& result, const std::string& type) {
     if (result.ok) {
         showProgressBarCompleted();
         ui_->progressBar->setValue(ui_->progressBar->maximum());

@@ -32,6 +32,7 @@
 #include "model/ActionHistory.h"
 #include "model/PanelTable.h"
 #include "model/PanelValues.h"
+#include "pipeline/DeepExport.h"
 #include "platform/Picture.h"
 #include "platform/qt/DelayedPerform.h"
 
@@ -115,6 +116,14 @@ public:
         // Reads an opened photo's record and decodes it upright, reading the
         // file once; called off the main thread.
         std::function<LoadedPhoto(const std::string& path)> load = loadPhoto;
+        // Saves a photo of more than 8 bits into a format that holds them on
+        // the high-bit path (decode, engine, adjustments, write); called off
+        // the main thread.
+        std::function<WriteResult(const std::string& photo, const std::string& output,
+                                  const std::string& type, const PhotoFile& source,
+                                  const RunSwitches& switches, const SettingObject& preset,
+                                  const ImageWriteOptions& options)>
+            deepSave = saveDeepPhoto;
     };
 
     explicit MainScreenViewController(QWidget* parent = nullptr,
@@ -224,6 +233,17 @@ public:
     bool checkForFileAvailabilityAtFilePath(const QString& path) const;
     bool checkForLockedFile(const QString& path) const;
     void saveEnhancedImageInDirectoryPath(const QString& path, const PictureRef& image);
+    // The save that is asked for keeps more than 8 bits per sample: the photo
+    // has them, the chosen format holds them, and it is a save (not a share or
+    // the extension's render).
+    bool nextSaveIsDeep() const;
+    // Runs the high-bit save off the main thread; its end is reported as a
+    // save's end.
+    void saveDeepInBackground(const PhotoFileRef& source, const RunSwitches& switches,
+                              const SettingObject& preset);
+    // What follows a save: the progress bar, an alert when it failed, the
+    // saveFinished signal, and the rating prompt after a good one.
+    void reportSave(const WriteResult& result, const std::string& type);
     void btnSocialShareImageTapped();
     void showSharingServicePickerWithImage(const PictureRef& image);
 

@@ -82,6 +82,10 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     // Everything the background work needs, taken here on the main thread.
     const RunSwitches switches = currentSwitches(level);
     const SettingObject preset = createPresetObjectFromSettingWithTitle("");
+    if (exporting && nextSaveIsDeep()) {
+        saveDeepInBackground(record, switches, preset);
+        return;
+    }
     const std::string path = record->filePath;
     const RunTicket ticket = runs_.startRun(exporting, path, switches, panelValues());
     tasks_.start([this, path, switches, preset, ticket, engine = hooks_.engine,
