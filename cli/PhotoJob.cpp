@@ -68,12 +68,8 @@ JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
         const MemoryGate::Ticket admitted =
             options.memory ? options.memory->admit(jobMemory(source.width, source.height))
                            : MemoryGate::Ticket();
-        std::string note;
         if (options.keepDeep && photoDepth(source) > 8 && formatHoldsDeep(type)) {
-            if (adjustmentsAreNeutral(settings.record, source.width, source.height)) {
-                return enhanceDeep(photo, output, type, source, settings, options);
-            }
-            note = "written with 8 bits per sample: the adjustments work on 8 bits only";
+            return enhanceDeep(photo, output, type, source, settings, options);
         }
         DecodeResult decoded = decodePicture(photo, source.metaInfoDict->orientation());
         if (!decoded.ok()) {
@@ -88,7 +84,7 @@ JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
         return written(saveEnhancedImage(
                            picture, output, type, source,
                            {.jpegQuality = options.quality, .replaceExisting = options.overwrite}),
-                       output, std::move(note));
+                       output, "");
     } catch (const std::bad_alloc&) {
         return {false, "not enough memory for this photo"};
     } catch (const std::exception& e) {
