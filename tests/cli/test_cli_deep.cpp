@@ -138,9 +138,9 @@ TEST_F(CliDeepTest, GradientKeepsItsLevels) {
     }
 }
 
-// What keeps 16 bits and what does not: formats of 8 bits, --depth 8, and
-// adjustments that are not neutral (with a note) give 8 bits; 8-bit photos
-// stay 8 bits in a 16-bit format.
+// What keeps 16 bits and what does not: formats of 8 bits and --depth 8 give
+// 8 bits; adjustments keep 16 bits, without a note; 8-bit photos stay 8 bits
+// in a 16-bit format.
 TEST_F(CliDeepTest, OnlyDeepPhotosIntoDeepFormatsKeepSixteenBits) {
     const std::string deep = write("deep.tiff", ImageFileFormat::TIFF, gradient());
     cv::Mat narrowPixels;
@@ -157,7 +157,11 @@ TEST_F(CliDeepTest, OnlyDeepPhotosIntoDeepFormatsKeepSixteenBits) {
         {{"--depth", "16", deep}, "b.tif", CV_16U, false},
         {{"--depth", "8", deep}, "c.tiff", CV_8U, false},
         {{deep}, "d.jpg", CV_8U, false},
-        {{"--set", "contrastAmmount=20", deep}, "e.png", CV_8U, true},
+        {{"--set", "contrastAmmount=20", deep}, "e.png", CV_16U, false},
+        {{"--set", "glowAmmount=30", "--set", "redColorAmmountHue=40", deep},
+         "g.tif",
+         CV_16U,
+         false},
         {{narrow}, "f.png", CV_8U, false},
     };
     for (const Case& c : cases) {
