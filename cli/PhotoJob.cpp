@@ -3,6 +3,7 @@
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
+#include "pipeline/BufferPool.h"
 #include "pipeline/DeepEnhance.h"
 #include "pipeline/EnhanceSteps.h"
 
@@ -46,6 +47,9 @@ JobOutcome enhanceDeep(const std::string& photo, const std::string& output, cons
     if (pixels.empty()) {
         return {false, error};
     }
+    // The adjustments' float buffers stay in the pool for the next render; an export has
+    // none, and the writer needs the room.
+    BufferPool::shared().releaseFree();
     return written(
         saveEnhancedImage16(pixels, output, type, source,
                             {.jpegQuality = options.quality, .replaceExisting = options.overwrite}),
