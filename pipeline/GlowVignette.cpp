@@ -202,7 +202,7 @@ cv::Mat glowImageWithAmount(const cv::Mat& pixels, float amount) {
     bool anyGlow = false;
     cv::Mat layer = glowLayer(pixels, amount, &anyGlow);
     if (!anyGlow) {
-        return pixels.clone();
+        return pixels; // nothing glows: the same pixels (they are never written)
     }
     // The blurred layer stays in floats on its way into the compositing.
     const GraphImageRef glow =
