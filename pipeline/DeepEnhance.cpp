@@ -3,6 +3,7 @@
 #include "engine/EnhanceInMemory.h"
 #include "pipeline/CustomEnhance.h"
 
+#include <new>
 #include <opencv2/imgproc.hpp>
 
 namespace lumivo {
@@ -89,6 +90,9 @@ cv::Mat enhanceAndAdjust16(cv::Mat pixels, const EngineSwitches& switches,
         }
         return adjusted;
     } catch (const cv::Exception&) {
+        setError(error, "not enough memory for the adjustments");
+        return {};
+    } catch (const std::bad_alloc&) {
         setError(error, "not enough memory for the adjustments");
         return {};
     }
