@@ -3,6 +3,7 @@
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
+#include "pipeline/BufferPool.h"
 #include "pipeline/DeepEnhance.h"
 #include "pipeline/EnhanceSteps.h"
 
@@ -46,6 +47,9 @@ JobOutcome enhanceDeep(const std::string& photo, const std::string& output, cons
     if (pixels.empty()) {
         return {false, error};
     }
+    // The adjustments' float buffers stay in the pool for the next render; an export has
+    // none, and the writer needs the room.
+    BufferPool::shared().releaseFree();
     return written(
         saveEnhancedImage16(pixels, output, type, source,
                             {.jpegQuality = options.quality, .replaceExisting = options.overwrite}),
@@ -68,12 +72,8 @@ JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
         const MemoryGate::Ticket admitted =
             options.memory ? options.memory->admit(jobMemory(source.width, source.height))
                            : MemoryGate::Ticket();
-        std::string note;
         if (options.keepDeep && photoDepth(source) > 8 && formatHoldsDeep(type)) {
-            if (adjustmentsAreNeutral(settings.record, source.width, source.height)) {
-                return enhanceDeep(photo, output, type, source, settings, options);
-            }
-            note = "written with 8 bits per sample: the adjustments work on 8 bits only";
+            return enhanceDeep(photo, output, type, source, settings, options);
         }
         DecodeResult decoded = decodePicture(photo, source.metaInfoDict->orientation());
         if (!decoded.ok()) {
@@ -88,7 +88,7 @@ JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
         return written(saveEnhancedImage(
                            picture, output, type, source,
                            {.jpegQuality = options.quality, .replaceExisting = options.overwrite}),
-                       output, std::move(note));
+                       output, "");
     } catch (const std::bad_alloc&) {
         return {false, "not enough memory for this photo"};
     } catch (const std::exception& e) {

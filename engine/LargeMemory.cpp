@@ -113,6 +113,13 @@ public:
         return freshLargeBlock(rounded);
     }
 
+    void releaseAll() noexcept {
+        std::lock_guard lock(mutex_);
+        for (const Block& block : held_)
+            std::free(block.memory);
+        held_.clear();
+    }
+
     void give(void* memory, std::size_t rounded) noexcept {
         std::lock_guard lock(mutex_);
         try {
@@ -158,6 +165,10 @@ void freeLarge(void* memory, std::size_t bytes) noexcept {
         return;
     }
     blockCache().give(memory, hugePageMultiple(bytes));
+}
+
+void releaseKeptLargeBuffers() noexcept {
+    blockCache().releaseAll();
 }
 
 cv::MatAllocator* largeMatAllocator() {

@@ -29,6 +29,9 @@ constexpr std::size_t kLargeBufferBytes = std::size_t{4} << 20;
 // with freeLarge and the same size. Thread-safe.
 void* allocateLarge(std::size_t bytes);
 void freeLarge(void* memory, std::size_t bytes) noexcept;
+// Lets go of every kept buffer now, for a caller whose next work takes its
+// memory from elsewhere (a file writer, say).
+void releaseKeptLargeBuffers() noexcept;
 
 // An OpenCV allocator whose memory comes from takeMemory and goes back through
 // giveMemory; a matrix made on the caller's own data is left to the caller.

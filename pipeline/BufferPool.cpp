@@ -24,6 +24,16 @@ public:
         return retained_;
     }
 
+    void releaseFree() {
+        std::lock_guard lock(mutex_);
+        for (const Block& block : free_) {
+            freeLarge(block.data, block.size);
+        }
+        free_.clear();
+        retained_ = 0;
+        releaseKeptLargeBuffers(); // where freeLarge has just put them
+    }
+
 protected:
     void* takeMemory(std::size_t bytes) const override { return takeBlock(bytes); }
     void giveMemory(void* memory, std::size_t bytes) const noexcept override {
@@ -105,6 +115,10 @@ std::shared_ptr<cv::Mat> BufferPool::takeShared(cv::Size size, int type) {
 
 void BufferPool::setCapacity(std::size_t bytes) {
     allocator_.setCapacity(bytes);
+}
+
+void BufferPool::releaseFree() {
+    allocator_.releaseFree();
 }
 
 std::size_t BufferPool::retainedBytes() const {

@@ -26,6 +26,10 @@ public:
     // Bytes of free memory kept for reuse at most; the oldest free blocks go beyond it.
     void setCapacity(std::size_t bytes);
     std::size_t retainedBytes() const;
+    // Frees every block kept for reuse (the capacity stays), and the large buffers the engine
+    // keeps (engine/LargeMemory.h): for a caller that renders once and needs the memory for
+    // something else next.
+    void releaseFree();
 
     class Allocator;
 

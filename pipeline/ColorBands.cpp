@@ -29,21 +29,77 @@ struct BandTest {
     float lo, hi, wrapFrom;
 };
 
+// The HSL hue of red, green and blue in [0, 1], by the same float operations as rgbToHsl.
+inline float hueOfUnit(float r, float g, float b) {
+    const float M = std::max(r, std::max(g, b));
+    const float m = std::min(r, std::min(g, b));
+    const float l = 0.5f * (m + M);
+    const float d = M - m;
+    if (!(l > 0.0f) || !(d > 0.0f)) {
+        return 0.0f;
+    }
+    float h6;
+    if (r == M) {
+        h6 = g == m ? 5.0f + (M - b) / d : 1.0f - (M - g) / d;
+    } else if (g == M) {
+        h6 = b == m ? 1.0f + (M - r) / d : 3.0f - (M - b) / d;
+    } else {
+        h6 = r == m ? 3.0f + (M - g) / d : 5.0f - (M - r) / d;
+    }
+    return h6 / 6.0f;
+}
+
 double stripesFor(int rows) {
     return std::min(rows, std::max(1, cv::getNumThreads()) * 4);
 }
 
-// The receiver's bytes with the band's pixels replaced by what `ops` make of them: one pass;
-// the members of each row are gathered and rendered through the steps exactly as a filter
-// render would render them.
-PictureRef replaceBand(const PictureRef& receiver, ColorBand band,
-                       const std::vector<PixelOp>& ops) {
-    if (!receiver || !receiver->isValid()) {
-        return receiver;
+// What differs between the two layouts of pixels the bands work on: a picture's premultiplied
+// bytes, four a pixel, and straight 16-bit samples, three or four a pixel.
+template <class T> struct Samples;
+
+template <> struct Samples<std::uint8_t> {
+    static constexpr double kMax = 255.0;
+    static void hues(const std::uint8_t* px, int count, int /*channels*/, float* hue) {
+        hueRow(px, count, hue);
     }
-    const cv::Mat& src = receiver->pixels();
-    cv::Mat dst = BufferPool::shared().take(src.size(), CV_8UC4);
+    static void render(std::uint8_t* px, int count, int /*channels*/,
+                       const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch) {
+        renderBytesRow(px, px, count, ops, row, scratch);
+    }
+};
+
+template <> struct Samples<std::uint16_t> {
+    static constexpr double kMax = 65535.0;
+    static void hues(const std::uint16_t* px, int count, int channels, float* hue) {
+        for (int x = 0; x < count; ++x, px += channels) {
+            hue[x] = hueOfUnit(px[0] / 65535.0f, px[1] / 65535.0f, px[2] / 65535.0f);
+        }
+    }
+    static void render(std::uint16_t* px, int count, int channels, const std::vector<PixelOp>& ops,
+                       int row, std::vector<float>& scratch) {
+        renderWordsRow(px, px, count, channels, ops, row, scratch);
+    }
+};
+
+// Runs `work` on the layout `pixels` hold, or gives an empty matrix for any other.
+template <class Work> cv::Mat forLayout(const cv::Mat& pixels, Work&& work) {
+    if (pixels.type() == CV_8UC4) {
+        return work(std::uint8_t{});
+    }
+    if (pixels.type() == CV_16UC3 || pixels.type() == CV_16UC4) {
+        return work(std::uint16_t{});
+    }
+    return {};
+}
+
+// The pixels with the band's pixels replaced by what `ops` make of them: one pass; the
+// members of each row are gathered and rendered through the steps exactly as a filter
+// render would render them.
+template <class T>
+cv::Mat replaceBand(const cv::Mat& src, ColorBand band, const std::vector<PixelOp>& ops) {
+    cv::Mat dst = BufferPool::shared().take(src.size(), src.type());
     const int w = src.cols;
+    const int cn = src.channels();
     const BandTest inBand(band);
     cv::parallel_for_(
         cv::Range(0, src.rows),
@@ -51,13 +107,13 @@ PictureRef replaceBand(const PictureRef& receiver, ColorBand band,
             std::vector<float> scratch;
             std::vector<float> hue(w);
             std::vector<int> members;
-            std::vector<std::uint8_t> gathered;
+            std::vector<T> gathered;
             members.reserve(w);
             for (int y = r.start; y < r.end; ++y) {
-                const std::uint8_t* in = src.ptr<std::uint8_t>(y);
-                std::uint8_t* out = dst.ptr<std::uint8_t>(y);
-                std::copy_n(in, 4 * w, out);
-                hueRow(in, w, hue.data());
+                const T* in = src.ptr<T>(y);
+                T* out = dst.ptr<T>(y);
+                std::copy_n(in, cn * w, out);
+                Samples<T>::hues(in, w, cn, hue.data());
                 members.clear();
                 for (int x = 0; x < w; ++x) {
                     if (inBand(hue[x])) {
@@ -68,18 +124,30 @@ PictureRef replaceBand(const PictureRef& receiver, ColorBand band,
                     continue;
                 }
                 const int n = static_cast<int>(members.size());
-                gathered.resize(static_cast<std::size_t>(n) * 4);
+                gathered.resize(static_cast<std::size_t>(n) * cn);
                 for (int i = 0; i < n; ++i) {
-                    std::copy_n(in + 4 * members[i], 4, gathered.data() + 4 * i);
+                    std::copy_n(in + cn * members[i], cn, gathered.data() + cn * i);
                 }
-                renderBytesRow(gathered.data(), gathered.data(), n, ops, y, scratch);
+                Samples<T>::render(gathered.data(), n, cn, ops, y, scratch);
                 for (int i = 0; i < n; ++i) {
-                    std::copy_n(gathered.data() + 4 * i, 3, out + 4 * members[i]);
+                    std::copy_n(gathered.data() + cn * i, 3, out + cn * members[i]);
                 }
             }
         },
         stripesFor(src.rows));
-    return makePicture(std::move(dst), receiver->size());
+    return dst;
+}
+
+cv::Mat replaceBand(const cv::Mat& pixels, ColorBand band, const std::vector<PixelOp>& ops) {
+    return forLayout(pixels, [&]<class T>(T) { return replaceBand<T>(pixels, band, ops); });
+}
+
+// A picture of the receiver's size made of what `work` makes of its pixels.
+template <class Work> PictureRef onPixels(const PictureRef& receiver, Work&& work) {
+    if (!receiver || !receiver->isValid()) {
+        return receiver;
+    }
+    return makePicture(work(receiver->pixels()), receiver->size());
 }
 
 // One channel of HSL to RGB.
@@ -102,8 +170,9 @@ double hueToChannel(double p, double q, double t) {
     return p;
 }
 
-std::uint8_t channelByte(double v) {
-    return static_cast<std::uint8_t>(std::clamp(v * 255.0, 0.0, 255.0));
+// A channel in [0, 1] as a sample of type T (truncated).
+template <class T> T channelSample(double v) {
+    return static_cast<T>(std::clamp(v * Samples<T>::kMax, 0.0, Samples<T>::kMax));
 }
 
 } // namespace
@@ -161,9 +230,11 @@ bool isHueInBand(float hue, ColorBand band) {
 }
 
 Hsl rgbToHsl(std::uint8_t r8, std::uint8_t g8, std::uint8_t b8) {
-    const float r = static_cast<float>(r8) / 255.0f;
-    const float g = static_cast<float>(g8) / 255.0f;
-    const float b = static_cast<float>(b8) / 255.0f;
+    return unitRgbToHsl(static_cast<float>(r8) / 255.0f, static_cast<float>(g8) / 255.0f,
+                        static_cast<float>(b8) / 255.0f);
+}
+
+Hsl unitRgbToHsl(float r, float g, float b) {
     const float M = std::max({r, g, b});
     const float m = std::min({r, g, b});
     Hsl out;
@@ -197,25 +268,8 @@ namespace {
 
 // One pixel's hue by the same float operations as rgbToHsl.
 inline float hueOf(const std::uint8_t* p) {
-    const float r = static_cast<float>(p[0]) / 255.0f;
-    const float g = static_cast<float>(p[1]) / 255.0f;
-    const float b = static_cast<float>(p[2]) / 255.0f;
-    const float M = std::max(r, std::max(g, b));
-    const float m = std::min(r, std::min(g, b));
-    const float l = 0.5f * (m + M);
-    const float d = M - m;
-    if (!(l > 0.0f) || !(d > 0.0f)) {
-        return 0.0f;
-    }
-    float h6;
-    if (r == M) {
-        h6 = g == m ? 5.0f + (M - b) / d : 1.0f - (M - g) / d;
-    } else if (g == M) {
-        h6 = b == m ? 1.0f + (M - r) / d : 3.0f - (M - b) / d;
-    } else {
-        h6 = r == m ? 3.0f + (M - g) / d : 5.0f - (M - r) / d;
-    }
-    return h6 / 6.0f;
+    return hueOfUnit(static_cast<float>(p[0]) / 255.0f, static_cast<float>(p[1]) / 255.0f,
+                     static_cast<float>(p[2]) / 255.0f);
 }
 
 #if CV_SIMD128
@@ -290,36 +344,29 @@ void hueRow(const std::uint8_t* rgba, int count, float* hue) {
     }
 }
 
-PictureRef hueAdjustWithColor(const PictureRef& receiver, ColorBand band, float amount) {
-    const float angle = static_cast<float>(static_cast<double>(amount) * 3.14 / 600.0);
-    return replaceBand(receiver, band, {colourMatrixOp(hueRotationMatrix(angle))});
-}
+namespace {
 
-PictureRef saturationAdjustWithColor(const PictureRef& receiver, ColorBand band, float amount) {
-    const float factor = static_cast<float>(static_cast<double>(amount) / 100.0 + 1.0);
-    return replaceBand(receiver, band, {colorControlsOp(0.0f, 1.0f, factor)});
-}
-
-PictureRef LuminanceAdjustWithColor(const PictureRef& receiver, ColorBand band, float amount) {
-    if (!receiver || !receiver->isValid()) {
-        return receiver;
-    }
-    const cv::Mat& src = receiver->pixels();
-    cv::Mat dst = BufferPool::shared().take(src.size(), CV_8UC4);
+// The band's pixels lighter or darker, in either layout.
+template <class T> cv::Mat adjustBandLuminance(const cv::Mat& src, ColorBand band, float amount) {
+    cv::Mat dst = BufferPool::shared().take(src.size(), src.type());
+    const int cn = src.channels();
     const BandTest inBand(band);
     cv::parallel_for_(
         cv::Range(0, dst.rows),
         [&](const cv::Range& r) {
             std::vector<float> hue(dst.cols);
             for (int y = r.start; y < r.end; ++y) {
-                std::uint8_t* px = dst.ptr<std::uint8_t>(y);
-                std::copy_n(src.ptr<std::uint8_t>(y), 4 * dst.cols, px);
-                hueRow(px, dst.cols, hue.data());
-                for (int x = 0; x < dst.cols; ++x, px += 4) {
+                T* px = dst.ptr<T>(y);
+                std::copy_n(src.ptr<T>(y), cn * dst.cols, px);
+                Samples<T>::hues(px, dst.cols, cn, hue.data());
+                for (int x = 0; x < dst.cols; ++x, px += cn) {
                     if (!inBand(hue[x])) {
                         continue;
                     }
-                    const Hsl hsl = rgbToHsl(px[0], px[1], px[2]);
+                    const float unit = static_cast<float>(Samples<T>::kMax);
+                    const Hsl hsl = unitRgbToHsl(static_cast<float>(px[0]) / unit,
+                                                 static_cast<float>(px[1]) / unit,
+                                                 static_cast<float>(px[2]) / unit);
                     float l = hsl.lightness * amount / 800.0f + hsl.lightness;
                     if (l > 0.9f) {
                         l = 0.9f;
@@ -327,21 +374,53 @@ PictureRef LuminanceAdjustWithColor(const PictureRef& receiver, ColorBand band, 
                         l = 0.1f;
                     }
                     if (hsl.saturation == 0.0) {
-                        px[0] = px[1] = px[2] = channelByte(l);
+                        px[0] = px[1] = px[2] = channelSample<T>(l);
                         continue;
                     }
                     const double s = hsl.saturation;
                     const double q = l < 0.5f ? l * (1.0 + s) : l + s - l * s;
                     const double p = 2.0 * l - q;
                     const double h = hsl.hue;
-                    px[0] = channelByte(hueToChannel(p, q, h + 1.0 / 3.0));
-                    px[1] = channelByte(hueToChannel(p, q, h));
-                    px[2] = channelByte(hueToChannel(p, q, h - 1.0 / 3.0));
+                    px[0] = channelSample<T>(hueToChannel(p, q, h + 1.0 / 3.0));
+                    px[1] = channelSample<T>(hueToChannel(p, q, h));
+                    px[2] = channelSample<T>(hueToChannel(p, q, h - 1.0 / 3.0));
                 }
             }
         },
         stripesFor(dst.rows));
-    return makePicture(std::move(dst), receiver->size());
+    return dst;
+}
+
+} // namespace
+
+cv::Mat hueAdjustWithColor(const cv::Mat& pixels, ColorBand band, float amount) {
+    const float angle = static_cast<float>(static_cast<double>(amount) * 3.14 / 600.0);
+    return replaceBand(pixels, band, {colourMatrixOp(hueRotationMatrix(angle))});
+}
+
+cv::Mat saturationAdjustWithColor(const cv::Mat& pixels, ColorBand band, float amount) {
+    const float factor = static_cast<float>(static_cast<double>(amount) / 100.0 + 1.0);
+    return replaceBand(pixels, band, {colorControlsOp(0.0f, 1.0f, factor)});
+}
+
+cv::Mat LuminanceAdjustWithColor(const cv::Mat& pixels, ColorBand band, float amount) {
+    return forLayout(pixels,
+                     [&]<class T>(T) { return adjustBandLuminance<T>(pixels, band, amount); });
+}
+
+PictureRef hueAdjustWithColor(const PictureRef& receiver, ColorBand band, float amount) {
+    return onPixels(receiver,
+                    [&](const cv::Mat& px) { return hueAdjustWithColor(px, band, amount); });
+}
+
+PictureRef saturationAdjustWithColor(const PictureRef& receiver, ColorBand band, float amount) {
+    return onPixels(receiver,
+                    [&](const cv::Mat& px) { return saturationAdjustWithColor(px, band, amount); });
+}
+
+PictureRef LuminanceAdjustWithColor(const PictureRef& receiver, ColorBand band, float amount) {
+    return onPixels(receiver,
+                    [&](const cv::Mat& px) { return LuminanceAdjustWithColor(px, band, amount); });
 }
 
 PictureRef hueImage(const PictureRef& image, float angle) {

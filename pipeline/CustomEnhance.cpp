@@ -33,6 +33,32 @@ constexpr SettingField kLuminanceFields[] = {
     SettingField::blueColorAmmountLuminance, SettingField::yellowColorAmmountLuminance,
     SettingField::cyanColorAmmountLuminance, SettingField::violetColorAmmountLuminance};
 
+// The steps after the global filters, in order: colour bands, glow, vignette. `Image` is a
+// picture or 16-bit pixels; each step has a form for both.
+template <class Image> Image finishChain(const EnhancePlan& plan, Image working) {
+    for (const EnhancePlan::Band& band : plan.bands) {
+        switch (band.operation) {
+        case EnhancePlan::BandOperation::Hue:
+            working = hueAdjustWithColor(working, band.band, band.amount);
+            break;
+        case EnhancePlan::BandOperation::Saturation:
+            working = saturationAdjustWithColor(working, band.band, band.amount);
+            break;
+        case EnhancePlan::BandOperation::Luminance:
+            working = LuminanceAdjustWithColor(working, band.band, band.amount);
+            break;
+        }
+    }
+    if (plan.glow) {
+        working = glowImageWithAmount(working, *plan.glow);
+    }
+    if (plan.vignette) {
+        working = vignetteWithCenter(working, plan.vignette->centre, plan.vignette->radius,
+                                     plan.vignette->intensity);
+    }
+    return working;
+}
+
 } // namespace
 
 EnhancePlan planCustomEnhance(const SettingObject& record, double width, double height) {
@@ -153,28 +179,28 @@ PictureRef customEnhanceImageWithPresetObject(const PictureRef& source,
     }
     PictureRef working = getDrawedImage(current ? current : base, SizeF{width, height},
                                         PointF{0.0, 0.0}, RectF{0.0, 0.0, width, height});
+    return finishChain(plan, std::move(working));
+}
 
-    for (const EnhancePlan::Band& band : plan.bands) {
-        switch (band.operation) {
-        case EnhancePlan::BandOperation::Hue:
-            working = hueAdjustWithColor(working, band.band, band.amount);
-            break;
-        case EnhancePlan::BandOperation::Saturation:
-            working = saturationAdjustWithColor(working, band.band, band.amount);
-            break;
-        case EnhancePlan::BandOperation::Luminance:
-            working = LuminanceAdjustWithColor(working, band.band, band.amount);
-            break;
+cv::Mat customEnhancePixels(cv::Mat pixels, const SettingObject& record) {
+    if (pixels.empty() || (pixels.type() != CV_16UC3 && pixels.type() != CV_16UC4)) {
+        return {};
+    }
+    const EnhancePlan plan = planCustomEnhance(record, pixels.cols, pixels.rows);
+    cv::Mat working;
+    if (plan.globals.empty()) {
+        working = std::move(pixels);
+    } else {
+        // The same chain as above; the graph holds the only reference to the pixels, so they
+        // go as soon as it has been rendered.
+        GraphImageRef current = GraphImage::fromPixels(std::move(pixels));
+        const GraphImageRef base = current;
+        for (const EnhancePlan::GlobalFilter& step : plan.globals) {
+            current = applyFilter(current ? current : base, step.params);
         }
+        working = (current ? current : base)->renderGrid();
     }
-    if (plan.glow) {
-        working = glowImageWithAmount(working, *plan.glow);
-    }
-    if (plan.vignette) {
-        working = vignetteWithCenter(working, plan.vignette->centre, plan.vignette->radius,
-                                     plan.vignette->intensity);
-    }
-    return working;
+    return finishChain(plan, std::move(working));
 }
 
 } // namespace lumivo

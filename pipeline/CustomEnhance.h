@@ -57,4 +57,11 @@ EnhancePlan planCustomEnhance(const SettingObject& record, double width, double 
 PictureRef customEnhanceImageWithPresetObject(const PictureRef& source,
                                               const SettingObject& record);
 
+// The same chain on straight 16-bit RGB or RGBA pixels (CV_16UC3, CV_16UC4) whose logical
+// size is their pixel size: the same plan and per-pixel steps, with the samples entering and
+// leaving at 16 bits. Returns pixels of the same layout (the argument itself when the record
+// changes nothing), or an empty matrix for any other layout. Pass the pixels with std::move
+// when nothing else needs them.
+cv::Mat customEnhancePixels(cv::Mat pixels, const SettingObject& record);
+
 } // namespace lumivo

@@ -3,6 +3,7 @@
 #include "engine/EnhanceInMemory.h"
 #include "pipeline/CustomEnhance.h"
 
+#include <new>
 #include <opencv2/imgproc.hpp>
 
 namespace lumivo {
@@ -74,11 +75,27 @@ cv::Mat getHDROfImage16(cv::Mat pixels, const EngineSwitches& switches, std::str
 
 cv::Mat enhanceAndAdjust16(cv::Mat pixels, const EngineSwitches& switches,
                            const SettingObject& preset, std::string* error) {
-    if (!adjustmentsAreNeutral(preset, pixels.cols, pixels.rows)) {
-        setError(error, "the adjustments work on 8-bit pictures only");
+    if (pixels.empty() || (pixels.type() != CV_16UC3 && pixels.type() != CV_16UC4)) {
+        setError(error, "no 16-bit picture to enhance");
         return {};
     }
-    return getHDROfImage16(std::move(pixels), switches, error);
+    cv::Mat engineOutput = getHDROfImage16(std::move(pixels), switches, error);
+    if (engineOutput.empty()) {
+        return {};
+    }
+    try {
+        cv::Mat adjusted = customEnhancePixels(std::move(engineOutput), preset);
+        if (adjusted.empty()) {
+            setError(error, "the adjustments gave no picture");
+        }
+        return adjusted;
+    } catch (const cv::Exception&) {
+        setError(error, "not enough memory for the adjustments");
+        return {};
+    } catch (const std::bad_alloc&) {
+        setError(error, "not enough memory for the adjustments");
+        return {};
+    }
 }
 
 } // namespace lumivo

@@ -1,10 +1,6 @@
 // The high-bit path of the enhancement: the engine's 16-bit steps on a photo
-// decoded with 16 bits per sample, for outputs that keep them.
-//
-// The adjustment chain (CustomEnhance.h) works on 8-bit pictures, so this path
-// takes only records whose adjustments all sit at their neutral values (the
-// record the editor's panel holds after a photo is loaded is one); any other
-// record must run the 8-bit path.
+// decoded with 16 bits per sample, then the adjustment chain at 16 bits
+// (customEnhancePixels), for outputs that keep them.
 #pragma once
 
 #include "model/SettingObject.h"
@@ -27,8 +23,10 @@ bool adjustmentsAreNeutral(const SettingObject& record, int width, int height);
 cv::Mat getHDROfImage16(cv::Mat pixels, const EngineSwitches& switches,
                         std::string* error = nullptr);
 
-// enhanceAndAdjust for the high-bit path. Refuses (empty, with `error`) a
-// record whose adjustments are not neutral.
+// enhanceAndAdjust for the high-bit path: straight CV_16UC3 or CV_16UC4 pixels
+// in, the same layout out, whatever the record. Empty (with `error` set when
+// given) for any other matrix, or when a stage gives no picture. Pass the
+// pixels with std::move when nothing else needs them.
 cv::Mat enhanceAndAdjust16(cv::Mat pixels, const EngineSwitches& switches,
                            const SettingObject& preset, std::string* error = nullptr);
 

@@ -20,9 +20,10 @@ double stripesFor(int rows) {
     return std::min(rows, std::max(1, cv::getNumThreads()) * 4);
 }
 
-// The input of one pass: the source picture's bytes, or floats of an earlier pass.
+// The input of one pass: the source's stored pixels, or floats of an earlier pass.
 struct PassInput {
-    cv::Mat bytes;  // CV_8UC4 premultiplied, or empty
+    cv::Mat stored; // a picture's CV_8UC4 premultiplied bytes, straight CV_16UC3 or CV_16UC4
+                    // samples, or empty
     cv::Mat floats; // CV_32FC4 straight, or empty; the render's own, the pass may overwrite it
     ColourDomain domain = ColourDomain::Encoded;
     bool opaque = true; // of the floats: every alpha is 1
@@ -38,7 +39,7 @@ struct FloatImage {
 
 // Where a pass stores its rows.
 struct PassOutput {
-    cv::Mat* bytes = nullptr;  // premultiplied bytes, or
+    cv::Mat* stored = nullptr; // pixels in the layout of the graph's source, or
     cv::Mat* floats = nullptr; // straight floats in `domain` (may be the input's floats)
     ColourDomain domain = ColourDomain::Encoded;
     cv::Mat* luma = nullptr; // also the luma of the stored floats, when given
@@ -116,6 +117,52 @@ void storeBytes(const float* src, std::uint8_t* dst, int count) {
     }
 }
 
+// Straight float colour of one row of straight 16-bit samples (`channels` 3, or 4 with alpha),
+// in `domain`; false when some pixel is not opaque.
+bool loadWords(const std::uint16_t* src, int channels, float* dst, int count, ColourDomain domain) {
+    bool opaque = true;
+    float* first = dst;
+    for (int x = 0; x < count; ++x, src += channels, dst += 4) {
+        for (int c = 0; c < 3; ++c) {
+            dst[c] = static_cast<float>(src[c]) / 65535.0f;
+        }
+        const std::uint16_t a = channels == 4 ? src[3] : std::uint16_t{65535};
+        dst[3] = static_cast<float>(a) / 65535.0f;
+        opaque &= a == 65535;
+    }
+    if (domain == ColourDomain::Linear) {
+        srgbDecodeRow(first, count);
+    }
+    return opaque;
+}
+
+// Straight 16-bit samples of one row of straight encoded colour: clamped and rounded once;
+// alpha only where the row has a place for it.
+void storeWords(const float* src, std::uint16_t* dst, int channels, int count) {
+    for (int x = 0; x < count; ++x, src += 4, dst += channels) {
+        for (int c = 0; c < channels; ++c) {
+            dst[c] = static_cast<std::uint16_t>(unit(src[c]) * 65535.0f + 0.5f);
+        }
+    }
+}
+
+// One row of stored pixels (either layout) as straight floats in `domain`.
+bool loadRow(const cv::Mat& stored, int y, float* dst, ColourDomain domain) {
+    if (stored.depth() == CV_8U) {
+        return loadBytes(stored.ptr<std::uint8_t>(y), dst, stored.cols, domain);
+    }
+    return loadWords(stored.ptr<std::uint16_t>(y), stored.channels(), dst, stored.cols, domain);
+}
+
+// One row of straight encoded floats into stored pixels of either layout.
+void storeRow(const float* src, cv::Mat& stored, int y) {
+    if (stored.depth() == CV_8U) {
+        storeBytes(src, stored.ptr<std::uint8_t>(y), stored.cols);
+    } else {
+        storeWords(src, stored.ptr<std::uint16_t>(y), stored.channels(), stored.cols);
+    }
+}
+
 void lumaRow(const float* px, float* luma, int count) {
     for (int x = 0; x < count; ++x, px += 4) {
         luma[x] = 0.2126f * px[0] + 0.7152f * px[1] + 0.0722f * px[2];
@@ -125,9 +172,9 @@ void lumaRow(const float* px, float* luma, int count) {
 // One pass over the rows: load, run the steps, store. Returns whether the result is opaque
 // (the steps never change alpha).
 bool runPass(const PassInput& in, const std::vector<PixelOp>& ops, const PassOutput& out) {
-    const cv::Size size = in.bytes.empty() ? in.floats.size() : in.bytes.size();
+    const cv::Size size = in.stored.empty() ? in.floats.size() : in.stored.size();
     const ColourDomain first = !ops.empty() ? ops.front().input
-                               : out.bytes  ? ColourDomain::Encoded
+                               : out.stored ? ColourDomain::Encoded
                                             : out.domain;
     std::atomic<bool> transparent{false};
     cv::parallel_for_(
@@ -136,7 +183,7 @@ bool runPass(const PassInput& in, const std::vector<PixelOp>& ops, const PassOut
             // Rows are worked on where they end up: in the output floats, in the input floats
             // (the render's own intermediate, read by nothing else after this pass) when the
             // output is bytes, and in a scratch row only from bytes to bytes.
-            const bool scratchRow = !out.floats && !in.bytes.empty();
+            const bool scratchRow = !out.floats && !in.stored.empty();
             std::vector<float> scratch(scratchRow ? static_cast<std::size_t>(size.width) * 4 : 0);
             bool opaque = true;
             for (int y = r.start; y < r.end; ++y) {
@@ -144,8 +191,8 @@ bool runPass(const PassInput& in, const std::vector<PixelOp>& ops, const PassOut
                              : scratchRow ? scratch.data()
                                           : const_cast<float*>(in.floats.ptr<float>(y));
                 ColourDomain domain;
-                if (!in.bytes.empty()) {
-                    opaque &= loadBytes(in.bytes.ptr<std::uint8_t>(y), row, size.width, first);
+                if (!in.stored.empty()) {
+                    opaque &= loadRow(in.stored, y, row, first);
                     domain = first;
                 } else {
                     const float* source = in.floats.ptr<float>(y);
@@ -159,9 +206,9 @@ bool runPass(const PassInput& in, const std::vector<PixelOp>& ops, const PassOut
                     op.apply(row, size.width, y);
                     domain = op.output;
                 }
-                if (out.bytes) {
+                if (out.stored) {
                     convertRow(row, size.width, domain, ColourDomain::Encoded);
-                    storeBytes(row, out.bytes->ptr<std::uint8_t>(y), size.width);
+                    storeRow(row, *out.stored, y);
                 } else {
                     convertRow(row, size.width, domain, out.domain);
                     if (out.luma) {
@@ -174,7 +221,7 @@ bool runPass(const PassInput& in, const std::vector<PixelOp>& ops, const PassOut
             }
         },
         stripesFor(size.height));
-    return in.bytes.empty() ? in.opaque : !transparent;
+    return in.stored.empty() ? in.opaque : !transparent;
 }
 
 } // namespace
@@ -199,7 +246,7 @@ struct GraphImage::Private {
     }
 
     static cv::Mat sourceBytes(const GraphImage& source) {
-        const cv::Mat& px = source.picture_->pixels();
+        const cv::Mat& px = source.picture_ ? source.picture_->pixels() : source.deep_;
         if (px.size() == source.grid_) {
             return px;
         }
@@ -231,7 +278,7 @@ struct GraphImage::Private {
             return result;
         }
         result.px =
-            in.floats.empty() ? BufferPool::shared().take(in.bytes.size(), CV_32FC4) : in.floats;
+            in.floats.empty() ? BufferPool::shared().take(in.stored.size(), CV_32FC4) : in.floats;
         PassOutput out;
         out.floats = &result.px;
         out.domain = want;
@@ -247,16 +294,16 @@ struct GraphImage::Private {
         }
         Chain chain = collect(node);
         PassInput in = produce(*chain.producer, chain.ops);
-        if (chain.ops.empty() && !in.bytes.empty()) {
-            cv::Mat copy = BufferPool::shared().take(in.bytes.size(), CV_8UC4);
-            in.bytes.copyTo(copy); // nothing applies: a copy
+        if (chain.ops.empty() && !in.stored.empty()) {
+            cv::Mat copy = BufferPool::shared().take(in.stored.size(), in.stored.type());
+            in.stored.copyTo(copy); // nothing applies: a copy
             return copy;
         }
-        cv::Mat bytes = BufferPool::shared().take(node.grid_, CV_8UC4);
+        cv::Mat pixels = BufferPool::shared().take(node.grid_, node.storedType_);
         PassOutput out;
-        out.bytes = &bytes;
+        out.stored = &pixels;
         runPass(in, chain.ops, out);
-        return bytes;
+        return pixels;
     }
 
     // The input of the pass that follows `producer`; a neighbourhood filter may put its
@@ -265,7 +312,7 @@ struct GraphImage::Private {
         PassInput in;
         switch (producer.kind_) {
         case Kind::Source:
-            in.bytes = sourceBytes(producer);
+            in.stored = sourceBytes(producer);
             break;
         case Kind::Blur: {
             // Blurred premultiplied: the pass before multiplies by alpha, the pass after
@@ -403,7 +450,7 @@ struct GraphImage::Private {
     static cv::Mat pictureOverPicture(const GraphImage& foreground, const GraphImage& background) {
         const cv::Mat fg = sourceBytes(foreground);
         const cv::Mat bg = sourceBytes(background);
-        cv::Mat out = BufferPool::shared().take(bg.size(), CV_8UC4);
+        cv::Mat out = BufferPool::shared().take(bg.size(), bg.type());
         const int shift = bg.rows - fg.rows;
         const int w = std::min(bg.cols, fg.cols);
         cv::parallel_for_(
@@ -412,15 +459,14 @@ struct GraphImage::Private {
                 std::vector<float> b(static_cast<std::size_t>(bg.cols) * 4);
                 std::vector<float> f(static_cast<std::size_t>(fg.cols) * 4);
                 for (int y = r.start; y < r.end; ++y) {
-                    loadBytes(bg.ptr<std::uint8_t>(y), b.data(), bg.cols, ColourDomain::Linear);
+                    loadRow(bg, y, b.data(), ColourDomain::Linear);
                     const int fy = y - shift;
                     if (fy >= 0 && fy < fg.rows) {
-                        loadBytes(fg.ptr<std::uint8_t>(fy), f.data(), fg.cols,
-                                  ColourDomain::Linear);
+                        loadRow(fg, fy, f.data(), ColourDomain::Linear);
                         compositeRow(f.data(), b.data(), w);
                     }
                     convertRow(b.data(), bg.cols, ColourDomain::Linear, ColourDomain::Encoded);
-                    storeBytes(b.data(), out.ptr<std::uint8_t>(y), bg.cols);
+                    storeRow(b.data(), out, y);
                 }
             },
             stripesFor(bg.rows));
@@ -448,6 +494,7 @@ struct GraphImage::Private {
         node->input_ = input;
         node->grid_ = input->grid_;
         node->extent_ = input->extent_;
+        node->storedType_ = input->storedType_;
         return node;
     }
 };
@@ -468,6 +515,20 @@ GraphImageRef GraphImage::fromPicture(PictureRef picture, float sx, float sy) {
     node->picture_ = std::move(picture);
     node->grid_ = cv::Size(gw, gh);
     node->extent_ = RectF{0.0, 0.0, w, h};
+    return node;
+}
+
+GraphImageRef GraphImage::fromPixels(cv::Mat pixels) {
+    if (pixels.empty() || (pixels.type() != CV_16UC3 && pixels.type() != CV_16UC4) ||
+        pixels.cols > 65535 || pixels.rows > 65535) {
+        return nullptr;
+    }
+    std::shared_ptr<GraphImage> node(new GraphImage());
+    node->grid_ = pixels.size();
+    node->extent_ =
+        RectF{0.0, 0.0, static_cast<double>(pixels.cols), static_cast<double>(pixels.rows)};
+    node->storedType_ = pixels.type();
+    node->deep_ = std::move(pixels);
     return node;
 }
 
@@ -531,11 +592,16 @@ GraphImageRef getCIImageFromNSImage(const PictureRef& picture) {
     return GraphImage::fromPicture(picture, sx, sy);
 }
 
-void renderBytesRow(const std::uint8_t* src, std::uint8_t* dst, int count,
-                    const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch) {
+namespace {
+
+// Per-pixel steps over one row held in `scratch`: `load` fills it in the first step's domain,
+// `store` takes it encoded.
+template <class Load, class Store>
+void renderRow(int count, const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch,
+               Load load, Store store) {
     scratch.resize(static_cast<std::size_t>(count) * 4);
     const ColourDomain first = ops.empty() ? ColourDomain::Encoded : ops.front().input;
-    loadBytes(src, scratch.data(), count, first);
+    load(scratch.data(), first);
     ColourDomain domain = first;
     for (const PixelOp& op : ops) {
         convertRow(scratch.data(), count, domain, op.input);
@@ -543,7 +609,25 @@ void renderBytesRow(const std::uint8_t* src, std::uint8_t* dst, int count,
         domain = op.output;
     }
     convertRow(scratch.data(), count, domain, ColourDomain::Encoded);
-    storeBytes(scratch.data(), dst, count);
+    store(scratch.data());
+}
+
+} // namespace
+
+void renderBytesRow(const std::uint8_t* src, std::uint8_t* dst, int count,
+                    const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch) {
+    renderRow(
+        count, ops, row, scratch,
+        [&](float* px, ColourDomain domain) { loadBytes(src, px, count, domain); },
+        [&](const float* px) { storeBytes(px, dst, count); });
+}
+
+void renderWordsRow(const std::uint16_t* src, std::uint16_t* dst, int count, int channels,
+                    const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch) {
+    renderRow(
+        count, ops, row, scratch,
+        [&](float* px, ColourDomain domain) { loadWords(src, channels, px, count, domain); },
+        [&](const float* px) { storeWords(px, dst, channels, count); });
 }
 
 cv::Mat GraphImage::renderGrid() const {
@@ -556,7 +640,7 @@ cv::Mat GraphImage::render(const cv::Rect& rect) const {
         return grid;
     }
     // rect counts rows from the bottom; the grid's rows run from the top.
-    cv::Mat out = BufferPool::shared().takeZeroed(rect.size(), CV_8UC4);
+    cv::Mat out = BufferPool::shared().takeZeroed(rect.size(), grid.type());
     const cv::Rect wanted(rect.x, grid.rows - rect.y - rect.height, rect.width, rect.height);
     const cv::Rect inside = wanted & cv::Rect(0, 0, grid.cols, grid.rows);
     if (!inside.empty()) {

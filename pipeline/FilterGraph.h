@@ -7,6 +7,10 @@
 // filters run without clamping in between; the result is clamped, sRGB-encoded,
 // premultiplied and rounded to bytes once. A graph in which no filter applies renders as a
 // plain copy of the picture's bytes.
+//
+// A graph may instead start from straight 16-bit sRGB-encoded samples (red, green, blue and
+// perhaps alpha, as a 16-bit photo is decoded): the same float work in between, and the
+// result clamped and rounded to straight 16-bit samples of the same layout.
 #pragma once
 
 #include "imagefiles/PictureHelpers.h"
@@ -29,6 +33,9 @@ public:
     // The picture's pixels, stretched by (sx, sy) so that one unit of the extent is one
     // pixel of the grid. None for a missing or invalid picture.
     static GraphImageRef fromPicture(PictureRef picture, float sx = 1.0f, float sy = 1.0f);
+    // Straight 16-bit pixels (CV_16UC3 or CV_16UC4), one unit of the extent per pixel. None
+    // for any other matrix.
+    static GraphImageRef fromPixels(cv::Mat pixels);
     static GraphImageRef pointwise(GraphImageRef input, PixelOp op);
     // Luminance sharpening on encoded colour.
     static GraphImageRef sharpened(GraphImageRef input, float sharpness, float radius);
@@ -45,8 +52,11 @@ public:
     cv::Size gridSize() const { return grid_; }
 
     RectF extent() const override { return extent_; }
+    // In the layout of the graph's source (see renderGrid).
     cv::Mat render(const cv::Rect& rect) const override;
-    // The whole grid as 8-bit premultiplied RGBA.
+    // The whole grid in the layout of the graph's source: 8-bit premultiplied RGBA for a
+    // picture, straight 16-bit samples of the same channels for 16-bit pixels (of the
+    // background, for a compositing).
     cv::Mat renderGrid() const;
 
     struct Private; // evaluation helpers
@@ -56,6 +66,8 @@ private:
 
     Kind kind_ = Kind::Source;
     PictureRef picture_;
+    cv::Mat deep_; // the 16-bit pixels of a source that has no picture
+    int storedType_ = CV_8UC4;
     cv::Size grid_;
     RectF extent_;
     GraphImageRef input_;
@@ -73,6 +85,9 @@ GraphImageRef getCIImageFromNSImage(const PictureRef& picture);
 // Runs per-pixel steps over one row of premultiplied bytes (`count` pixels of grid row
 // `row`) exactly as a render does; `dst` may be `src`.
 void renderBytesRow(const std::uint8_t* src, std::uint8_t* dst, int count,
+                    const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch);
+// The same on straight 16-bit samples, `channels` (3 or 4) a pixel.
+void renderWordsRow(const std::uint16_t* src, std::uint16_t* dst, int count, int channels,
                     const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch);
 
 } // namespace lumivo

@@ -47,45 +47,58 @@ PictureRef blendImage(const PictureRef& background, std::string_view /*blendMode
     return renderAtSize(filter->outputImage(), background->size());
 }
 
-PictureRef vignetteWithCenter(const PictureRef& receiver, PointF centre, float radius,
-                              float intensity) {
-    if (!receiver) {
-        return nullptr;
-    }
-    const filters::VignetteEffect params{.centre = {centre.x, centre.y},
-                                         .radius = static_cast<double>(radius),
-                                         .intensity = static_cast<double>(intensity)};
-    return filteredPicture(receiver, params);
+namespace {
+
+filters::VignetteEffect vignetteParams(PointF centre, float radius, float intensity) {
+    return {.centre = {centre.x, centre.y},
+            .radius = static_cast<double>(radius),
+            .intensity = static_cast<double>(intensity)};
 }
 
-PictureRef glowLayer(const PictureRef& receiver, float amount, bool* anyGlow) {
-    if (anyGlow) {
-        *anyGlow = false;
+// Samples of the glow layer: the picture's premultiplied bytes, or straight 16-bit samples.
+template <class T> struct GlowSamples;
+template <> struct GlowSamples<std::uint8_t> {
+    static constexpr double kMax = 255.0;
+    static constexpr int kLayerType = CV_8UC4;
+    static void raise(const std::uint8_t* in, std::uint8_t* out, int count, int /*channels*/,
+                      const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch) {
+        renderBytesRow(in, out, count, ops, row, scratch);
     }
-    if (!receiver || !receiver->isValid()) {
-        return receiver;
+};
+template <> struct GlowSamples<std::uint16_t> {
+    static constexpr double kMax = 65535.0;
+    static constexpr int kLayerType = CV_16UC4;
+    static void raise(const std::uint16_t* in, std::uint16_t* out, int count, int channels,
+                      const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch) {
+        renderWordsRow(in, out, count, channels, ops, row, scratch);
     }
+};
+
+// The glow layer of `src` (see glowLayer) in the sample type T, four channels a pixel.
+template <class T> cv::Mat glowLayerOf(const cv::Mat& src, float amount, bool& anyGlow) {
+    using S = GlowSamples<T>;
     const float x = amount;
-    const cv::Mat& src = receiver->pixels();
+    const int cn = src.channels();
     const std::vector<PixelOp> exposure{exposureOp(x / 10.0f)};
     const float boost[3] = {x / 20.0f, x / 40.0f, x / 60.0f};
-    cv::Mat layer = BufferPool::shared().takeZeroed(src.size(), CV_8UC4);
+    cv::Mat layer = BufferPool::shared().takeZeroed(src.size(), S::kLayerType);
     std::atomic<bool> glowing{false};
     cv::parallel_for_(
         cv::Range(0, src.rows),
         [&](const cv::Range& r) {
             std::vector<float> scratch;
-            std::vector<std::uint8_t> raised(static_cast<std::size_t>(src.cols) * 4);
+            std::vector<T> raised(static_cast<std::size_t>(src.cols) * cn);
             bool glowed = false;
+            const float unit = static_cast<float>(S::kMax);
             for (int y = r.start; y < r.end; ++y) {
-                const std::uint8_t* in = src.ptr<std::uint8_t>(y);
-                std::uint8_t* out = layer.ptr<std::uint8_t>(y);
+                const T* in = src.ptr<T>(y);
+                T* out = layer.ptr<T>(y);
                 bool rowRaised = false; // the exposure copy of a row, made on first need
                 for (int px = 0; px < src.cols; ++px) {
-                    const std::uint8_t* p = in + 4 * px;
+                    const T* p = in + cn * px;
                     // HSL lightness: the mean of the largest and smallest channel.
-                    const float hi = static_cast<float>(std::max({p[0], p[1], p[2]})) / 255.0f;
-                    const float lo = static_cast<float>(std::min({p[0], p[1], p[2]})) / 255.0f;
+                    const float hi = static_cast<float>(std::max({p[0], p[1], p[2]})) / unit;
+                    const float lo = static_cast<float>(std::min({p[0], p[1], p[2]})) / unit;
                     const double l = 0.5f * (lo + hi);
                     const float m = l >= 0.9   ? boost[0]
                                     : l >= 0.8 ? boost[1]
@@ -95,15 +108,15 @@ PictureRef glowLayer(const PictureRef& receiver, float amount, bool* anyGlow) {
                         continue;
                     }
                     if (!rowRaised) {
-                        renderBytesRow(in, raised.data(), src.cols, exposure, y, scratch);
+                        S::raise(in, raised.data(), src.cols, cn, exposure, y, scratch);
                         rowRaised = true;
                     }
                     const double f = std::pow(2.0, static_cast<double>(m));
-                    const std::uint8_t* e = raised.data() + 4 * px;
+                    const T* e = raised.data() + cn * px;
                     for (int c = 0; c < 3; ++c) {
-                        out[4 * px + c] = static_cast<std::uint8_t>(std::min(e[c] * f, 255.0));
+                        out[4 * px + c] = static_cast<T>(std::min(e[c] * f, S::kMax));
                     }
-                    out[4 * px + 3] = 255;
+                    out[4 * px + 3] = static_cast<T>(S::kMax);
                     glowed = true;
                 }
             }
@@ -112,10 +125,53 @@ PictureRef glowLayer(const PictureRef& receiver, float amount, bool* anyGlow) {
             }
         },
         stripesFor(src.rows));
+    anyGlow = glowing;
+    return layer;
+}
+
+bool isDeep(const cv::Mat& pixels) {
+    return pixels.type() == CV_16UC3 || pixels.type() == CV_16UC4;
+}
+
+} // namespace
+
+PictureRef vignetteWithCenter(const PictureRef& receiver, PointF centre, float radius,
+                              float intensity) {
+    if (!receiver) {
+        return nullptr;
+    }
+    return filteredPicture(receiver, vignetteParams(centre, radius, intensity));
+}
+
+cv::Mat vignetteWithCenter(const cv::Mat& pixels, PointF centre, float radius, float intensity) {
+    const GraphImageRef image =
+        applyFilter(GraphImage::fromPixels(pixels), vignetteParams(centre, radius, intensity));
+    return image ? image->renderGrid() : cv::Mat();
+}
+
+PictureRef glowLayer(const PictureRef& receiver, float amount, bool* anyGlow) {
+    if (anyGlow) {
+        *anyGlow = false;
+    }
+    if (!receiver || !receiver->isValid()) {
+        return receiver;
+    }
+    bool glowing = false;
+    cv::Mat layer = glowLayerOf<std::uint8_t>(receiver->pixels(), amount, glowing);
     if (anyGlow) {
         *anyGlow = glowing;
     }
     return makePicture(std::move(layer), receiver->size());
+}
+
+cv::Mat glowLayer(const cv::Mat& pixels, float amount, bool* anyGlow) {
+    bool glowing = false;
+    cv::Mat layer =
+        isDeep(pixels) ? glowLayerOf<std::uint16_t>(pixels, amount, glowing) : cv::Mat();
+    if (anyGlow) {
+        *anyGlow = glowing;
+    }
+    return layer;
 }
 
 float glowBlurRadius(double width, float amount) {
@@ -137,6 +193,23 @@ PictureRef glowImageWithAmount(const PictureRef& receiver, float amount) {
     }
     PictureRef blurred = getGaussianBlurredImage(layer, glowBlurRadius(size.width, amount));
     return blendImage(receiver, "CISourceOverCompositing", blurred);
+}
+
+cv::Mat glowImageWithAmount(const cv::Mat& pixels, float amount) {
+    if (!isDeep(pixels)) {
+        return {};
+    }
+    bool anyGlow = false;
+    cv::Mat layer = glowLayer(pixels, amount, &anyGlow);
+    if (!anyGlow) {
+        return pixels; // nothing glows: the same pixels (they are never written)
+    }
+    // The blurred layer stays in floats on its way into the compositing.
+    const GraphImageRef glow =
+        GraphImage::sourceOver(GraphImage::blurred(GraphImage::fromPixels(std::move(layer)),
+                                                   glowBlurRadius(pixels.cols, amount)),
+                               GraphImage::fromPixels(pixels));
+    return glow ? glow->renderGrid() : cv::Mat();
 }
 
 } // namespace lumivo

@@ -26,6 +26,13 @@ float glowBlurRadius(double width, float amount);
 PictureRef vignetteWithCenter(const PictureRef& receiver, PointF centre, float radius,
                               float intensity);
 
+// Glow, glow layer and vignette on straight 16-bit RGB or RGBA pixels (CV_16UC3, CV_16UC4)
+// whose logical size is their pixel size: the same steps at 16 bits. The result has the
+// layout of the argument (the layer is always RGBA); an empty matrix for any other layout.
+cv::Mat glowImageWithAmount(const cv::Mat& pixels, float amount);
+cv::Mat glowLayer(const cv::Mat& pixels, float amount, bool* anyGlow = nullptr);
+cv::Mat vignetteWithCenter(const cv::Mat& pixels, PointF centre, float radius, float intensity);
+
 // Exposure by `ev` stops, rendered at the image's size.
 PictureRef adjustExposureOfImage(const PictureRef& image, float ev);
 // Gaussian blur of sigma `radius`, rendered at the image's size (the spill is cut off).

@@ -1,6 +1,7 @@
 // A 24-megapixel 16-bit TIFF through lumivo-cli's export, kept at 16 bits
-// against the same photo's 8-bit export, in one process (default settings,
-// TIFF out; with and without the contrast step).
+// against the same photo's 8-bit export, in one process (TIFF out; default
+// settings with and without the contrast step, and a record whose manual
+// adjustments are on).
 //
 //   bench_deep_export                      run the benchmarks (makes the photo first)
 //   bench_deep_export --make-photo PATH    only write the 6000 x 4000 16-bit TIFF
@@ -15,6 +16,9 @@
 #include <filesystem>
 #include <fstream>
 #include <opencv2/imgproc.hpp>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,9 +66,19 @@ const std::string& photo() {
     return path;
 }
 
-void exportRun(benchmark::State& state, bool keepDeep, bool contrast) {
+// Manual adjustments as a photo might get them: global filters (one of them a
+// neighbourhood filter), a colour band and the vignette.
+const std::vector<std::pair<std::string, std::string>> kAdjustments = {
+    {"contrastAmmount", "15"}, {"exposureAmmount", "5"},   {"saturateAmmount", "60"},
+    {"tempAmount", "10"},      {"sharpnessAmmount", "20"}, {"redColorAmmountSaturation", "30"},
+    {"vignetteAmount", "30"}};
+
+void exportRun(benchmark::State& state, bool keepDeep, bool contrast, bool adjusted = false) {
     cli::CliOptions options;
     options.contrast = contrast;
+    if (adjusted) {
+        options.sets = kAdjustments;
+    }
     const cli::RunSettings settings = cli::buildRunSettings(options);
     const std::string out =
         (std::filesystem::path(temporaryDirectory()) / "deep-out.tiff").string();
@@ -92,10 +106,19 @@ void BM_Export8Contrast(benchmark::State& state) {
     exportRun(state, false, true);
 }
 
+void BM_Export16Adjusted(benchmark::State& state) {
+    exportRun(state, true, false, true);
+}
+void BM_Export8Adjusted(benchmark::State& state) {
+    exportRun(state, false, false, true);
+}
+
 BENCHMARK(BM_Export8)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Export16)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Export8Contrast)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Export16Contrast)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Export8Adjusted)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Export16Adjusted)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -138,9 +138,9 @@ TEST_F(CliDeepTest, GradientKeepsItsLevels) {
     }
 }
 
-// What keeps 16 bits and what does not: formats of 8 bits, --depth 8, and
-// adjustments that are not neutral (with a note) give 8 bits; 8-bit photos
-// stay 8 bits in a 16-bit format.
+// What keeps 16 bits and what does not: formats of 8 bits and --depth 8 give
+// 8 bits; adjustments keep 16 bits, without a note; 8-bit photos stay 8 bits
+// in a 16-bit format.
 TEST_F(CliDeepTest, OnlyDeepPhotosIntoDeepFormatsKeepSixteenBits) {
     const std::string deep = write("deep.tiff", ImageFileFormat::TIFF, gradient());
     cv::Mat narrowPixels;
@@ -157,7 +157,11 @@ TEST_F(CliDeepTest, OnlyDeepPhotosIntoDeepFormatsKeepSixteenBits) {
         {{"--depth", "16", deep}, "b.tif", CV_16U, false},
         {{"--depth", "8", deep}, "c.tiff", CV_8U, false},
         {{deep}, "d.jpg", CV_8U, false},
-        {{"--set", "contrastAmmount=20", deep}, "e.png", CV_8U, true},
+        {{"--set", "contrastAmmount=20", deep}, "e.png", CV_16U, false},
+        {{"--set", "glowAmmount=30", "--set", "redColorAmmountHue=40", deep},
+         "g.tif",
+         CV_16U,
+         false},
         {{narrow}, "f.png", CV_8U, false},
     };
     for (const Case& c : cases) {
@@ -204,9 +208,15 @@ TEST_F(CliDeepTest, KeepsOrientationMetadataAndAlpha) {
 
 // A 16-bit photo enhanced the 16-bit way and reduced to 8 bits looks like the
 // 8-bit way on the photo reduced to 8 bits first: a mean difference of at most
-// 2 levels at several amounts, with the contrast step on and off. (The 8-bit
-// way posterises the equalised colour planes more as the amount grows: with
-// the colour planes and the contrast step at amount 30 the mean is 2.1.)
+// 2 levels at several amounts, with the contrast step on and off. (Amount 30
+// with the colour planes and the contrast step gives 2.12, and amount 50 with
+// the colour planes 2.4 before the contrast step. Nearly all of it comes from
+// the 8-bit step's fixed-point conversion to Lab, whose lightness lies up to a
+// level off the exact one, mostly above, in a good part of the pixels: the
+// CLAHE curves, steep up to the clip limit and steepest on the narrow colour
+// planes, spread each such step over the output. Fed the 8-bit conversion's
+// planes, the 16-bit HDR step comes within 0.5 of the 8-bit one, and within
+// 0.66 with the contrast step after it.)
 TEST_F(CliDeepTest, LooksLikeTheEightBitPath) {
     cv::Mat photo = cv::imread(LUMIVO_TEST_RESOURCES "/testImage.png", cv::IMREAD_COLOR);
     ASSERT_FALSE(photo.empty());

@@ -42,6 +42,23 @@ TEST(BufferPool, ReleasedMemoryIsReusedForTheSameSizeAndCapped) {
     pool.setCapacity(std::size_t{2} << 30);
 }
 
+// Releasing the free blocks empties the pool but keeps its capacity, and leaves blocks in
+// use alone.
+TEST(BufferPool, ReleasingFreeBlocksKeepsTheCapacityAndBlocksInUse) {
+    BufferPool& pool = BufferPool::shared();
+    const cv::Size size(200, 100);
+    cv::Mat inUse = pool.take(size, CV_16UC3);
+    inUse.setTo(cv::Scalar(1, 2, 3));
+    pool.take(size, CV_32FC4).release();
+    ASSERT_GT(pool.retainedBytes(), 0u);
+    pool.releaseFree();
+    EXPECT_EQ(pool.retainedBytes(), 0u);
+    EXPECT_EQ(cv::sum(inUse), cv::Scalar(1, 2, 3) * static_cast<double>(size.area()));
+    inUse.release();
+    EXPECT_GE(pool.retainedBytes(), size.area() * 6u) << "freed blocks are kept again";
+    pool.releaseFree();
+}
+
 TEST(BufferPool, PooledMatricesBehaveLikeOrdinaryOnes) {
     cv::Mat m = BufferPool::shared().take(cv::Size(5, 4), CV_8UC4);
     m.setTo(cv::Scalar(1, 2, 3, 4));
