@@ -106,8 +106,8 @@ std::string optionHelp(OptionId id) {
     case kDepth:
         return "16 (default): a photo with more than 8 bits per sample\n"
                "keeps them where the format holds them (png, tiff: 16;\n"
-               "heic: 10; avif: 12; jxl: 16; jpeg, bmp, gif, webp: 8)\n"
-               "when every adjustment is neutral; 8: always 8 bits";
+               "heic: 10; avif: 12; jxl: 16; jpeg, bmp, gif, webp: 8);\n"
+               "8: always 8 bits";
     case kAmount:
         return "enhancement amount (default 15); above 10 the HDR step\n"
                "runs with level = A/10 (A truncated to a whole number)";

@@ -15,7 +15,7 @@ struct JobOptions {
     // Admits the photo by its decoded size before it is decoded; none: no limit.
     MemoryGate* memory = nullptr;
     // A photo with more than 8 bits per sample keeps them when the output
-    // format holds 16 (and the adjustments are neutral); false: always 8 bits.
+    // format holds 16; false: always 8 bits.
     bool keepDeep = true;
 };
 
@@ -30,8 +30,8 @@ struct JobOutcome {
 // writes the result to `output` in the format of `type` with the photo's size,
 // orientation and metadata. A photo of more than 8 bits per sample goes the
 // high-bit way (decoded, enhanced and written with 16 bits) when
-// `options.keepDeep` is set, the format holds 16 bits and the record's
-// adjustments are all neutral; otherwise it is reduced to 8 bits. A failure
+// `options.keepDeep` is set and the format holds 16 bits; otherwise it is
+// reduced to 8 bits. A failure
 // leaves no output and no temporary file.
 JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
                         const std::string& type, const RunSettings& settings,

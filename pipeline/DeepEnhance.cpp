@@ -18,11 +18,6 @@ void setError(std::string* error, const char* reason) {
 
 } // namespace
 
-bool adjustmentsAreNeutral(const SettingObject& record, int width, int height) {
-    const EnhancePlan plan = planCustomEnhance(record, width, height);
-    return plan.globals.empty() && plan.bands.empty() && !plan.glow && !plan.vignette;
-}
-
 cv::Mat getHDROfImage16(cv::Mat pixels, const EngineSwitches& switches, std::string* error) {
     if (!switches.hdr && !switches.contrast) {
         return pixels;

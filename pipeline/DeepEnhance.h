@@ -11,10 +11,6 @@
 
 namespace lumivo {
 
-// True when the adjustment chain of `record` changes nothing on a picture of
-// `width` x `height` pixels: no global filter, colour band, glow or vignette.
-bool adjustmentsAreNeutral(const SettingObject& record, int width, int height);
-
 // getHDROfImage on straight 16-bit red-green-blue(-alpha) pixels (CV_16UC3 or
 // CV_16UC4): the steps the switches ask for, at 16 bits, with the alpha
 // channel passed through. Returns the pixels themselves when neither step is

@@ -2,6 +2,7 @@
 
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFormats.h"
+#include "pipeline/BufferPool.h"
 #include "pipeline/DeepEnhance.h"
 
 #include <new>
@@ -44,6 +45,9 @@ WriteResult saveDeepPhoto(const std::string& photo, const std::string& output,
         if (pixels.empty()) {
             return {false, error.empty() ? "the enhancement gave no picture" : error};
         }
+        // The adjustments' float buffers stay in the pool for the next render; the
+        // writer needs the room more.
+        BufferPool::shared().releaseFree();
         return saveEnhancedImage16(pixels, output, type, source, options);
     } catch (const std::bad_alloc&) {
         return {false, "not enough memory to save the photo with 16 bits"};

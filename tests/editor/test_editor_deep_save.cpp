@@ -94,6 +94,26 @@ TEST_F(DeepSaveTest, FormatsThatHoldSixteenBitsGetThem) {
     EXPECT_FALSE(editor_->isExportingPhoto());
 }
 
+// The adjustments reach the 16-bit save, which looks like the 8-bit save of
+// the same values and keeps the fine levels.
+TEST_F(DeepSaveTest, AdjustedPhotosKeepSixteenBitsAndTheLook) {
+    ASSERT_TRUE(save(QStringLiteral("plain.tif")));
+    ASSERT_TRUE(moveSlider(editor_->ui()->sliderExposure, 20.0F));
+    ASSERT_TRUE(save(QStringLiteral("adjusted.tif")));
+    ASSERT_TRUE(save(QStringLiteral("adjusted.bmp")));
+    const cv::Mat plain = read(QStringLiteral("plain.tif")).pixels;
+    const cv::Mat deep = read(QStringLiteral("adjusted.tif")).pixels;
+    const cv::Mat narrow = read(QStringLiteral("adjusted.bmp")).pixels;
+    ASSERT_EQ(deep.type(), CV_16UC3);
+    ASSERT_EQ(narrow.type(), CV_8UC3);
+    EXPECT_GT(distinctGreens(deep), 600u);
+    EXPECT_GT(cv::norm(deep, plain, cv::NORM_L1) / double(deep.total() * 3), 300.0);
+    cv::Mat reduced;
+    deep.convertTo(reduced, CV_8U, 1.0 / 257.0);
+    EXPECT_LE(cv::norm(reduced, narrow, cv::NORM_L1) / double(deep.total() * 3), 2.0);
+    EXPECT_TRUE(alerts_.empty());
+}
+
 // A failed high-bit save is reported like any failed save, and the editor is free after it.
 TEST_F(DeepSaveTest, AFailedSaveIsReportedAndUnlocks) {
     editor_->hooks().deepSave = [](auto&&...) { return WriteResult{false, "disk gone"}; };
