@@ -54,6 +54,16 @@ IccBytes saveProfile(cmsHPROFILE profile) {
         return {};
     }
     bytes.resize(size);
+    // lcms2 stamps a made profile with the time of making (header bytes 24 to
+    // 35). A fixed stamp keeps outputs reproducible: the same photo and values
+    // give the same file whenever they are saved.
+    constexpr std::uint16_t kMade[6] = {2026, 1, 1, 0, 0, 0};
+    if (bytes.size() >= 36) {
+        for (int i = 0; i < 6; ++i) {
+            bytes[24 + 2 * i] = static_cast<std::uint8_t>(kMade[i] >> 8);
+            bytes[25 + 2 * i] = static_cast<std::uint8_t>(kMade[i] & 0xff);
+        }
+    }
     return bytes;
 }
 

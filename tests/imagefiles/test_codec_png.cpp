@@ -7,6 +7,7 @@
 #include "tests/imagefiles/PhotoFixtures.h"
 #include "tests/support/GradientPhoto.h"
 
+#include <chrono>
 #include <csetjmp>
 #include <filesystem>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <png.h>
 #include <string_view>
+#include <thread>
 
 namespace lumivo::codecs {
 namespace {
@@ -421,6 +423,16 @@ TEST(PngReader, ExpandsPalettesLowBitGreyAndTransparency) {
         EXPECT_EQ(photo.hasAlpha, c.alpha) << c.name;
         EXPECT_EQ(fixtures::maxDifference(photo.pixels, c.expected), 0) << c.name;
     }
+}
+
+// A profile made from colour chunks does not carry the time it was made, so
+// that saving the same photo twice gives the same file.
+TEST(PngReader, MadeProfilesDoNotDependOnTheirTime) {
+    const Bytes first = rgbProfile(kDisplayP3Primaries, {ToneCurve::Kind::Srgb}, "Display P3");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const Bytes second = rgbProfile(kDisplayP3Primaries, {ToneCurve::Kind::Srgb}, "Display P3");
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second);
 }
 
 TEST(PngReader, MakesTheProfileFromTheColourChunks) {
