@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# install-test.sh PACKAGE_DIR SOURCE_DIR VERSION
+# install-test.sh PACKAGE_DIR SOURCE_DIR VERSION "NAME..."
 #
-# Checks the Debian packages made by make-packages.sh, unpacks both into a
-# private folder (dpkg-deb -x: no root, the machine's /usr is never touched)
+# Checks the Debian packages NAME... made by make-packages.sh (lumivo, and
+# lumivo-gimp where the plug-in is built), unpacks them into a private folder (dpkg-deb -x: no root, the machine's /usr is never touched)
 # and uses the programs from there as a user would: lumivo-cli on a photo, and
 # the GIMP plug-in in GIMP's batch mode, which must find the unpacked
 # lumivo-photos-host by itself.
@@ -13,6 +13,8 @@ set -euo pipefail
 packages="$1"
 source_dir="$2"
 version="$3"
+with_gimp=false
+[[ " $4 " == *" lumivo-gimp "* ]] && with_gimp=true
 
 for tool in cpack dpkg-deb; do
   if ! command -v "$tool" >/dev/null; then
@@ -30,27 +32,23 @@ fail() {
 
 main_deb="$packages/lumivo.deb"
 gimp_deb="$packages/lumivo-gimp.deb"
-[ -f "$main_deb" ] && [ -f "$gimp_deb" ] || fail "the packages were not made (see packaging_make_packages)"
+[ -f "$main_deb" ] || fail "the package lumivo was not made (see packaging_make_packages)"
+if $with_gimp && [ ! -f "$gimp_deb" ]; then
+  fail "the package lumivo-gimp was not made (see packaging_make_packages)"
+fi
 
 field() { dpkg-deb -f "$1" "$2"; }
-[ "$(field "$main_deb" Version)" = "$version" ] || fail "lumivo's version is not $version"
 [ "$(field "$main_deb" Package)" = lumivo ] || fail "the editor's package is not named lumivo"
-[ "$(field "$gimp_deb" Package)" = lumivo-gimp ] || fail "the plug-in's package is not named lumivo-gimp"
-gimp_depends="$(field "$gimp_deb" Depends)"
-grep -qF "lumivo (= $version)" <<<"$gimp_depends" ||
-  fail "lumivo-gimp does not depend on lumivo $version: $gimp_depends"
+[ "$(field "$main_deb" Version)" = "$version" ] || fail "lumivo's version is not $version"
 main_depends="$(field "$main_deb" Depends)"
 # Found by dpkg-shlibdeps from the programs' libraries.
 for library in libc6 libqt6widgets6 libopencv-core; do
   grep -q "$library" <<<"$main_depends" || fail "lumivo does not depend on $library: $main_depends"
 done
 
-# Where each file lands: everything under /usr, the plug-in in GIMP's folder.
+# Where each file lands: everything under /usr.
 dpkg-deb -c "$main_deb" | awk '{print $6}' >"$work/main.list"
-dpkg-deb -c "$gimp_deb" | awk '{print $6}' >"$work/gimp.list"
-if grep -v '^\./usr/' "$work/main.list" "$work/gimp.list" | grep -v ':\./$'; then
-  fail "files outside /usr"
-fi
+if grep -v '^\./usr/' "$work/main.list" | grep -vx '\./'; then fail "lumivo has files outside /usr"; fi
 for path in \
   ./usr/bin/lumivo ./usr/bin/lumivo-cli ./usr/bin/lumivo-photos-host \
   ./usr/share/applications/com.quillfen.lumivo.desktop \
@@ -59,19 +57,31 @@ for path in \
   ./usr/share/icons/hicolor/48x48/apps/com.quillfen.lumivo.png \
   ./usr/share/icons/hicolor/256x256/apps/com.quillfen.lumivo.png \
   ./usr/share/lumivo/help/index.html ./usr/share/lumivo/testImage.png \
-  ./usr/share/man/man1/lumivo-cli.1.gz ./usr/share/man/man1/lumivo-photos-host.1.gz \
+  ./usr/share/man/man1/lumivo.1.gz ./usr/share/man/man1/lumivo-cli.1.gz \
+  ./usr/share/man/man1/lumivo-photos-host.1.gz \
   ./usr/share/doc/lumivo/copyright ./usr/share/doc/lumivo/changelog.gz; do
   grep -qxF "$path" "$work/main.list" || fail "lumivo lacks $path"
 done
 grep -q '/lumivo/lumivo-photos-extension\.so$' "$work/main.list" || fail "lumivo lacks the extension"
-grep -qxF ./usr/lib/gimp/2.0/plug-ins/lumivo-gimp/lumivo-gimp "$work/gimp.list" ||
-  fail "lumivo-gimp lacks the plug-in in GIMP's plug-in folder"
-if grep -q '/lumivo-gimp$' "$work/main.list"; then fail "the plug-in is in the lumivo package too"; fi
+if grep -q '/lumivo-gimp$' "$work/main.list"; then fail "the GIMP plug-in is in the lumivo package"; fi
+
+if $with_gimp; then
+  [ "$(field "$gimp_deb" Package)" = lumivo-gimp ] || fail "the plug-in's package is not named lumivo-gimp"
+  gimp_depends="$(field "$gimp_deb" Depends)"
+  grep -qF "lumivo (= $version)" <<<"$gimp_depends" ||
+    fail "lumivo-gimp does not depend on lumivo $version: $gimp_depends"
+  dpkg-deb -c "$gimp_deb" | awk '{print $6}' >"$work/gimp.list"
+  if grep -v '^\./usr/' "$work/gimp.list" | grep -vx '\./'; then fail "lumivo-gimp has files outside /usr"; fi
+  for path in ./usr/lib/gimp/2.0/plug-ins/lumivo-gimp/lumivo-gimp \
+    ./usr/share/doc/lumivo-gimp/copyright ./usr/share/doc/lumivo-gimp/changelog.gz; do
+    grep -qxF "$path" "$work/gimp.list" || fail "lumivo-gimp lacks $path"
+  done
+fi
 
 # Unpacked as dpkg would install them.
 root="$work/root"
 dpkg-deb -x "$main_deb" "$root"
-dpkg-deb -x "$gimp_deb" "$root"
+if $with_gimp; then dpkg-deb -x "$gimp_deb" "$root"; fi
 # A private home, runtime and configuration, and no display.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen LANGUAGE=en
@@ -87,6 +97,10 @@ photo="$source_dir/resources/testImage.png"
 "$root/usr/bin/lumivo-cli" -o "$work/enhanced.jpg" "$photo" || fail "lumivo-cli failed on $photo"
 file -b "$work/enhanced.jpg" | grep -q '^JPEG image data.*, 1440x900,' ||
   fail "lumivo-cli's output is not a 1440x900 JPEG: $(file -b "$work/enhanced.jpg")"
+# The engine ran: the same photo without the enhancement is another picture.
+"$root/usr/bin/lumivo-cli" --no-enhance -o "$work/plain.jpg" "$photo" ||
+  fail "lumivo-cli --no-enhance failed on $photo"
+cmp -s "$work/enhanced.jpg" "$work/plain.jpg" && fail "lumivo-cli's output is not enhanced"
 
 # The GIMP plug-in, from the unpacked plug-in folder, in a private GIMP profile.
 # Besides ours the plug-in path holds only what the script needs (PNG and JPEG
@@ -94,9 +108,9 @@ file -b "$work/enhanced.jpg" | grep -q '^JPEG image data.*, 1440x900,' ||
 profile="$work/gimp-profile"
 mkdir -p "$profile/plug-ins"
 system_plugins="$(pkg-config --variable=gimplibdir gimp-2.0 2>/dev/null || echo /usr/lib/gimp/2.0)/plug-ins"
-if ! command -v gimp-console-2.10 >/dev/null; then
-  echo "NOTE: gimp-console-2.10 is not installed: the packaged GIMP plug-in was not run"
-  echo "OK: packages checked, unpacked and lumivo-cli run from them"
+if ! $with_gimp || ! command -v gimp-console-2.10 >/dev/null; then
+  echo "NOTE: no lumivo-gimp package or no gimp-console-2.10: the packaged GIMP plug-in was not run"
+  echo "OK: lumivo checked, unpacked and lumivo-cli run from it"
   exit 0
 fi
 for name in file-png file-jpeg script-fu; do
@@ -135,7 +149,6 @@ file -b "$result" | grep -q '^PNG image data, 120 x 75,' ||
 means="$(grep -o 'LUMIVO-MEAN [0-9.]* [0-9.]*' "$gimp_log" | cut -d' ' -f2-)" ||
   fail "GIMP did not report the layer's mean value: $(cat "$gimp_log")"
 read -r before after <<<"$means"
-
 awk -v b="$before" -v a="$after" 'BEGIN { d = a - b; exit !(d > 1 || d < -1) }' ||
   fail "the layer's mean value did not change (before $before, after $after)"
 echo "layer mean value: before $before, after $after"
