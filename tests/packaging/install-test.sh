@@ -102,6 +102,15 @@ file -b "$work/enhanced.jpg" | grep -q '^JPEG image data.*, 1440x900,' ||
   fail "lumivo-cli --no-enhance failed on $photo"
 cmp -s "$work/enhanced.jpg" "$work/plain.jpg" && fail "lumivo-cli's output is not enhanced"
 
+# lumivo-photos-host loads the unpacked extension (found relative to itself)
+# and hands back the enhanced JPEG and the adjustment data.
+"$root/usr/bin/lumivo-photos-host" --apply --input "$photo" --output "$work/host.jpg" \
+  --adjustment-data "$work/host.plist" || fail "lumivo-photos-host --apply failed on $photo"
+file -b "$work/host.jpg" | grep -q '^JPEG image data.*, 1440x900,' ||
+  fail "lumivo-photos-host's output is not a 1440x900 JPEG: $(file -b "$work/host.jpg")"
+head -c 8 "$work/host.plist" | grep -q '^bplist00' ||
+  fail "lumivo-photos-host wrote no adjustment data"
+
 # The GIMP plug-in, from the unpacked plug-in folder, in a private GIMP profile.
 # Besides ours the plug-in path holds only what the script needs (PNG and JPEG
 # files, the batch interpreter), which keeps GIMP's first start short.
