@@ -82,6 +82,15 @@ fi
 root="$work/root"
 dpkg-deb -x "$main_deb" "$root"
 if $with_gimp; then dpkg-deb -x "$gimp_deb" "$root"; fi
+# The metadata as a software centre finds it installed: the metainfo file with
+# the desktop entry it launches.
+if command -v appstreamcli >/dev/null; then
+  tree_report="$(appstreamcli validate-tree --pedantic --no-net --no-color "$root" 2>&1)" || {
+    echo "$tree_report"
+    fail "appstreamcli validate-tree fails on the unpacked packages"
+  }
+  if grep -E '^ *(E|W):' <<<"$tree_report"; then fail "the installed metadata has errors or warnings"; fi
+fi
 # A private home, runtime and configuration, and no display.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
 export XDG_RUNTIME_DIR="$work/runtime" QT_QPA_PLATFORM=offscreen LANGUAGE=en
