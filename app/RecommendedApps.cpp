@@ -47,7 +47,7 @@ const std::vector<RecommendedProduct>& recommendedProducts() {
          QStringLiteral("Inkscape:"),
          "APP_DESC_INKSCAPE",
          {QStringLiteral("inkscape")}},
-        {QStringLiteral("com.quillfen.Lumivo"),
+        {QStringLiteral(LUMIVO_APP_ID),
          QStringLiteral("Lumivo"),
          QStringLiteral("Lumivo:"),
          "APP_DESC_LUMIVO",

@@ -7,8 +7,10 @@
  * pixels into the layer as one undo step and keeps the adjustment data in the
  * image parasite "lumivo-adjustment-data". Cancel changes nothing.
  *
- * The host is the program named by LUMIVO_PHOTOS_HOST, else the installed
- * one, else lumivo-photos-host on the PATH.
+ * The host is the program named by LUMIVO_PHOTOS_HOST, else the one installed
+ * with this plug-in (found relative to the plug-in's own file, as the packages
+ * lay them out), else the one at the configured prefix, else
+ * lumivo-photos-host on the PATH.
  */
 #include <glib/gstdio.h>
 #include <libgimp/gimp.h>
@@ -20,6 +22,9 @@
 
 #ifndef LUMIVO_PHOTOS_HOST_PATH
 #define LUMIVO_PHOTOS_HOST_PATH "/usr/local/bin/lumivo-photos-host"
+#endif
+#ifndef LUMIVO_PHOTOS_HOST_RELATIVE_PATH
+#define LUMIVO_PHOTOS_HOST_RELATIVE_PATH "../../../../../bin/lumivo-photos-host"
 #endif
 
 /* Exit codes of lumivo-photos-host. */
@@ -56,6 +61,19 @@ static gchar* find_host(void) {
     const gchar* from_env = g_getenv("LUMIVO_PHOTOS_HOST");
     if (from_env != NULL && *from_env != '\0') {
         return g_strdup(from_env);
+    }
+    gchar* self = g_file_read_link("/proc/self/exe", NULL);
+    if (self != NULL) {
+        gchar* dir = g_path_get_dirname(self);
+        gchar* beside = g_build_filename(dir, LUMIVO_PHOTOS_HOST_RELATIVE_PATH, NULL);
+        gchar* host = g_canonicalize_filename(beside, NULL);
+        g_free(beside);
+        g_free(dir);
+        g_free(self);
+        if (g_file_test(host, G_FILE_TEST_IS_EXECUTABLE)) {
+            return host;
+        }
+        g_free(host);
     }
     if (g_file_test(LUMIVO_PHOTOS_HOST_PATH, G_FILE_TEST_IS_EXECUTABLE)) {
         return g_strdup(LUMIVO_PHOTOS_HOST_PATH);

@@ -342,7 +342,7 @@ TEST_F(Application, TheSeventhLaunchAsksForARatingOnTheMainWindow) {
     openerAnswer = false; // the software centre did not open
     alert->defaultButton()->click();
     ASSERT_EQ(opened.size(), 1);
-    EXPECT_EQ(opened[0].toString(), "appstream:com.quillfen.Lumivo");
+    EXPECT_EQ(opened[0].toString(), "appstream:com.quillfen.lumivo");
     EXPECT_FALSE(UserDefaults::standard().hasKey(UserDefaults::kAppVersion));
     EXPECT_TRUE(QTest::qWaitFor([this] { return delegate->rateAlert() == nullptr; }, 1000));
 }
@@ -412,7 +412,7 @@ TEST_F(Application, HelpOpensTheHelpPageAndUnknownTagsNothing) {
     EXPECT_TRUE(QFileInfo(opened[0].toLocalFile()).isFile());
     delegate->helpMenuItemTapped(5);
     ASSERT_EQ(opened.size(), 3);
-    EXPECT_EQ(opened[2].toString(), "appstream:com.quillfen.Lumivo");
+    EXPECT_EQ(opened[2].toString(), "appstream:com.quillfen.lumivo");
     EXPECT_FALSE(UserDefaults::standard().hasKey(UserDefaults::kAppVersion)); // records nothing
 }
 

@@ -63,7 +63,7 @@ TEST(MenuTitles, FromTheStringTable) {
 
 TEST(HelpMenu, EachTagOpensItsAddress) {
     const QUrl help("file:///usr/share/lumivo/help/index.html");
-    const QUrl store("appstream:com.quillfen.Lumivo");
+    const QUrl store("appstream:com.quillfen.lumivo");
     std::vector<QUrl> apps;
     for (int i = 0; i < 8; ++i) {
         apps.emplace_back(QString("appstream:org.example.App%1").arg(i));
@@ -90,7 +90,7 @@ TEST(HelpMenu, MissingAddressesOpenNothing) {
 
 TEST(AppLinks, NoPlaceholderAddresses) {
     // The ID keeps its case on its way to the software centre.
-    EXPECT_EQ(appStorePage().toEncoded(), "appstream:com.quillfen.Lumivo");
+    EXPECT_EQ(appStorePage().toEncoded(), "appstream:com.quillfen.lumivo");
     // Built without a help address: the help page among the resources.
     const QUrl help = helpPage();
     ASSERT_TRUE(help.isLocalFile()) << help.toString().toStdString();
@@ -247,7 +247,7 @@ TEST_F(RecommendedApps, EightHonestEntriesWithThisApplicationAmongThem) {
     bool lumivo = false;
     for (const RecommendedProduct& p : products) {
         ids.insert(p.appStreamId);
-        lumivo = lumivo || p.appStreamId == "com.quillfen.Lumivo";
+        lumivo = lumivo || p.appStreamId == "com.quillfen.lumivo";
         // Reverse-DNS AppStream IDs, each with its own icon among the resources.
         EXPECT_GE(p.appStreamId.count('.'), 2) << p.appStreamId.toStdString();
         EXPECT_FALSE(pathForResource(iconResourceName(p), {}).isEmpty())
@@ -287,7 +287,7 @@ TEST_F(RecommendedApps, NothingInstalledListsAllEightInOrder) {
 TEST_F(RecommendedApps, InstalledApplicationsAreLeftOut) {
     install("home", "org.gimp.GIMP");           // a user's own entry
     install("sys2", "org.darktable.darktable"); // a distribution's name for it
-    install("sys1", "com.quillfen.Lumivo");     // this application, installed
+    install("sys1", "com.quillfen.lumivo");     // this application, installed
     install("sys1", "org.kde.krita.extra");     // not Krita's entry
     install("sys1", "inkscape.desktop.bak");    // not a desktop entry name
     const QStringList left = names(promotionEntries(lookup, dirs));
