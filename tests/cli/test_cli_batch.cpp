@@ -4,6 +4,7 @@
 #include "tests/cli/JsonLine.h"
 #include "tests/imagefiles/PhotoFixtures.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -236,6 +237,79 @@ TEST_F(CliBatchTest, ReportHasAJsonLinePerPhotoWhateverItsName) {
               std::string::npos)
         << onAPhoto.err;
     EXPECT_TRUE(decodeUprightPicture(file("good.png")).ok());
+}
+
+// A run of 1,000 photos killed (SIGKILL: no clean-up at all) at a random
+// point, then run again with --skip-existing: every photo ends up written
+// once, complete, and reported.
+TEST_F(CliBatchTest, AKilledRunResumesWhereItStopped) {
+    constexpr int kPhotos = 1000;
+    const std::string first = photo("in/0000.png");
+    for (int i = 1; i < kPhotos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "in/%04d.png", i);
+        fs::copy_file(first, file(name));
+    }
+    const std::vector<std::string> args = {
+        "-r", "-j", "2", "-d", "out", "in", "--skip-existing", "--report", "r.jsonl"};
+    // Killed once a random number of photos is reported done: at a random
+    // moment of the run, however fast this machine is.
+    std::mt19937 random(std::random_device{}());
+    const unsigned killAfter = std::uniform_int_distribution<unsigned>(1, kPhotos - 100)(random);
+    SCOPED_TRACE("killed after " + std::to_string(killAfter) + " photos");
+    const auto reported = [&] {
+        std::ifstream in(file("r.jsonl"));
+        return static_cast<unsigned>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+    };
+    const pid_t child = start(args);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (reported() < killAfter && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int raw = 0;
+    ::waitpid(child, &raw, 0);
+    ASSERT_TRUE(WIFSIGNALED(raw)) << "the run ended before it was killed after " << killAfter;
+    const Report killed = readReport(file("r.jsonl"));
+    EXPECT_GE(killed.size(), killAfter);
+    EXPECT_LT(killed.size(), static_cast<std::size_t>(kPhotos));
+
+    const CliRun resumed = run(args);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+    const Report all = readReport(file("r.jsonl"));
+    ASSERT_EQ(all.size(), killed.size() + kPhotos) << "killed after " << killAfter;
+
+    std::set<std::string> writtenFirst;
+    for (const auto& line : killed) {
+        EXPECT_EQ(line.at("status"), "ok");
+        writtenFirst.insert(line.at("input"));
+    }
+    std::map<std::string, std::string> second; // input -> status
+    for (std::size_t i = killed.size(); i < all.size(); ++i) {
+        EXPECT_TRUE(second.emplace(all[i].at("input"), all[i].at("status")).second)
+            << all[i].at("input") << " reported twice";
+    }
+    EXPECT_EQ(second.size(), static_cast<std::size_t>(kPhotos));
+    std::size_t skipped = 0;
+    for (const auto& [input, status] : second) {
+        EXPECT_TRUE(status == "ok" || status == "skipped") << input << ": " << status;
+        skipped += status == "skipped";
+        if (writtenFirst.count(input)) {
+            EXPECT_EQ(status, "skipped") << input << " was written twice";
+        }
+    }
+    // A photo may be written just before the kill and reported by neither run
+    // as ok; it is skipped the second time.
+    EXPECT_GE(skipped, writtenFirst.size());
+
+    // Every output is there, complete, and nothing else (no partial file).
+    const std::set<std::string> written = outputs();
+    EXPECT_EQ(written.size(), static_cast<std::size_t>(kPhotos));
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_ / "out")) {
+        const DecodeResult decoded = decodeUprightPicture(entry.path().string());
+        ASSERT_TRUE(decoded.ok()) << entry.path() << ": " << decoded.error;
+        EXPECT_EQ(decoded.picture->pixels().cols, 8);
+    }
 }
 
 } // namespace
