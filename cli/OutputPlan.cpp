@@ -83,8 +83,17 @@ std::string reportFileProblem(const CliOptions& options, const std::vector<Photo
     for (const PhotoSource& source : sources) {
         inputs.addInput(source.path);
     }
+    // After the photos: the settings file and the lists, each with its name.
+    std::vector<std::string> others;
     if (!options.settingsFile.empty()) {
         inputs.addInput(options.settingsFile);
+        others.push_back("the settings file " + options.settingsFile);
+    }
+    for (const std::string& list : options.filesFrom) {
+        if (list != "-") {
+            inputs.addInput(list);
+            others.push_back("the list " + list);
+        }
     }
     const std::string report = "the report file " + options.reportFile;
     const OutputVerdict verdict = inputs.claim(options.reportFile, true);
@@ -92,7 +101,7 @@ std::string reportFileProblem(const CliOptions& options, const std::vector<Photo
     case OutputProblem::IsAnInput:
         return verdict.other < sources.size()
                    ? report + " is the photo " + sources[verdict.other].path + " of this run"
-                   : report + " is the settings file " + options.settingsFile;
+                   : report + " is " + others[verdict.other - sources.size()];
     case OutputProblem::IsAFolder:
         return report + " is a folder";
     case OutputProblem::NotRegular:

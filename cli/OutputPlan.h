@@ -40,8 +40,9 @@ std::string outputTypeFor(const std::string& nameOrExtension);
 std::variant<std::vector<PlannedPhoto>, UsageError>
 planOutputs(const CliOptions& options, const std::vector<PhotoSource>& sources);
 
-// Why the --report file may not be written: it is one of the photos or the
-// settings file (compared as files), a folder or not a regular file; or "".
+// Why the --report file may not be written: it is one of the photos, the
+// settings file or a --files-from list (compared as files), a folder or not a
+// regular file; or "".
 // Outputs are kept off it by planOutputs.
 std::string reportFileProblem(const CliOptions& options, const std::vector<PhotoSource>& sources);
 

@@ -176,14 +176,16 @@ TEST(OutputPlan, MirrorsSubfoldersAndSkipsExistingOutputs) {
     EXPECT_NE(plan[2].error.find("not a regular file"), std::string::npos) << plan[2].error;
 }
 
-TEST(OutputPlan, TheReportIsNeverAPhotoOrTheSettingsFile) {
+TEST(OutputPlan, TheReportIsNeverAnInputOfTheRun) {
     ScratchFolder folder;
     std::ofstream(folder.file("a.jpg")) << "x";
     std::ofstream(folder.file("s.plist")) << "x";
+    std::ofstream(folder.file("list.txt")) << "a.jpg\n";
     fs::create_directory(folder.path() / "dir");
     const auto problem = [&](const std::string& report) {
         const CliOptions options = std::get<CliOptions>(
-            parseArguments({"--report", report, "--settings", folder.file("s.plist"), "-d",
+            parseArguments({"--report", report, "--settings", folder.file("s.plist"),
+                            "--files-from", "-", "--files-from", folder.file("list.txt"), "-d",
                             folder.file("dir"), folder.file("a.jpg")}));
         return reportFileProblem(options, {{folder.file("a.jpg"), "", ""}});
     };
@@ -191,6 +193,9 @@ TEST(OutputPlan, TheReportIsNeverAPhotoOrTheSettingsFile) {
               "the report file " + folder.file("dir/../a.jpg") + " is the photo " +
                   folder.file("a.jpg") + " of this run");
     EXPECT_NE(problem(folder.file("./s.plist")).find("is the settings file"), std::string::npos);
+    EXPECT_EQ(problem(folder.file("dir/../list.txt")),
+              "the report file " + folder.file("dir/../list.txt") + " is the list " +
+                  folder.file("list.txt"));
     EXPECT_NE(problem(folder.file("dir")).find("is a folder"), std::string::npos);
     EXPECT_EQ(problem(folder.file("report.jsonl")), "");
 }
