@@ -43,7 +43,7 @@ node=$(hostname -s)
 port=$((20000 + $$ % 20000))
 cat >slurm.conf <<CONF
 ClusterName=lumivotest
-SlurmctldHost=$node
+SlurmctldHost=$node(127.0.0.1)
 SlurmctldPort=$port
 SlurmdPort=$((port + 1))
 SlurmUser=root
@@ -65,7 +65,7 @@ SelectType=select/cons_tres
 SelectTypeParameters=CR_Core
 MpiDefault=none
 ReturnToService=2
-NodeName=$node CPUs=2 State=UNKNOWN
+NodeName=$node NodeAddr=127.0.0.1 CPUs=2 State=UNKNOWN
 PartitionName=lumivo Nodes=ALL Default=YES MaxTime=10 State=UP
 CONF
 export SLURM_CONF="$work/slurm.conf"
