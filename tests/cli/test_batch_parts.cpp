@@ -10,6 +10,8 @@
 #include "tests/imagefiles/PhotoFixtures.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace lumivo::cli {
 namespace {
@@ -137,17 +139,32 @@ TEST(PhotoList, WalksATreeForPhotosOnly) {
 }
 
 TEST(PhotoList, AnUnreadableFolderIsAnEntryWithItsReason) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "root reads every folder";
-    }
     ScratchFolder folder;
     fs::create_directories(folder.path() / "locked");
     std::ofstream(folder.file("a.jpg")) << "x";
+    fs::permissions(folder.path(), fs::perms::all);
     fs::permissions(folder.path() / "locked", fs::perms::none);
-    const std::vector<PhotoSource> found = photosInTree(folder.path().string(), "");
-    ASSERT_EQ(found.size(), 2u);
-    EXPECT_EQ(found[1].path, (folder.path() / "locked").string());
-    EXPECT_NE(found[1].error.find("cannot read the folder"), std::string::npos);
+    const auto walk = [&] {
+        const std::vector<PhotoSource> found = photosInTree(folder.path().string(), "");
+        return found.size() == 2 && found[0].error.empty() &&
+               found[1].path == (folder.path() / "locked").string() &&
+               found[1].error.find("cannot read the folder") != std::string::npos;
+    };
+    if (::geteuid() != 0) {
+        EXPECT_TRUE(walk());
+        return;
+    }
+    // Root reads every folder: the walk runs in a child that is "nobody".
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool dropped = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        ::_exit(!dropped ? 2 : walk() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the walk's result is wrong; 2: cannot become nobody";
 }
 
 TEST(OutputPlan, MirrorsSubfoldersAndSkipsExistingOutputs) {
