@@ -4,9 +4,13 @@
 #include "cli/CliOptions.h"
 #include "cli/MemoryGate.h"
 #include "cli/OutputPlan.h"
+#include "cli/PhotoList.h"
 #include "cli/Progress.h"
+#include "cli/RunReport.h"
 #include "cli/RunSettings.h"
 #include "model/SettingArchive.h"
+
+#include <memory>
 
 #ifndef LUMIVO_VERSION
 #define LUMIVO_VERSION "unknown"
@@ -16,6 +20,7 @@ namespace lumivo::cli {
 
 std::string helpText() {
     return R"(Usage: lumivo-cli [options] PHOTO...
+       lumivo-cli [options] -r FOLDER... | --files-from LIST
 Enhances photos as the Lumivo editor's export does: the smart enhancement
 (HDR step and contrast enhancement), then the manual adjustments of a settings
 record, written with the photo's pixel size, orientation and metadata.
@@ -29,7 +34,7 @@ typed values (see docs/settings-file.md); a field the file leaves out reads
 as 0, so write neutral values (highlightAmmount 100, saturateAmmount 50)
 explicitly.
 
-Exit status: 0 when every photo was written, 1 when some failed (one line
+Exit status: 0 when every photo was written or skipped, 1 when some failed (one line
 "lumivo-cli: PHOTO: reason" each on the error stream), 2 for a usage error.
 A failed photo leaves no output file and no temporary file behind.
 )";
@@ -63,12 +68,35 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
         return kUsageError;
     }
 
-    const auto planned = planOutputs(options);
-    if (const auto* usage = std::get_if<UsageError>(&planned)) {
-        std::fprintf(err, "lumivo-cli: %s\n", printable(usage->message).c_str());
+    const auto usageError = [&](const std::string& message) {
+        std::fprintf(err, "lumivo-cli: %s\n", printable(message).c_str());
         return kUsageError;
+    };
+    auto gathered = gatherPhotos(options, stdin);
+    if (const auto* usage = std::get_if<UsageError>(&gathered)) {
+        return usageError(usage->message);
+    }
+    auto& sources = std::get<std::vector<PhotoSource>>(gathered);
+    if (options.shard) {
+        sources = keepShard(std::move(sources), *options.shard);
+    }
+    if (!options.reportFile.empty()) {
+        if (std::string problem = reportFileProblem(options, sources); !problem.empty()) {
+            return usageError(problem);
+        }
+    }
+    const auto planned = planOutputs(options, sources);
+    if (const auto* usage = std::get_if<UsageError>(&planned)) {
+        return usageError(usage->message);
     }
     const auto& plan = std::get<std::vector<PlannedPhoto>>(planned);
+    std::unique_ptr<RunReport> report;
+    if (!options.reportFile.empty()) {
+        report = std::make_unique<RunReport>(options.reportFile);
+        if (!report->error().empty()) {
+            return usageError(report->error());
+        }
+    }
 
     ProgressReporter progress(out, err, progressBar, plan.size());
     // Parallel photos share the memory that is free now.
@@ -78,8 +106,12 @@ int runCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err,
                                            .overwrite = options.overwrite,
                                            .memory = &memory,
                                            .keepDeep = options.depth == 16},
-                                          options.jobs, progress);
+                                          options.jobs, progress, report.get());
     progress.close();
+    if (report && !report->error().empty()) {
+        std::fprintf(err, "lumivo-cli: %s\n", printable(report->error()).c_str());
+        return kSomeFailed;
+    }
     return failures == 0 ? kAllWritten : kSomeFailed;
 }
 

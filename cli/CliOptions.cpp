@@ -19,6 +19,8 @@ enum OptionId : int {
     kQuality = 'q',
     kJobs = 'j',
     kHelp = 'h',
+    kRecursive = 'r',
+    kNulSeparated = '0',
     kVersion = 256,
     kAmount,
     kColour,
@@ -30,6 +32,10 @@ enum OptionId : int {
     kSet,
     kOverwrite,
     kDepth,
+    kFilesFrom,
+    kSkipExisting,
+    kReport,
+    kShard,
 };
 
 // One row per option: the parser's table and the help text both come from it.
@@ -58,6 +64,12 @@ constexpr OptionSpec kOptions[] = {
     {kNoEnhance, "no-enhance", nullptr, nullptr, false},
     {kSettings, "settings", "FILE", "Adjustments", false},
     {kSet, "set", "KEY=VALUE", nullptr, false},
+    {kFilesFrom, "files-from", "FILE", "Batches", false},
+    {kNulSeparated, "null", nullptr, nullptr, false},
+    {kRecursive, "recursive", nullptr, nullptr, false},
+    {kSkipExisting, "skip-existing", nullptr, nullptr, false},
+    {kReport, "report", "FILE", nullptr, false},
+    {kShard, "shard", "K/N", nullptr, false},
     {kJobs, "jobs", "N", "Running", false},
     {kHelp, "help", nullptr, nullptr, false},
     {kVersion, "version", nullptr, nullptr, false},
@@ -131,6 +143,21 @@ std::string optionHelp(OptionId id) {
                "e.g. --set contrastAmmount=20 --set saturateAmmount=60;\n"
                "numbers are stored as floats, true/false as switches\n"
                "(repeatable; applied after --settings, in order)";
+    case kFilesFrom:
+        return "read more photos from FILE, one path a line (\"-\":\nstandard input); repeatable";
+    case kNulSeparated:
+        return "the --files-from lists are separated by NUL bytes\n(find -print0)";
+    case kRecursive:
+        return "a folder stands for every photo in its tree; with -d\n"
+               "the tree is mirrored under the output folder";
+    case kSkipExisting:
+        return "skip a photo whose output exists (a resumed run);\nnot with --overwrite";
+    case kReport:
+        return "append one JSON line per photo to FILE (input, output,\n"
+               "status ok|failed|skipped, reason, seconds)";
+    case kShard:
+        return "process only shard K of N (K from 0 to N-1): the\n"
+               "photos whose path hashes to K; N runs split one list";
     case kJobs:
         return "photos processed at once (default 1)";
     case kHelp:
@@ -263,6 +290,33 @@ std::optional<ParseResult> apply(CliOptions& options, OptionId id, const std::st
     case kOverwrite:
         options.overwrite = true;
         break;
+    case kFilesFrom:
+        if (text.empty()) {
+            return missing;
+        }
+        options.filesFrom.push_back(text);
+        break;
+    case kNulSeparated:
+        options.nulSeparated = true;
+        break;
+    case kRecursive:
+        options.recursive = true;
+        break;
+    case kSkipExisting:
+        options.skipExisting = true;
+        break;
+    case kReport:
+        if (text.empty()) {
+            return missing;
+        }
+        options.reportFile = text;
+        break;
+    case kShard:
+        options.shard = parseShard(text);
+        if (!options.shard) {
+            return UsageError{"shard must be K/N with K from 0 to N-1, not \"" + text + "\""};
+        }
+        break;
     case kDepth:
         if (text != "8" && text != "16") {
             return UsageError{"depth must be 8 or 16, not \"" + text + "\""};
@@ -375,8 +429,14 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
         options.photos.emplace_back(argv[i]);
     }
 
-    if (options.photos.empty()) {
+    if (options.photos.empty() && options.filesFrom.empty()) {
         return UsageError{"no photo given"};
+    }
+    if (options.nulSeparated && options.filesFrom.empty()) {
+        return UsageError{"-0 applies to --files-from lists; none is given"};
+    }
+    if (options.skipExisting && options.overwrite) {
+        return UsageError{"give either --skip-existing or --overwrite, not both"};
     }
     if (!options.outputFile.empty() && !options.outputDir.empty()) {
         return UsageError{"give either -o or -d, not both"};
@@ -384,8 +444,8 @@ ParseResult parseArguments(const std::vector<std::string>& args) {
     if (options.outputFile.empty() && options.outputDir.empty()) {
         return UsageError{"give -o FILE for one photo or -d DIR for several"};
     }
-    if (!options.outputFile.empty() && options.photos.size() != 1) {
-        return UsageError{"-o writes one photo; use -d DIR for several"};
+    if (!options.outputFile.empty() && options.photos.size() > 1) {
+        return UsageError{kOneOutputForOnePhoto};
     }
     return options;
 }

@@ -78,8 +78,51 @@ std::string outputTypeFor(const std::string& nameOrExtension) {
     return format ? std::string(format->name) : std::string();
 }
 
+std::string reportFileProblem(const CliOptions& options, const std::vector<PhotoSource>& sources) {
+    OutputTargets inputs;
+    for (const PhotoSource& source : sources) {
+        inputs.addInput(source.path);
+    }
+    // After the photos: the settings file and the lists, each with its name.
+    std::vector<std::string> others;
+    if (!options.settingsFile.empty()) {
+        inputs.addInput(options.settingsFile);
+        others.push_back("the settings file " + options.settingsFile);
+    }
+    for (const std::string& list : options.filesFrom) {
+        if (list != "-") {
+            inputs.addInput(list);
+            others.push_back("the list " + list);
+        }
+    }
+    const std::string report = "the report file " + options.reportFile;
+    const OutputVerdict verdict = inputs.claim(options.reportFile, true);
+    switch (verdict.problem) {
+    case OutputProblem::IsAnInput:
+        return verdict.other < sources.size()
+                   ? report + " is the photo " + sources[verdict.other].path + " of this run"
+                   : report + " is " + others[verdict.other - sources.size()];
+    case OutputProblem::IsAFolder:
+        return report + " is a folder";
+    case OutputProblem::NotRegular:
+        return report + " is not a regular file";
+    default:
+        return "";
+    }
+}
+
 std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions& options) {
+    std::vector<PhotoSource> sources;
+    for (const std::string& photo : options.photos) {
+        sources.push_back({photo, "", ""});
+    }
+    return planOutputs(options, sources);
+}
+
+std::variant<std::vector<PlannedPhoto>, UsageError>
+planOutputs(const CliOptions& options, const std::vector<PhotoSource>& sources) {
     std::vector<PlannedPhoto> plan;
+    plan.reserve(sources.size());
     if (!options.outputFile.empty()) {
         const std::string type = !options.format.empty()
                                      ? outputTypeFor(options.format)
@@ -88,9 +131,10 @@ std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions
             return UsageError{"cannot tell the format of \"" + options.outputFile +
                               "\": end it in " + saveFormatExtensionList() + ", or give -f"};
         }
-        plan.push_back({options.photos.front(), options.outputFile, type, ""});
+        plan.push_back({sources.front().path, options.outputFile, type, sources.front().error});
     } else {
-        for (const std::string& photo : options.photos) {
+        for (const PhotoSource& source : sources) {
+            const std::string& photo = source.path;
             std::string type = outputTypeFor(options.format);
             if (type.empty()) {
                 type = outputTypeFor(pathExtension(photo));
@@ -100,22 +144,29 @@ std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions
             }
             const std::string name = deletingPathExtension(lastPathComponent(photo)) + "." +
                                      std::string(extensionForFormat(imageFileFormatForType(type)));
-            plan.push_back({photo, (fs::path(options.outputDir) / name).string(), type, ""});
+            const bool mirrored = !source.subfolder.empty();
+            plan.push_back({photo, (fs::path(options.outputDir) / source.subfolder / name).string(),
+                            type, source.error, false, mirrored});
         }
     }
 
-    // Every photo and the settings file are inputs of the run: no output may
-    // be any of them, however its path is spelled.
+    // Every photo, the settings file and the report are inputs of the run: no
+    // output may be any of them, however its path is spelled.
     OutputTargets targets;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     for (const PlannedPhoto& entry : plan) {
         targets.addInput(entry.photo);
     }
     const std::size_t settingsInput =
-        options.settingsFile.empty() ? plan.size() : targets.addInput(options.settingsFile);
+        options.settingsFile.empty() ? kNone : targets.addInput(options.settingsFile);
+    const std::size_t reportInput =
+        options.reportFile.empty() ? kNone : targets.addInput(options.reportFile);
     std::vector<const PlannedPhoto*> claimedBy; // the photo of each claimed output, in order
     std::map<std::string, std::string> folders; // output folder -> why it cannot be used
     for (PlannedPhoto& entry : plan) {
-        entry.error = inputProblem(entry.photo);
+        if (entry.error.empty()) {
+            entry.error = inputProblem(entry.photo);
+        }
         if (!entry.error.empty()) {
             continue;
         }
@@ -132,7 +183,13 @@ std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions
             entry.error = folders[folder];
             continue;
         }
-        const OutputVerdict verdict = targets.claim(entry.output, options.overwrite);
+        OutputVerdict verdict = targets.claim(entry.output, options.overwrite);
+        if (verdict.problem == OutputProblem::Exists && options.skipExisting) {
+            // Claimed all the same: a later photo of the run with the same
+            // output fails as it did in the run that wrote it.
+            verdict = targets.claim(entry.output, true);
+            entry.skip = verdict.ok();
+        }
         const std::string output = "the output " + entry.output;
         switch (verdict.problem) {
         case OutputProblem::None:
@@ -141,6 +198,8 @@ std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions
         case OutputProblem::IsAnInput:
             entry.error = verdict.other == settingsInput
                               ? output + " would replace the settings file " + options.settingsFile
+                          : verdict.other == reportInput
+                              ? output + " would replace the report file " + options.reportFile
                           : &plan[verdict.other] == &entry
                               ? output + " would replace the photo itself"
                               : output + " would replace the photo " + plan[verdict.other].photo +

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cli/CliOptions.h"
+#include "cli/PhotoList.h"
 
 #include <string>
 #include <vector>
@@ -9,10 +10,12 @@
 namespace lumivo::cli {
 
 struct PlannedPhoto {
-    std::string photo;  // the path as given
-    std::string output; // the output path
-    std::string type;   // "jpeg", "png", "tiff", "bmp" or "gif"
-    std::string error;  // why the photo cannot be processed; empty when it can
+    std::string photo;     // the path as given
+    std::string output;    // the output path
+    std::string type;      // "jpeg", "png", "tiff", "bmp" or "gif"
+    std::string error;     // why the photo cannot be processed; empty when it can
+    bool skip = false;     // --skip-existing: its output is there already
+    bool mirrored = false; // its output folder is made under -d before it is written
 };
 
 // The writer's type for a format name or file extension (any case; "jpg"
@@ -28,6 +31,22 @@ std::string outputTypeFor(const std::string& nameOrExtension);
 // files, not as spellings: engine/OutputTarget.h), when something other than
 // a regular file is at the output, when its output exists and --overwrite is
 // not given, or when an earlier photo of the run writes the same output.
+//
+// With --skip-existing a photo whose output exists (a regular file) is
+// planned as skipped instead: outputs are only ever put in place complete
+// (engine/AtomicFile.h), so a file at the output's name is a finished one.
+// A photo found by -r in a subfolder of a folder is written to the same
+// subfolder under -d. No output may be the --report file either.
+std::variant<std::vector<PlannedPhoto>, UsageError>
+planOutputs(const CliOptions& options, const std::vector<PhotoSource>& sources);
+
+// Why the --report file may not be written: it is one of the photos, the
+// settings file or a --files-from list (compared as files), a folder or not a
+// regular file; or "".
+// Outputs are kept off it by planOutputs.
+std::string reportFileProblem(const CliOptions& options, const std::vector<PhotoSource>& sources);
+
+// The same for the photos on the command line alone.
 std::variant<std::vector<PlannedPhoto>, UsageError> planOutputs(const CliOptions& options);
 
 } // namespace lumivo::cli

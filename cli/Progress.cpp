@@ -54,6 +54,16 @@ void ProgressReporter::failed(const std::string& photo, const std::string& reaso
     drawBar();
 }
 
+void ProgressReporter::skipped(const std::string& photo, const std::string& output) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++done_;
+    clearBar();
+    std::fprintf(out_, "[%zu/%zu] %s -> %s (skipped: the output exists)\n", done_, total_,
+                 printable(photo).c_str(), printable(output).c_str());
+    std::fflush(out_);
+    drawBar();
+}
+
 void ProgressReporter::noted(const std::string& photo, const std::string& note) {
     std::lock_guard<std::mutex> lock(mutex_);
     clearBar();

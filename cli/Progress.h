@@ -22,6 +22,8 @@ public:
 
     void finished(const std::string& photo, const std::string& output, double seconds);
     void failed(const std::string& photo, const std::string& reason);
+    // A photo whose output was there already (--skip-existing).
+    void skipped(const std::string& photo, const std::string& output);
     // A photo that was written with something left out ("lumivo-cli: PHOTO: warning: ...").
     void noted(const std::string& photo, const std::string& note);
     // Removes the bar.

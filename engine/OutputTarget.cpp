@@ -1,5 +1,6 @@
 #include "engine/OutputTarget.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -55,22 +56,53 @@ FileIdentity identifyFile(const std::string& path) {
     return identity;
 }
 
+std::size_t
+OutputTargets::IdentityIndex::InodeHash::operator()(const std::pair<dev_t, ino_t>& key) const {
+    return std::hash<unsigned long long>()(static_cast<unsigned long long>(key.first) *
+                                               0x9e3779b97f4a7c15ull ^
+                                           static_cast<unsigned long long>(key.second));
+}
+
+std::size_t OutputTargets::IdentityIndex::add(const FileIdentity& identity) {
+    const std::size_t index = size_++;
+    // emplace keeps the first index of a key: find() answers as a scan in order would.
+    if (identity.exists) {
+        existing_.emplace(std::make_pair(identity.device, identity.inode), index);
+    } else {
+        missingByPath_.emplace(identity.resolved, index);
+    }
+    allByPath_.emplace(identity.resolved, index);
+    return index;
+}
+
+std::optional<std::size_t> OutputTargets::IdentityIndex::find(const FileIdentity& identity) const {
+    const auto lookUp = [](const auto& map, const auto& key) -> std::optional<std::size_t> {
+        const auto it = map.find(key);
+        return it == map.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+    };
+    if (!identity.exists) {
+        return lookUp(allByPath_, identity.resolved);
+    }
+    const std::optional<std::size_t> byInode =
+        lookUp(existing_, std::make_pair(identity.device, identity.inode));
+    const std::optional<std::size_t> byPath = lookUp(missingByPath_, identity.resolved);
+    if (byInode && byPath) {
+        return std::min(*byInode, *byPath);
+    }
+    return byInode ? byInode : byPath;
+}
+
 std::size_t OutputTargets::addInput(const std::string& path) {
-    inputs_.push_back(identifyFile(path));
-    return inputs_.size() - 1;
+    return inputs_.add(identifyFile(path));
 }
 
 OutputVerdict OutputTargets::claim(const std::string& output, bool replaceExisting) {
     const FileIdentity identity = identifyFile(output);
-    for (std::size_t i = 0; i < inputs_.size(); ++i) {
-        if (identity.sameFileAs(inputs_[i])) {
-            return {OutputProblem::IsAnInput, i};
-        }
+    if (const std::optional<std::size_t> input = inputs_.find(identity)) {
+        return {OutputProblem::IsAnInput, *input};
     }
-    for (std::size_t i = 0; i < outputs_.size(); ++i) {
-        if (identity.sameFileAs(outputs_[i])) {
-            return {OutputProblem::AlreadyClaimed, i};
-        }
+    if (const std::optional<std::size_t> earlier = outputs_.find(identity)) {
+        return {OutputProblem::AlreadyClaimed, *earlier};
     }
     if (identity.folder) {
         return {OutputProblem::IsAFolder, 0};
@@ -81,7 +113,7 @@ OutputVerdict OutputTargets::claim(const std::string& output, bool replaceExisti
     if (identity.exists && !replaceExisting) {
         return {OutputProblem::Exists, 0};
     }
-    outputs_.push_back(identity);
+    outputs_.add(identity);
     return {};
 }
 

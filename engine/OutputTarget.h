@@ -9,8 +9,11 @@
 // Paths are bytes: any name the file system takes works, UTF-8 or not.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <sys/types.h>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace lumivo {
@@ -51,7 +54,8 @@ struct OutputVerdict {
 
 // The inputs and outputs of one run. Add every input first, then check each
 // output in turn: an output that may be written is remembered, so that a
-// later output naming the same file is refused.
+// later output naming the same file is refused. Lookups are by hash, so a run
+// of any number of photos is checked in time proportional to that number.
 class OutputTargets {
 public:
     // Returns the input's index.
@@ -63,8 +67,25 @@ public:
     OutputVerdict claim(const std::string& output, bool replaceExisting = true);
 
 private:
-    std::vector<FileIdentity> inputs_;
-    std::vector<FileIdentity> outputs_;
+    // Identities by what sameFileAs compares; find() gives the first one added
+    // that is the same file as the one asked for.
+    class IdentityIndex {
+    public:
+        std::size_t add(const FileIdentity& identity);
+        std::optional<std::size_t> find(const FileIdentity& identity) const;
+
+    private:
+        struct InodeHash {
+            std::size_t operator()(const std::pair<dev_t, ino_t>& key) const;
+        };
+        std::size_t size_ = 0;
+        std::unordered_map<std::pair<dev_t, ino_t>, std::size_t, InodeHash> existing_;
+        std::unordered_map<std::string, std::size_t> missingByPath_; // those that were not there
+        std::unordered_map<std::string, std::size_t> allByPath_;
+    };
+
+    IdentityIndex inputs_;
+    IdentityIndex outputs_;
 };
 
 } // namespace lumivo

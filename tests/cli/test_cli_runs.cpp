@@ -511,9 +511,12 @@ TEST_F(CliRunTest, HelpDocumentsEveryOption) {
     const CliRun help = run({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* option :
-         {"-o, --output", "-d, --output-dir", "-f, --format", "-q, --quality", "--amount",
-          "--color", "--no-color", "--contrast", "--no-contrast", "--no-enhance", "--settings",
-          "--set KEY=VALUE", "-j, --jobs", "--overwrite", "-h, --help", "--version"}) {
+         {"-o, --output",      "-d, --output-dir", "-f, --format",    "-q, --quality",
+          "--amount",          "--color",          "--no-color",      "--contrast",
+          "--no-contrast",     "--no-enhance",     "--settings",      "--set KEY=VALUE",
+          "-j, --jobs",        "--overwrite",      "-h, --help",      "--version",
+          "--files-from FILE", "-0, --null",       "-r, --recursive", "--skip-existing",
+          "--report FILE",     "--shard K/N"}) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     }
     const CliRun version = run({"--version"});
