@@ -99,7 +99,7 @@ QColor CustomSlider::knobRingColor() {
 CustomSlider::CustomSlider(Qt::Orientation orientation, QWidget* parent)
     : QSlider(orientation, parent) {
     setCursor(Qt::PointingHandCursor);
-    // Clicks and the tab key give focus, the wheel does not.
+    // Clicks and the tab key give focus, the wheel does not (nor does it move the slider).
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -156,11 +156,9 @@ void CustomSlider::paintEvent(QPaintEvent* /*event*/) {
 }
 
 void CustomSlider::wheelEvent(QWheelEvent* event) {
-    if (!hasFocus()) {
-        event->ignore();
-        return;
-    }
-    QSlider::wheelEvent(event);
+    // Focused or not: the wheel goes on to the parent, so that a panel of
+    // sliders scrolls instead of changing the value under the pointer.
+    event->ignore();
 }
 
 } // namespace lumivo
