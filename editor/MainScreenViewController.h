@@ -170,6 +170,8 @@ public:
     void btnResetCustomEnhanceTapped(int tag);
     void applyCustomEnhanceFilter();
     void textFieldInSettingViewUpdated(QLineEdit* field);
+    // Up (+1) or Down (−1) in a value field: one step of its slider, taken as a typed value.
+    void stepValueField(QLineEdit* field, int direction);
     void setupAdjustParamView();
     void scrollSettingsToTop();
     void selectColorFilterTab(std::int64_t mode, bool setImage);
@@ -209,6 +211,8 @@ public:
     // ---- Zoom and pan ----------------------------------------------------------------
     void btnZoomInTapped();
     void btnZoomOutTapped();
+    // Ctrl+0: back to 100 %.
+    void zoomToActualSize();
     void scrollWheelView(QWheelEvent* event);
     void setupPreviewContainerFrame();
     void zoomPreviewsWithCurrentZoomFactor();
@@ -296,6 +300,7 @@ protected:
 private:
     // Set-up helpers
     void connectActions();
+    void connectKeyboardShortcuts();
     void attachNumberFormatters();
     void layoutMainContainer();
     void setWindowButtonsActive(bool active);
@@ -340,6 +345,8 @@ private:
     // Shows imgPreviewSizeScaled_ in the preview from its ready-made pixmap.
     void showScaledPreview();
     void applyZoomStep();
+    // A zoom step can be taken now (a photo is shown, no save is running).
+    bool zoomAvailable() const;
     // Zoom − and + on where the zoom level allows it, or both off (no photo, a save running).
     void updateZoomButtons(bool available);
     // Turns off the button of a direction the zoom level has reached the limit of.

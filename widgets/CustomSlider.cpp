@@ -1,5 +1,7 @@
 #include "widgets/CustomSlider.h"
 
+#include "widgets/FocusRing.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -153,6 +155,7 @@ void CustomSlider::paintEvent(QPaintEvent* /*event*/) {
     painter.fillPath(circle, Qt::white);
     painter.setPen(QPen(knobRingColor(), 1.5));
     painter.drawPath(circle);
+    paintFocusRing(painter, *this, QRectF(rect()), height() / 2.0);
 }
 
 void CustomSlider::wheelEvent(QWheelEvent* event) {
