@@ -177,6 +177,14 @@ void AppDelegate::rateUsTapped() {
         UserDefaults& defaults = UserDefaults::standard();
         defaults.setString(UserDefaults::kAppVersion, bundleVersion());
         defaults.synchronize();
+    } else {
+        offerProjectWebPage();
+    }
+}
+
+void AppDelegate::offerProjectWebPage() {
+    if (MainScreenViewController* editor = myWindowController_->mainScreenViewController()) {
+        editor->offerProjectWebPage();
     }
 }
 
@@ -236,8 +244,14 @@ void AppDelegate::showAlertForRateApp() {
     alert->setDefaultButton(yes);
     connect(alert, &QMessageBox::finished, this, [this, alert, yes] {
         const RateAnswer answer = alert->clickedButton() == yes ? RateAnswer::Yes : RateAnswer::No;
-        alertDidEndClose(answer, UserDefaults::standard(), bundleVersion(),
-                         [] { return openURL(appStorePage()); });
+        alertDidEndClose(answer, UserDefaults::standard(), bundleVersion(), [this] {
+            if (openURL(appStorePage())) {
+                return true;
+            }
+            // Once the prompt has gone: the offer is a question of its own.
+            dispatchAsyncToMain(this, [this] { offerProjectWebPage(); });
+            return false;
+        });
     });
     rateAlert_ = alert;
     alert->open();

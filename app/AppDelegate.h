@@ -57,6 +57,8 @@ public:
     void saveAsTapped();
     void showHelp();
     void rateUsTapped();
+    // The store page did not open: the editor says so and offers the web page.
+    void offerProjectWebPage();
     void helpMenuItemTapped(int tag);
     void undoTapped();
     void redoTapped();

@@ -4,6 +4,7 @@
 #include "editor/ExportFormats.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PictureImage.h"
+#include "editor/SaveFailure.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/PhotoFormats.h"
@@ -180,16 +181,24 @@ void MainScreenViewController::saveEnhancedImageInDirectoryPath(const QString& p
     } else {
         qWarning("An error occured: %s", result.error.c_str());
         // A name whose extension is no format Lumivo saves is the user's to mend: say so.
-        const bool unknownType = !saveFormatNamed(type);
+        // Otherwise what went wrong: a full disk, a folder we may not write, or the reason.
+        const QString reason = QString::fromStdString(result.error);
+        const SaveFailure failure = classifySaveError(result.error);
+        QString message =
+            !saveFormatNamed(type) ? reason : localized(saveFailureMessageKey(failure));
+        if (saveFormatNamed(type) && failure == SaveFailure::Other) {
+            message += QStringLiteral("\n\n") + reason;
+        }
         showAlertWithTitle(QStringLiteral("\n %1").arg(localized("ERROR_CANT_SAVE_IMAGE")),
-                           QStringLiteral("\n %1").arg(
-                               unknownType ? QString::fromStdString(result.error)
-                                           : localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
+                           QStringLiteral("\n %1").arg(message));
     }
     emit saveFinished(result.ok);
     if (isExportingWithAddingNewImage_) {
         processNewlyAddedImageAfterOldExport();
         return;
+    }
+    if (!result.ok) {
+        return; // no rating prompt after a failed save
     }
     const UserDefaults& defaults = UserDefaults::standard();
     if (!defaults.hasKey(QString::fromLatin1(UserDefaults::kAppVersion)) ||

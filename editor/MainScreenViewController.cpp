@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -113,6 +114,14 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
         return runSavePanel(types, baseName);
     };
     hooks_.openUrl = [](const QString& url) { return openURL(QUrl(url)); };
+    hooks_.ask = [this](const QString& title, const QString& message, const QString& accept) {
+        QMessageBox box(QMessageBox::Information, title, message, QMessageBox::NoButton, this);
+        QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+        box.addButton(localized("CANCEL"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
     hooks_.sharePicker = [this](const PictureRef& image) { runShareMenu(image); };
     hooks_.closeWindow = [this] {
         if (QWidget* w = window()) {

@@ -98,6 +98,9 @@ public:
             savePanel;
         // Opens a web address; returns true when it was opened.
         std::function<bool(const QString& url)> openUrl;
+        // A question with the accepting button's title and Cancel; true when accepted.
+        std::function<bool(const QString& title, const QString& message, const QString& accept)>
+            ask;
         // Shows the share menu for the kept full-resolution result.
         std::function<void(const PictureRef& image)> sharePicker;
         // Closes the editor's window.
@@ -140,6 +143,9 @@ public:
     void btnYesOnRateUsTapped();
     void btnNoOnRateUsTapped();
     void btnRateMeTapped();
+    // Says that the store page did not open (nothing was rated) and offers the
+    // project's web page instead.
+    void offerProjectWebPage();
 
     // ---- Enhancement runs ------------------------------------------------------------
     void enhanceImageWithSliderValue(int amount);

@@ -524,9 +524,21 @@ void MainScreenViewController::btnYesOnRateUsTapped() {
 }
 
 void MainScreenViewController::btnRateMeTapped() {
+    // Only a page that opened counts as rated; else the user hears so.
     if (hooks_.openUrl && hooks_.openUrl(QStringLiteral(LUMIVO_STORE_URL))) {
         UserDefaults::standard().setString(QString::fromLatin1(UserDefaults::kAppVersion),
                                            bundleVersion());
+        return;
+    }
+    offerProjectWebPage();
+}
+
+void MainScreenViewController::offerProjectWebPage() {
+    if (hooks_.ask && hooks_.ask(localized("RATEUS_TITLE"), localized("STORE_PAGE_NOT_OPENED"),
+                                 localized("OPEN_WEB_PAGE"))) {
+        if (hooks_.openUrl) {
+            hooks_.openUrl(QStringLiteral(LUMIVO_WEB_URL));
+        }
     }
 }
 

@@ -150,6 +150,11 @@ protected:
     void launch() {
         delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        // The editor's questions are answered here instead of in a modal box.
+        editor()->hooks().ask = [this](const QString&, const QString& message, const QString&) {
+            questions << message;
+            return askAnswer;
+        };
     }
     // Installs desktop entries for every recommended application.
     void installEveryRecommendedApplication() {
@@ -169,6 +174,8 @@ protected:
     QTemporaryDir dir;
     QList<QUrl> opened;
     bool openerAnswer = true;
+    QStringList questions;
+    bool askAnswer = false;
     int terminations = 0;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -340,11 +347,18 @@ TEST_F(Application, TheSeventhLaunchAsksForARatingOnTheMainWindow) {
     EXPECT_EQ(alert->defaultButton()->text(), text("YES"));
 
     openerAnswer = false; // the software centre did not open
+    askAnswer = true;     // and the user takes the web page instead
     alert->defaultButton()->click();
-    ASSERT_EQ(opened.size(), 1);
+    ASSERT_GE(opened.size(), 1);
     EXPECT_EQ(opened[0].toString(), "appstream:com.quillfen.Lumivo");
     EXPECT_FALSE(UserDefaults::standard().hasKey(UserDefaults::kAppVersion));
     EXPECT_TRUE(QTest::qWaitFor([this] { return delegate->rateAlert() == nullptr; }, 1000));
+    // The user is told, and offered the project's web page.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return questions.size() == 1; }, 1000));
+    EXPECT_EQ(questions[0], text("STORE_PAGE_NOT_OPENED"));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].scheme(), QStringLiteral("https"));
+    EXPECT_FALSE(UserDefaults::standard().hasKey(UserDefaults::kAppVersion));
 }
 
 TEST_F(Application, AnsweringNoSilencesThePromptForThisVersion) {
@@ -390,13 +404,15 @@ TEST_F(Application, WindowSizeChangesAreAnnounced) {
 TEST_F(Application, RateUsRecordsTheVersionOnlyWhenTheStorePageOpened) {
     launch();
     openerAnswer = false;
-    ui()->btnRateMeApp->trigger();
+    ui()->btnRateMeApp->trigger(); // the offer of the web page declined
     ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(questions.size(), 1);
     EXPECT_FALSE(UserDefaults::standard().hasKey(UserDefaults::kAppVersion));
     openerAnswer = true;
     ui()->btnRateMeApp->trigger();
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], opened[1]);
+    EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(UserDefaults::standard().stringForKey(UserDefaults::kAppVersion), bundleVersion());
 }
 
