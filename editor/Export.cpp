@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QMenu>
 #include <QProgressBar>
 #include <QUrl>
 #include <utility>
@@ -304,11 +305,33 @@ QString MainScreenViewController::writeSharedCopy(const PictureRef& image) {
     return QString::fromStdString(path);
 }
 
+void MainScreenViewController::buildShareMenu() {
+    if (shareMenu_ == nullptr) {
+        shareMenu_ = new QMenu(this);
+        shareMenu_->setObjectName(QStringLiteral("shareMenu"));
+    }
+    shareMenu_->clear();
+    const std::pair<ShareService, const char*> entries[] = {
+        {ShareService::Copy, "SHARE_COPY_IMAGE"},
+        {ShareService::OpenWithDefaultApp, "SHARE_OPEN_WITH"},
+        {ShareService::Mail, "SHARE_MAIL"},
+        {ShareService::SaveCopy, "SHARE_SAVE_COPY"},
+    };
+    for (const auto& [service, key] : entries) {
+        shareMenu_->addAction(localized(key))->setData(int(service));
+    }
+}
+
 void MainScreenViewController::runShareMenu(const PictureRef& image) {
-    const std::optional<ShareService> picked = chooseShareService(ui_->btnShareService);
-    if (!picked || !image) {
+    if (shareMenu_ == nullptr) {
+        buildShareMenu();
+    }
+    QWidget* anchor = ui_->btnShareService;
+    const QAction* action = shareMenu_->exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    if (action == nullptr || !image) {
         return;
     }
+    const std::optional<ShareService> picked = ShareService(action->data().toInt());
     if (*picked == ShareService::Copy) {
         copyImageToClipboard(toQImage(*image));
         return;
@@ -331,9 +354,8 @@ void MainScreenViewController::runShareMenu(const PictureRef& image) {
         break;
     case ShareService::Mail:
         if (!composeMailWithAttachment(file)) {
-            showAlertWithTitle(
-                localized("ERROR_CANT_SHARE_IMAGE"),
-                QStringLiteral("\n %1").arg(tr("No e-mail program could be started.")));
+            showAlertWithTitle(localized("ERROR_CANT_SHARE_IMAGE"),
+                               QStringLiteral("\n %1").arg(localized("ERROR_NO_MAIL_APP")));
         }
         break;
     case ShareService::SaveCopy: {

@@ -1,6 +1,7 @@
 #include "editor/MainScreenViewController.h"
 
 #include "editor/FloatSlider.h"
+#include "editor/OpenDialogFilters.h"
 #include "editor/PanelBinding.h"
 #include "imagefiles/PhotoFormats.h"
 #include "imagefiles/TemporaryImageFile.h"
@@ -95,13 +96,10 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
         dialog.setDirectory(
             !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::homePath());
         dialog.setFileMode(QFileDialog::ExistingFile);
-        QStringList patterns;
-        for (const std::string& pattern : readableImageNamePatterns()) {
-            patterns << QString::fromStdString(pattern);
-        }
-        dialog.setNameFilters({tr("Images") + QStringLiteral(" (") +
-                                   patterns.join(QLatin1Char(' ')) + QStringLiteral(")"),
-                               tr("All files") + QStringLiteral(" (*)")});
+        // The types by name only: "All photos" alone lists dozens of patterns.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setNameFilters(
+            openDialogNameFilters([this](const char* key) { return localized(key); }));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }

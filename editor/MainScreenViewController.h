@@ -52,6 +52,7 @@ class QLineEdit;
 class QAbstractButton;
 class QLabel;
 class QImage;
+class QMenu;
 
 namespace Ui {
 class MainScreenViewController;
@@ -366,6 +367,8 @@ private:
     std::optional<Hooks::SaveChoice> runSavePanel(const std::vector<std::string>& types,
                                                   const QString& baseName);
     QString writeSharedCopy(const PictureRef& image);
+    // The share menu's entries, titled in the string table's language.
+    void buildShareMenu();
     void runShareMenu(const PictureRef& image);
 
     std::unique_ptr<Ui::MainScreenViewController> ui_;
@@ -451,6 +454,7 @@ private:
     QString benchmarkImagePath_;
 
     OnlyDecimalNumberValidator* numberFormatter_ = nullptr;
+    QMenu* shareMenu_ = nullptr; // "shareMenu"; each entry's data is its ShareService
     // Decoding, measuring, runs, scaling, cuts and compositions off the main thread.
     BackgroundTasks tasks_;
 };

@@ -381,6 +381,7 @@ void MainScreenViewController::setLocalizedStrings() {
     // key; the sheets are children of the editor and are set with it.
     applyCaptionKeys(this,
                      [this](const QString& key) { return localized(key.toLatin1().constData()); });
+    buildShareMenu();
     // The zoom label keeps the width of its widest text, so that the buttons
     // around it stay in place while the zoom changes.
     QLabel* zoom = ui_->txtZoomLevel;
