@@ -104,7 +104,8 @@ void AppDelegate::connectMenuActions() {
     };
     bind(ui->btnOpenOnMenu, &AppDelegate::openTapped);
     bind(ui->btnCloseApp, &AppDelegate::closeTapped);
-    bind(ui->btnDeleteOnMenu, &AppDelegate::closeTapped); // Delete closes the photo, like Close
+    // Kept under its old name in the interface file: "Close Window", like Close.
+    bind(ui->btnDeleteOnMenu, &AppDelegate::closeTapped);
     bind(ui->btnSaveOnMenu, &AppDelegate::saveTapped);
     bind(ui->btnSaveAsApp, &AppDelegate::saveAsTapped);
     bind(ui->btnQuitApp, &AppDelegate::quitTapped);

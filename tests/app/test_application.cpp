@@ -221,6 +221,9 @@ TEST_F(Application, MenusAreTitledFromTheStringTable) {
     EXPECT_EQ(ui()->btnHelpApp->text(), "Lumivo " + text("HELP"));
     EXPECT_EQ(ui()->btnQuitApp->text(), text("QUIT"));
     EXPECT_EQ(ui()->menuFile->title(), text("FILE"));
+    // The entry kept under its old key closes the window, and says so.
+    EXPECT_EQ(ui()->btnDeleteOnMenu->text(), text("DELETE"));
+    EXPECT_EQ(text("DELETE"), QStringLiteral("Close Window"));
     // The menu is reachable in the window.
     QMenuBar* bar = delegate->windowController()->visibleMenuBar();
     ASSERT_NE(bar, nullptr);
@@ -251,7 +254,7 @@ TEST_F(Application, MenuCommandsReachTheEditorAsNotifications) {
     ui()->btnSaveOnMenu->trigger();
     ui()->btnSaveAsApp->trigger(); // the same as Save
     ui()->btnCloseApp->trigger();
-    ui()->btnDeleteOnMenu->trigger(); // closes like Close
+    ui()->btnDeleteOnMenu->trigger(); // Close Window: closes like Close
     // Nothing is loaded: closing the photo closes the window, and the program ends.
     EXPECT_EQ(log.count(notifications::kSavePhotoFromMenuTapped), 2);
     EXPECT_EQ(log.count(notifications::kClosePhotoFromMenuTapped), 2);
