@@ -170,7 +170,7 @@ void AppDelegate::quitTapped() {
 }
 
 void AppDelegate::showHelp() {
-    openURL(helpPage());
+    openURL(helpPage(QString::fromStdString(dictLanguageTokens_.language())));
 }
 
 void AppDelegate::rateUsTapped() {
@@ -191,7 +191,8 @@ void AppDelegate::offerProjectWebPage() {
 
 void AppDelegate::helpMenuItemTapped(int tag) {
     if (const auto url =
-            helpMenuTarget(tag, helpPage(), appStorePage(), recommendedAppAddresses())) {
+            helpMenuTarget(tag, helpPage(QString::fromStdString(dictLanguageTokens_.language())),
+                           appStorePage(), recommendedAppAddresses())) {
         openURL(*url);
     }
 }
