@@ -335,6 +335,9 @@ void MainScreenViewController::initialSetupView() {
     auto* panelScroll = new CustomScroll(Qt::Vertical, u.scrollViewSetting);
     panelScroll->setTag(CustomScroll::kClearTrackTag);
     u.scrollViewSetting->setVerticalScrollBar(panelScroll);
+    // Tab goes through the panel's controls (the area scrolls to the focused
+    // one); the area itself is no stop of its own.
+    u.scrollViewSetting->setFocusPolicy(Qt::NoFocus);
     u.vwTopContainer->setCursor(Qt::ArrowCursor);
 
     flag_current_Preview_Style_ = 0;

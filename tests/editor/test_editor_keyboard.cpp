@@ -143,6 +143,8 @@ TEST_F(KeyboardTest, TabReachesEveryControlOfTheWindow) {
             break;
         }
     }
+    EXPECT_FALSE(reached.contains(QStringLiteral("scrollViewSetting")))
+        << "the panel's scroll area is an invisible stop";
     for (const char* name :
          {"btnAddPhoto", "btnExport", "btnShareService", "btnSingleMode", "btnSplitMode",
           "btnZoomOut", "btnZoomIn", "btnPreviousStep", "btnNextStep", "btnResetSteps", "btnRateUs",
@@ -155,9 +157,13 @@ TEST_F(KeyboardTest, TabReachesEveryControlOfTheWindow) {
 
 TEST_F(KeyboardTest, AFocusedControlIsMarked) {
     Ui::MainScreenViewController& u = *editor_->ui();
+    auto* sectionReset =
+        editor_->findChild<QWidget*>(QStringLiteral("btnReset_vwHdrSettingOptions"));
+    ASSERT_NE(sectionReset, nullptr);
     for (QWidget* control :
          {static_cast<QWidget*>(u.sliderExposure), static_cast<QWidget*>(u.btnZoomIn),
-          static_cast<QWidget*>(u.btnRateUs), static_cast<QWidget*>(u.btnColorFilterHue)}) {
+          static_cast<QWidget*>(u.btnRateUs), static_cast<QWidget*>(u.btnColorFilterHue),
+          sectionReset, static_cast<QWidget*>(u.checkContrastEnhance)}) {
         SCOPED_TRACE(control->objectName().toStdString());
         focus(u.txtHdrAmount);
         const QImage unfocused = control->grab().toImage();
