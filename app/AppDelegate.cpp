@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/AboutBox.h"
 #include "app/ActionFollowsButton.h"
 #include "app/AppLinks.h"
 #include "app/MainWinController.h"
@@ -118,9 +119,15 @@ void AppDelegate::connectMenuActions() {
     bind(ui->btnHelpApp, &AppDelegate::showHelp);
     bind(ui->btnRateMeApp, &AppDelegate::rateUsTapped);
     connect(ui->btnAboutApp, &QAction::triggered, this, [this] {
-        QMessageBox::about(myWindowController_->windowMain(), text("ABOUT") + ' ' + bundleName(),
-                           QStringLiteral("<b>%1</b> %2<br><br>%3")
-                               .arg(bundleName(), bundleVersion(), text("APP_DESC_LUMIVO")));
+        if (aboutBox_) {
+            aboutBox_->raise();
+            return;
+        }
+        aboutBox_ = makeAboutBox(
+            myWindowController_->windowMain(), [this](const char* key) { return text(key); },
+            {QUrl(QStringLiteral(LUMIVO_WEB_URL)),
+             helpPage(QString::fromStdString(dictLanguageTokens_.language()))});
+        aboutBox_->open();
     });
 }
 

@@ -192,7 +192,9 @@ void MainScreenViewController::textFieldInSettingViewUpdated(QLineEdit* field) {
         return;
     }
     panel_->setSliderValue(*slider, accepted.sliderValue);
-    field->setText(localDecimalText(accepted.text));
+    // In the slider's own format, as on load and after a move: the noise
+    // reduction's field keeps its three decimals after a typed value too.
+    field->setText(localDecimalText(formatSliderValue(*slider, panel_->values()[*slider])));
     if (*slider == PanelSlider::HDRAmount) {
         sliderHDRAmountValueChanged();
         return;

@@ -503,8 +503,10 @@ void MainScreenViewController::enableActionsOnMainThread() {
 }
 
 void MainScreenViewController::showAlertWithTitle(const QString& title, const QString& message) {
+    // The texts come laid out for a sheet ("\n " before each); an alert box
+    // shows them without the blank first line.
     if (hooks_.alert) {
-        hooks_.alert(title, message);
+        hooks_.alert(title.trimmed(), message.trimmed());
     }
 }
 

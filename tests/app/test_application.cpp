@@ -613,8 +613,34 @@ TEST_F(ApplicationWithPhoto, SharingToAMissingImageApplicationSaysSo) {
     const auto text = [this](const char* key) {
         return QString::fromStdString(delegate->getLocalizedStringForKey(key));
     };
-    EXPECT_EQ(alerts,
-              QStringList({text("ERROR_CANT_SHARE_IMAGE"), "\n " + text("ERROR_NO_IMAGE_APP")}));
+    EXPECT_EQ(alerts, QStringList({text("ERROR_CANT_SHARE_IMAGE"), text("ERROR_NO_IMAGE_APP")}));
+}
+
+} // namespace
+} // namespace lumivo
+
+namespace lumivo {
+namespace {
+
+TEST_F(Application, AboutShowsTheIconVersionLicenceAndLinks) {
+    launch();
+    ui()->btnAboutApp->trigger();
+    QMessageBox* box = delegate->aboutBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    const auto text = [this](const char* key) {
+        return QString::fromStdString(delegate->getLocalizedStringForKey(key));
+    };
+    EXPECT_FALSE(box->iconPixmap().isNull()) << "no icon";
+    EXPECT_TRUE(box->text().contains(bundleVersion()));
+    const QString details = box->informativeText();
+    EXPECT_TRUE(details.contains(text("ABOUT_LICENCE").toHtmlEscaped()));
+    EXPECT_TRUE(details.contains(QStringLiteral("<a href=\"https://")));
+    EXPECT_TRUE(details.contains(QStringLiteral("<a href=\"file://")));
+    // A second About raises the open box instead of stacking another.
+    ui()->btnAboutApp->trigger();
+    EXPECT_EQ(delegate->aboutBox(), box);
+    box->close();
 }
 
 } // namespace

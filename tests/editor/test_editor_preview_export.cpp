@@ -193,14 +193,14 @@ TEST_F(LoadedTest, AFailedWriteOverAnOlderFileIsReported) {
     }
     save(target);
     ASSERT_EQ(alerts_.size(), 1U);
-    EXPECT_EQ(alerts_[0].title, QStringLiteral("\n ERROR_CANT_SAVE_IMAGE"));
+    EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_SAVE_IMAGE"));
     if (::geteuid() == 0) {
         // Not a permission problem: the writer's own reason follows the message.
-        EXPECT_TRUE(alerts_[0].message.startsWith(QStringLiteral("\n ERROR_WRITE_FAILED\n\n")))
+        EXPECT_TRUE(alerts_[0].message.startsWith(QStringLiteral("ERROR_WRITE_FAILED\n\n")))
             << alerts_[0].message.toStdString();
         EXPECT_GT(alerts_[0].message.size(), 24);
     } else {
-        EXPECT_EQ(alerts_[0].message, QStringLiteral("\n ERROR_ACCESS_DENIED_DEST_FOLDER"));
+        EXPECT_EQ(alerts_[0].message, QStringLiteral("ERROR_ACCESS_DENIED_DEST_FOLDER"));
     }
     // The kept result stays: the document counts as exported.
     EXPECT_NE(editor_->lastExportedImage(), nullptr);
@@ -224,7 +224,7 @@ TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
         save(photos_->filePath(QStringLiteral("never.jpg")));
         ASSERT_EQ(alerts_.size(), 1U);
         EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_SAVE_IMAGE"));
-        EXPECT_EQ(alerts_[0].message, QStringLiteral("\n ERROR_ACCESS_DENIED_SOURCE"));
+        EXPECT_EQ(alerts_[0].message, QStringLiteral("ERROR_ACCESS_DENIED_SOURCE"));
         editor_->btnSocialShareImageTapped();
         ASSERT_EQ(alerts_.size(), 2U);
         EXPECT_EQ(alerts_[1].title, QStringLiteral("ERROR_CANT_SHARE_IMAGE"));
@@ -238,7 +238,7 @@ TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
     ASSERT_TRUE(QFile::remove(source_));
     save(photos_->filePath(QStringLiteral("never.jpg")));
     ASSERT_EQ(alerts_.size(), 1U);
-    EXPECT_EQ(alerts_[0].message, QStringLiteral("\n ERROR_PHOTO_NOT_AVAILABLE"));
+    EXPECT_EQ(alerts_[0].message, QStringLiteral("ERROR_PHOTO_NOT_AVAILABLE"));
     EXPECT_FALSE(QFile::exists(photos_->filePath(QStringLiteral("never.jpg"))));
     EXPECT_EQ(editor_->exportRunCount(), 0);
     EXPECT_FALSE(editor_->isExportingPhoto());
@@ -251,7 +251,7 @@ TEST_F(LoadedTest, ASaveNeverReplacesThePhotoBeingEdited) {
     photo.close();
     save(QFileInfo(source_).absolutePath() + QStringLiteral("/./") + QFileInfo(source_).fileName());
     ASSERT_EQ(alerts_.size(), 1U);
-    EXPECT_EQ(alerts_[0].title, QStringLiteral("\n ERROR_CANT_SAVE_IMAGE"));
+    EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_SAVE_IMAGE"));
     ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
     EXPECT_TRUE(photo.readAll() == original) << "the photo was replaced";
 }
