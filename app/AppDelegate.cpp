@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 
+#include "app/AboutBox.h"
 #include "app/ActionFollowsButton.h"
 #include "app/AppLinks.h"
 #include "app/MainWinController.h"
@@ -104,7 +105,8 @@ void AppDelegate::connectMenuActions() {
     };
     bind(ui->btnOpenOnMenu, &AppDelegate::openTapped);
     bind(ui->btnCloseApp, &AppDelegate::closeTapped);
-    bind(ui->btnDeleteOnMenu, &AppDelegate::closeTapped); // Delete closes the photo, like Close
+    // Kept under its old name in the interface file: "Close Window", like Close.
+    bind(ui->btnDeleteOnMenu, &AppDelegate::closeTapped);
     bind(ui->btnSaveOnMenu, &AppDelegate::saveTapped);
     bind(ui->btnSaveAsApp, &AppDelegate::saveAsTapped);
     bind(ui->btnQuitApp, &AppDelegate::quitTapped);
@@ -117,9 +119,15 @@ void AppDelegate::connectMenuActions() {
     bind(ui->btnHelpApp, &AppDelegate::showHelp);
     bind(ui->btnRateMeApp, &AppDelegate::rateUsTapped);
     connect(ui->btnAboutApp, &QAction::triggered, this, [this] {
-        QMessageBox::about(myWindowController_->windowMain(), text("ABOUT") + ' ' + bundleName(),
-                           QStringLiteral("<b>%1</b> %2<br><br>%3")
-                               .arg(bundleName(), bundleVersion(), text("APP_DESC_LUMIVO")));
+        if (aboutBox_) {
+            aboutBox_->raise();
+            return;
+        }
+        aboutBox_ = makeAboutBox(
+            myWindowController_->windowMain(), [this](const char* key) { return text(key); },
+            {QUrl(QStringLiteral(LUMIVO_WEB_URL)),
+             helpPage(QString::fromStdString(dictLanguageTokens_.language()))});
+        aboutBox_->open();
     });
 }
 
@@ -169,7 +177,7 @@ void AppDelegate::quitTapped() {
 }
 
 void AppDelegate::showHelp() {
-    openURL(helpPage());
+    openURL(helpPage(QString::fromStdString(dictLanguageTokens_.language())));
 }
 
 void AppDelegate::rateUsTapped() {
@@ -177,12 +185,21 @@ void AppDelegate::rateUsTapped() {
         UserDefaults& defaults = UserDefaults::standard();
         defaults.setString(UserDefaults::kAppVersion, bundleVersion());
         defaults.synchronize();
+    } else {
+        offerProjectWebPage();
+    }
+}
+
+void AppDelegate::offerProjectWebPage() {
+    if (MainScreenViewController* editor = myWindowController_->mainScreenViewController()) {
+        editor->offerProjectWebPage();
     }
 }
 
 void AppDelegate::helpMenuItemTapped(int tag) {
     if (const auto url =
-            helpMenuTarget(tag, helpPage(), appStorePage(), recommendedAppAddresses())) {
+            helpMenuTarget(tag, helpPage(QString::fromStdString(dictLanguageTokens_.language())),
+                           appStorePage(), recommendedAppAddresses())) {
         openURL(*url);
     }
 }
@@ -236,8 +253,14 @@ void AppDelegate::showAlertForRateApp() {
     alert->setDefaultButton(yes);
     connect(alert, &QMessageBox::finished, this, [this, alert, yes] {
         const RateAnswer answer = alert->clickedButton() == yes ? RateAnswer::Yes : RateAnswer::No;
-        alertDidEndClose(answer, UserDefaults::standard(), bundleVersion(),
-                         [] { return openURL(appStorePage()); });
+        alertDidEndClose(answer, UserDefaults::standard(), bundleVersion(), [this] {
+            if (openURL(appStorePage())) {
+                return true;
+            }
+            // Once the prompt has gone: the offer is a question of its own.
+            dispatchAsyncToMain(this, [this] { offerProjectWebPage(); });
+            return false;
+        });
     });
     rateAlert_ = alert;
     alert->open();

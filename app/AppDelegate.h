@@ -46,6 +46,8 @@ public:
     void showAlertForRateApp();
     // The prompt while it is up (tests answer it).
     QMessageBox* rateAlert() const { return rateAlert_; }
+    // The About box while it is open.
+    QMessageBox* aboutBox() const { return aboutBox_; }
 
     // Builds the recommended-applications list afresh, leaving out what is installed.
     void promotionWindowSetup();
@@ -57,6 +59,8 @@ public:
     void saveAsTapped();
     void showHelp();
     void rateUsTapped();
+    // The store page did not open: the editor says so and offers the web page.
+    void offerProjectWebPage();
     void helpMenuItemTapped(int tag);
     void undoTapped();
     void redoTapped();
@@ -108,6 +112,7 @@ private:
     std::unique_ptr<PromotionWindow> windowPromotion_;
     QPointer<QMessageBox> rateAlert_; // a child of the main window while it is up
     bool quitting_ = false;
+    QPointer<QMessageBox> aboutBox_;
 
     // Last, so that the window and the editor go before the state they reach.
     std::unique_ptr<MainWinController> myWindowController_;

@@ -7,12 +7,20 @@
 
 namespace lumivo {
 
-QUrl helpPage() {
+QUrl helpPage(const QString& languageCode) {
     const QString configured = QStringLiteral(LUMIVO_HELP_URL);
     if (!configured.isEmpty()) {
         return QUrl(configured);
     }
-    const QString page = pathForResource(QStringLiteral("help/index"), QStringLiteral("html"));
+    // help/index.<language>.html, the English help/index.html for any other language.
+    QString page;
+    if (!languageCode.isEmpty() && languageCode != QLatin1String("en")) {
+        page =
+            pathForResource(QStringLiteral("help/index.") + languageCode, QStringLiteral("html"));
+    }
+    if (page.isEmpty()) {
+        page = pathForResource(QStringLiteral("help/index"), QStringLiteral("html"));
+    }
     return page.isEmpty() ? QUrl() : QUrl::fromLocalFile(page);
 }
 

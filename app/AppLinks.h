@@ -10,8 +10,9 @@
 namespace lumivo {
 
 // Lumivo's help: the address the build was configured with, or else the help
-// page installed among the resources (empty when it cannot be found).
-QUrl helpPage();
+// page installed among the resources in the language with this code ("de"),
+// English when there is none for it (empty when no page can be found).
+QUrl helpPage(const QString& languageCode = QStringLiteral("en"));
 // This application's page in the desktop's software centre (appstream:<id>).
 QUrl appStorePage();
 // The install addresses of the recommended applications, in their fixed order.

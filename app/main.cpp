@@ -1,6 +1,7 @@
 // Lumivo: one-photo enhancement for the Linux desktop.
 #include "app/AppDelegate.h"
 #include "app/AppLook.h"
+#include "app/DesktopOpener.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/qt/BundleResources.h"
 
@@ -26,6 +27,8 @@ int main(int argc, char* argv[]) {
                                  QStringLiteral("[photo]"));
     parser.process(app);
 
+    // An address counts as opened only when a program on the desktop takes it.
+    lumivo::useDesktopOpener();
     lumivo::applyDarkLook(app);
     // Qt's own texts (file dialogs, standard buttons) in the string table's language.
     lumivo::installQtTranslations(

@@ -226,9 +226,12 @@ void MainScreenViewController::setImageInfoAtBottm() {
     if (!file) {
         return;
     }
-    ui_->txtFileInfo->setText(fileInfoLine(QString::fromStdString(file->fileName),
-                                           fileSizeText(file->fileSize), file->width,
-                                           file->height));
+    // The size as the photo is shown: upright, turned by its EXIF orientation.
+    const int orientation = file->metaInfoDict ? file->metaInfoDict->orientation() : 1;
+    const bool turned = orientation >= 5 && orientation <= 8;
+    ui_->txtFileInfo->setText(
+        fileInfoLine(QString::fromStdString(file->fileName), fileSizeText(file->fileSize),
+                     turned ? file->height : file->width, turned ? file->width : file->height));
     ui_->txtFileInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     ui_->txtFileInfo->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 178);"));
 }

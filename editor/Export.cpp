@@ -4,6 +4,7 @@
 #include "editor/ExportFormats.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PictureImage.h"
+#include "editor/SaveFailure.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/PhotoFormats.h"
@@ -23,6 +24,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QMenu>
 #include <QProgressBar>
 #include <QUrl>
 #include <utility>
@@ -214,16 +216,24 @@ void MainScreenViewController::reportSave(const WriteResult& result, const std::
     } else {
         qWarning("An error occured: %s", result.error.c_str());
         // A name whose extension is no format Lumivo saves is the user's to mend: say so.
-        const bool unknownType = !saveFormatNamed(type);
+        // Otherwise what went wrong: a full disk, a folder we may not write, or the reason.
+        const QString reason = QString::fromStdString(result.error);
+        const SaveFailure failure = classifySaveError(result.error);
+        QString message =
+            !saveFormatNamed(type) ? reason : localized(saveFailureMessageKey(failure));
+        if (saveFormatNamed(type) && failure == SaveFailure::Other) {
+            message += QStringLiteral("\n\n") + reason;
+        }
         showAlertWithTitle(QStringLiteral("\n %1").arg(localized("ERROR_CANT_SAVE_IMAGE")),
-                           QStringLiteral("\n %1").arg(
-                               unknownType ? QString::fromStdString(result.error)
-                                           : localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
+                           QStringLiteral("\n %1").arg(message));
     }
     emit saveFinished(result.ok);
     if (isExportingWithAddingNewImage_) {
         processNewlyAddedImageAfterOldExport();
         return;
+    }
+    if (!result.ok) {
+        return; // no rating prompt after a failed save
     }
     const UserDefaults& defaults = UserDefaults::standard();
     if (!defaults.hasKey(QString::fromLatin1(UserDefaults::kAppVersion)) ||
@@ -329,11 +339,33 @@ QString MainScreenViewController::writeSharedCopy(const PictureRef& image) {
     return QString::fromStdString(path);
 }
 
+void MainScreenViewController::buildShareMenu() {
+    if (shareMenu_ == nullptr) {
+        shareMenu_ = new QMenu(this);
+        shareMenu_->setObjectName(QStringLiteral("shareMenu"));
+    }
+    shareMenu_->clear();
+    const std::pair<ShareService, const char*> entries[] = {
+        {ShareService::Copy, "SHARE_COPY_IMAGE"},
+        {ShareService::OpenWithDefaultApp, "SHARE_OPEN_WITH"},
+        {ShareService::Mail, "SHARE_MAIL"},
+        {ShareService::SaveCopy, "SHARE_SAVE_COPY"},
+    };
+    for (const auto& [service, key] : entries) {
+        shareMenu_->addAction(localized(key))->setData(int(service));
+    }
+}
+
 void MainScreenViewController::runShareMenu(const PictureRef& image) {
-    const std::optional<ShareService> picked = chooseShareService(ui_->btnShareService);
-    if (!picked || !image) {
+    if (shareMenu_ == nullptr) {
+        buildShareMenu();
+    }
+    QWidget* anchor = ui_->btnShareService;
+    const QAction* action = shareMenu_->exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
+    if (action == nullptr || !image) {
         return;
     }
+    const std::optional<ShareService> picked = ShareService(action->data().toInt());
     if (*picked == ShareService::Copy) {
         copyImageToClipboard(toQImage(*image));
         return;
@@ -356,9 +388,8 @@ void MainScreenViewController::runShareMenu(const PictureRef& image) {
         break;
     case ShareService::Mail:
         if (!composeMailWithAttachment(file)) {
-            showAlertWithTitle(
-                localized("ERROR_CANT_SHARE_IMAGE"),
-                QStringLiteral("\n %1").arg(tr("No e-mail program could be started.")));
+            showAlertWithTitle(localized("ERROR_CANT_SHARE_IMAGE"),
+                               QStringLiteral("\n %1").arg(localized("ERROR_NO_MAIL_APP")));
         }
         break;
     case ShareService::SaveCopy: {

@@ -1,6 +1,7 @@
 #include "editor/MainScreenViewController.h"
 
 #include "editor/FloatSlider.h"
+#include "editor/OpenDialogFilters.h"
 #include "editor/PanelBinding.h"
 #include "imagefiles/PhotoFormats.h"
 #include "imagefiles/TemporaryImageFile.h"
@@ -24,6 +25,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -94,13 +96,10 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
         dialog.setDirectory(
             !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::homePath());
         dialog.setFileMode(QFileDialog::ExistingFile);
-        QStringList patterns;
-        for (const std::string& pattern : readableImageNamePatterns()) {
-            patterns << QString::fromStdString(pattern);
-        }
-        dialog.setNameFilters({tr("Images") + QStringLiteral(" (") +
-                                   patterns.join(QLatin1Char(' ')) + QStringLiteral(")"),
-                               tr("All files") + QStringLiteral(" (*)")});
+        // The types by name only: "All photos" alone lists dozens of patterns.
+        dialog.setOption(QFileDialog::HideNameFilterDetails);
+        dialog.setNameFilters(
+            openDialogNameFilters([this](const char* key) { return localized(key); }));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
@@ -113,6 +112,14 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
         return runSavePanel(types, baseName);
     };
     hooks_.openUrl = [](const QString& url) { return openURL(QUrl(url)); };
+    hooks_.ask = [this](const QString& title, const QString& message, const QString& accept) {
+        QMessageBox box(QMessageBox::Information, title, message, QMessageBox::NoButton, this);
+        QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+        box.addButton(localized("CANCEL"), QMessageBox::RejectRole);
+        box.setDefaultButton(yes);
+        box.exec();
+        return box.clickedButton() == yes;
+    };
     hooks_.sharePicker = [this](const PictureRef& image) { runShareMenu(image); };
     hooks_.closeWindow = [this] {
         if (QWidget* w = window()) {

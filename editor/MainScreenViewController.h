@@ -53,6 +53,7 @@ class QLineEdit;
 class QAbstractButton;
 class QLabel;
 class QImage;
+class QMenu;
 
 namespace Ui {
 class MainScreenViewController;
@@ -99,6 +100,9 @@ public:
             savePanel;
         // Opens a web address; returns true when it was opened.
         std::function<bool(const QString& url)> openUrl;
+        // A question with the accepting button's title and Cancel; true when accepted.
+        std::function<bool(const QString& title, const QString& message, const QString& accept)>
+            ask;
         // Shows the share menu for the kept full-resolution result.
         std::function<void(const PictureRef& image)> sharePicker;
         // Closes the editor's window.
@@ -149,6 +153,9 @@ public:
     void btnYesOnRateUsTapped();
     void btnNoOnRateUsTapped();
     void btnRateMeTapped();
+    // Says that the store page did not open (nothing was rated) and offers the
+    // project's web page instead.
+    void offerProjectWebPage();
 
     // ---- Enhancement runs ------------------------------------------------------------
     void enhanceImageWithSliderValue(int amount);
@@ -179,6 +186,8 @@ public:
     void btnResetCustomEnhanceTapped(int tag);
     void applyCustomEnhanceFilter();
     void textFieldInSettingViewUpdated(QLineEdit* field);
+    // Up (+1) or Down (−1) in a value field: one step of its slider, taken as a typed value.
+    void stepValueField(QLineEdit* field, int direction);
     void setupAdjustParamView();
     void scrollSettingsToTop();
     void selectColorFilterTab(std::int64_t mode, bool setImage);
@@ -218,6 +227,8 @@ public:
     // ---- Zoom and pan ----------------------------------------------------------------
     void btnZoomInTapped();
     void btnZoomOutTapped();
+    // Ctrl+0: back to 100 %.
+    void zoomToActualSize();
     void scrollWheelView(QWheelEvent* event);
     void setupPreviewContainerFrame();
     void zoomPreviewsWithCurrentZoomFactor();
@@ -316,6 +327,7 @@ protected:
 private:
     // Set-up helpers
     void connectActions();
+    void connectKeyboardShortcuts();
     void attachNumberFormatters();
     void layoutMainContainer();
     void setWindowButtonsActive(bool active);
@@ -360,6 +372,8 @@ private:
     // Shows imgPreviewSizeScaled_ in the preview from its ready-made pixmap.
     void showScaledPreview();
     void applyZoomStep();
+    // A zoom step can be taken now (a photo is shown, no save is running).
+    bool zoomAvailable() const;
     // Zoom − and + on where the zoom level allows it, or both off (no photo, a save running).
     void updateZoomButtons(bool available);
     // Turns off the button of a direction the zoom level has reached the limit of.
@@ -373,6 +387,8 @@ private:
     std::optional<Hooks::SaveChoice> runSavePanel(const std::vector<std::string>& types,
                                                   const QString& baseName);
     QString writeSharedCopy(const PictureRef& image);
+    // The share menu's entries, titled in the string table's language.
+    void buildShareMenu();
     void runShareMenu(const PictureRef& image);
 
     std::unique_ptr<Ui::MainScreenViewController> ui_;
@@ -458,6 +474,7 @@ private:
     QString benchmarkImagePath_;
 
     OnlyDecimalNumberValidator* numberFormatter_ = nullptr;
+    QMenu* shareMenu_ = nullptr; // "shareMenu"; each entry's data is its ShareService
     // Decoding, measuring, runs, scaling, cuts and compositions off the main thread.
     BackgroundTasks tasks_;
 };

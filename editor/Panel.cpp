@@ -1,6 +1,7 @@
 // The adjustment panel and the history of changes: the widgets are kept in
 // line with the model's PanelValues; every rule (load values, snapshot, apply,
 // resets, typed values, the history's index and buttons) is the model's.
+#include "editor/EditorShortcuts.h"
 #include "editor/EditorText.h"
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
@@ -182,8 +183,18 @@ void MainScreenViewController::textFieldInSettingViewUpdated(QLineEdit* field) {
     const float typed = QLocale().toFloat(field->text(), &ok);
     const float value = ok ? typed : field->text().toFloat();
     const TypedValue accepted = acceptTypedValue(*slider, value);
+    // Return and then leaving the field both finish the edit, and so does
+    // leaving a field that was only visited: a value that reads as the one
+    // shown is no change, and makes no history entry and no run.
+    const QString shown = localDecimalText(formatSliderValue(*slider, panel_->values()[*slider]));
+    if (localDecimalText(formatSliderValue(*slider, accepted.sliderValue)) == shown) {
+        field->setText(shown);
+        return;
+    }
     panel_->setSliderValue(*slider, accepted.sliderValue);
-    field->setText(localDecimalText(accepted.text));
+    // In the slider's own format, as on load and after a move: the noise
+    // reduction's field keeps its three decimals after a typed value too.
+    field->setText(localDecimalText(formatSliderValue(*slider, panel_->values()[*slider])));
     if (*slider == PanelSlider::HDRAmount) {
         sliderHDRAmountValueChanged();
         return;
@@ -192,6 +203,18 @@ void MainScreenViewController::textFieldInSettingViewUpdated(QLineEdit* field) {
         addActionToBeMonitored();
         applyCustomEnhanceFilter();
     }
+}
+
+void MainScreenViewController::stepValueField(QLineEdit* field, int direction) {
+    const std::optional<PanelSlider> slider = panel_->sliderOfField(field);
+    if (!slider || !field->isEnabled()) {
+        return;
+    }
+    const PanelSliderRow& row = panelSliderRow(*slider);
+    const float value =
+        steppedFieldValue(panel_->values()[*slider], row.minimum, row.maximum, direction);
+    field->setText(localDecimalText(formatTypedSliderValue(*slider, value)));
+    textFieldInSettingViewUpdated(field);
 }
 
 void MainScreenViewController::setupAdjustParamView() {

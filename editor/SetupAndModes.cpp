@@ -1,10 +1,12 @@
 // Set-up of the editor, its localized labels, the running and default modes,
 // the editor's alert and the rating prompt after a save.
+#include "editor/EditorShortcuts.h"
 #include "editor/EditorText.h"
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelBinding.h"
 #include "editor/PreviewGeometry.h"
+#include "editor/ValueFieldKeys.h"
 #include "model/SettingObject.h"
 #include "platform/qt/BundleResources.h"
 #include "platform/qt/NotificationCenter.h"
@@ -35,6 +37,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTimer>
 #include <QWindow>
@@ -89,6 +92,13 @@ void setupWindowButton(IMGButton* button, const QString& normal, const QString& 
                               QString(), normal, QString()});
     button->setImgMouseHover(hover);
     button->setFixedSize(12, 12);
+}
+
+// A button's action the way a click sends it: only while the button is on.
+void press(QAbstractButton* button) {
+    if (button->isEnabled()) {
+        button->click();
+    }
 }
 
 } // namespace
@@ -164,10 +174,19 @@ void MainScreenViewController::connectActions() {
                     [this, reset] { btnResetCustomEnhanceTapped(reset->property("tag").toInt()); });
         }
     }
+    auto* fieldKeys = new ValueFieldKeys(this);
     for (QLineEdit* field : u.vwSettings->findChildren<QLineEdit*>()) {
         connect(field, &QLineEdit::editingFinished, this,
                 [this, field] { textFieldInSettingViewUpdated(field); });
+        fieldKeys->watch(field);
     }
+    // Undo and redo reach the editor's history from a value field too.
+    connect(fieldKeys, &ValueFieldKeys::undoRequested, this,
+            [this] { press(ui_->btnPreviousStep); });
+    connect(fieldKeys, &ValueFieldKeys::redoRequested, this, [this] { press(ui_->btnNextStep); });
+    connect(fieldKeys, &ValueFieldKeys::stepRequested, this,
+            &MainScreenViewController::stepValueField);
+    connectKeyboardShortcuts();
     // Sheets.
     connect(uiSaveSheet_->btnDontSaveOnAlert, &QAbstractButton::clicked, this,
             &MainScreenViewController::btnDontSaveChangesTapped);
@@ -208,6 +227,34 @@ void MainScreenViewController::connectActions() {
     for (QLabel* image : {static_cast<QLabel*>(u.imgPreviewPhoto),
                           static_cast<QLabel*>(u.imgFilteredImgVWLeft), u.imgFilteredImgVWRight}) {
         image->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+}
+
+void MainScreenViewController::connectKeyboardShortcuts() {
+    // The zoom keys act anywhere in the editor. In the application, undo and
+    // redo are the Edit menu's; the extension's host window has no menu, so
+    // there the editor takes the keys itself.
+    const auto shortcut = [this](const QKeySequence& keys, const std::function<void()>& act) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, act);
+    };
+    for (const QKeySequence& keys : editorShortcutKeys(EditorShortcut::ZoomIn)) {
+        shortcut(keys, [this] { press(ui_->btnZoomIn); });
+    }
+    for (const QKeySequence& keys : editorShortcutKeys(EditorShortcut::ZoomOut)) {
+        shortcut(keys, [this] { press(ui_->btnZoomOut); });
+    }
+    for (const QKeySequence& keys : editorShortcutKeys(EditorShortcut::ActualSize)) {
+        shortcut(keys, [this] { zoomToActualSize(); });
+    }
+    if (role_ == EditorRole::Extension) {
+        for (const QKeySequence& keys : editorShortcutKeys(EditorShortcut::Undo)) {
+            shortcut(keys, [this] { press(ui_->btnPreviousStep); });
+        }
+        for (const QKeySequence& keys : editorShortcutKeys(EditorShortcut::Redo)) {
+            shortcut(keys, [this] { press(ui_->btnNextStep); });
+        }
     }
 }
 
@@ -288,6 +335,9 @@ void MainScreenViewController::initialSetupView() {
     auto* panelScroll = new CustomScroll(Qt::Vertical, u.scrollViewSetting);
     panelScroll->setTag(CustomScroll::kClearTrackTag);
     u.scrollViewSetting->setVerticalScrollBar(panelScroll);
+    // Tab goes through the panel's controls (the area scrolls to the focused
+    // one); the area itself is no stop of its own.
+    u.scrollViewSetting->setFocusPolicy(Qt::NoFocus);
     u.vwTopContainer->setCursor(Qt::ArrowCursor);
 
     flag_current_Preview_Style_ = 0;
@@ -334,6 +384,7 @@ void MainScreenViewController::setLocalizedStrings() {
     // key; the sheets are children of the editor and are set with it.
     applyCaptionKeys(this,
                      [this](const QString& key) { return localized(key.toLatin1().constData()); });
+    buildShareMenu();
     // The zoom label keeps the width of its widest text, so that the buttons
     // around it stay in place while the zoom changes.
     QLabel* zoom = ui_->txtZoomLevel;
@@ -452,8 +503,10 @@ void MainScreenViewController::enableActionsOnMainThread() {
 }
 
 void MainScreenViewController::showAlertWithTitle(const QString& title, const QString& message) {
+    // The texts come laid out for a sheet ("\n " before each); an alert box
+    // shows them without the blank first line.
     if (hooks_.alert) {
-        hooks_.alert(title, message);
+        hooks_.alert(title.trimmed(), message.trimmed());
     }
 }
 
@@ -477,9 +530,21 @@ void MainScreenViewController::btnYesOnRateUsTapped() {
 }
 
 void MainScreenViewController::btnRateMeTapped() {
+    // Only a page that opened counts as rated; else the user hears so.
     if (hooks_.openUrl && hooks_.openUrl(QStringLiteral(LUMIVO_STORE_URL))) {
         UserDefaults::standard().setString(QString::fromLatin1(UserDefaults::kAppVersion),
                                            bundleVersion());
+        return;
+    }
+    offerProjectWebPage();
+}
+
+void MainScreenViewController::offerProjectWebPage() {
+    if (hooks_.ask && hooks_.ask(localized("RATEUS_TITLE"), localized("STORE_PAGE_NOT_OPENED"),
+                                 localized("OPEN_WEB_PAGE"))) {
+        if (hooks_.openUrl) {
+            hooks_.openUrl(QStringLiteral(LUMIVO_WEB_URL));
+        }
     }
 }
 

@@ -111,20 +111,28 @@ void MainScreenViewController::applyZoomStep() {
     startTimerEvent();
 }
 
+bool MainScreenViewController::zoomAvailable() const {
+    // During a run the step is taken at once and shown in the zoom label; the
+    // view is fitted to the last one asked for when the run has ended. While a
+    // photo is being decoded there is nothing to zoom yet.
+    return !owner().arraySelectedImagesToProcess().empty() &&
+           runState_.mode() != EditorMode::Decoding && !runState_.exporting();
+}
+
 void MainScreenViewController::btnZoomInTapped() {
-    if (owner().arraySelectedImagesToProcess().empty() || runState_.busy()) {
-        return;
-    }
-    if (zoom_.stepIn()) {
+    if (zoomAvailable() && zoom_.stepIn()) {
         applyZoomStep();
     }
 }
 
 void MainScreenViewController::btnZoomOutTapped() {
-    if (owner().arraySelectedImagesToProcess().empty() || runState_.busy()) {
-        return;
+    if (zoomAvailable() && zoom_.stepOut()) {
+        applyZoomStep();
     }
-    if (zoom_.stepOut()) {
+}
+
+void MainScreenViewController::zoomToActualSize() {
+    if (zoomAvailable() && zoom_.actualSize()) {
         applyZoomStep();
     }
 }

@@ -19,6 +19,15 @@ void ZoomPan::reset() {
     panned_ = false;
 }
 
+bool ZoomPan::actualSize() {
+    if (factor_ == 1.0F) {
+        return false;
+    }
+    factor_ = 1.0F;
+    wheelRemainder_ = 0;
+    return true;
+}
+
 bool ZoomPan::stepIn() {
     if (factor_ >= kMaximumZoom) {
         return false;

@@ -17,6 +17,8 @@ public:
     // Back to 1 with no gesture under way.
     void reset();
 
+    // Back to 100 %; false when already there.
+    bool actualSize();
     // One button step; false at the limit.
     bool stepIn();
     bool stepOut();

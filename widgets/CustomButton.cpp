@@ -1,5 +1,7 @@
 #include "widgets/CustomButton.h"
 
+#include "widgets/FocusRing.h"
+
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
@@ -17,7 +19,7 @@ QColor CustomButton::offTitleColor() {
 CustomButton::CustomButton(QWidget* parent) : QPushButton(parent) {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void CustomButton::paintEvent(QPaintEvent* /*event*/) {
@@ -30,6 +32,7 @@ void CustomButton::paintEvent(QPaintEvent* /*event*/) {
     painter.setPen(titleColor());
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    paintFocusRing(painter, *this, QRectF(rect()));
 }
 
 } // namespace lumivo

@@ -1,5 +1,7 @@
 #include "widgets/CustomSlider.h"
 
+#include "widgets/FocusRing.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -99,7 +101,7 @@ QColor CustomSlider::knobRingColor() {
 CustomSlider::CustomSlider(Qt::Orientation orientation, QWidget* parent)
     : QSlider(orientation, parent) {
     setCursor(Qt::PointingHandCursor);
-    // Clicks and the tab key give focus, the wheel does not.
+    // Clicks and the tab key give focus, the wheel does not (nor does it move the slider).
     setFocusPolicy(Qt::StrongFocus);
 }
 
@@ -153,14 +155,13 @@ void CustomSlider::paintEvent(QPaintEvent* /*event*/) {
     painter.fillPath(circle, Qt::white);
     painter.setPen(QPen(knobRingColor(), 1.5));
     painter.drawPath(circle);
+    paintFocusRing(painter, *this, QRectF(rect()), height() / 2.0);
 }
 
 void CustomSlider::wheelEvent(QWheelEvent* event) {
-    if (!hasFocus()) {
-        event->ignore();
-        return;
-    }
-    QSlider::wheelEvent(event);
+    // Focused or not: the wheel goes on to the parent, so that a panel of
+    // sliders scrolls instead of changing the value under the pointer.
+    event->ignore();
 }
 
 } // namespace lumivo

@@ -6,8 +6,8 @@
 // teal (97, 195, 167) ring, centred where the style puts the handle, so that
 // it moves and hits exactly as the handle does.
 //
-// The mouse wheel moves the slider only while it has the keyboard focus; an
-// unfocused slider passes the wheel on, so that a panel of sliders scrolls.
+// The mouse wheel never moves the slider, focused or not: it passes the wheel
+// on, so that a panel of sliders scrolls. The keyboard and the mouse set values.
 #pragma once
 
 #include <QGradientStops>

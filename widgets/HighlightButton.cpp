@@ -1,5 +1,7 @@
 #include "widgets/HighlightButton.h"
 
+#include "widgets/FocusRing.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -16,6 +18,7 @@ QColor HighlightButton::blueHover() {
 
 HighlightButton::HighlightButton(QWidget* parent) : QPushButton(parent), flash_(new QTimer(this)) {
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     flash_->setSingleShot(true);
     flash_->setInterval(kFlashMilliseconds);
     connect(flash_, &QTimer::timeout, this, &HighlightButton::setButtonDefault);
@@ -107,6 +110,7 @@ void HighlightButton::paintEvent(QPaintEvent* event) {
     painter.setPen(isEnabled() ? QColor(Qt::white) : QColor(255, 255, 255, 110));
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    paintFocusRing(painter, *this, QRectF(rect()));
 }
 
 } // namespace lumivo

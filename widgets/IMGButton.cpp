@@ -1,5 +1,6 @@
 #include "widgets/IMGButton.h"
 
+#include "widgets/FocusRing.h"
 #include "widgets/LookResources.h"
 
 #include <QApplication>
@@ -20,7 +21,8 @@ IMGButton::IMGButton(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    // The Tab key reaches the button; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     rules_.systemFont = QApplication::font();
 }
 
@@ -230,6 +232,7 @@ void IMGButton::paintEvent(QPaintEvent* /*event*/) {
         painter.restore();
     }
 
+    paintFocusRing(painter, *this, QRectF(rect()), 6.0);
     if (!drawTitle) {
         mTitle_.clear();
         return;

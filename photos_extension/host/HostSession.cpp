@@ -3,6 +3,7 @@
 #include "engine/AtomicFile.h"
 #include "model/SettingArchive.h"
 #include "photos_extension/AdjustmentArchive.h"
+#include "photos_extension/host/HostWindowSize.h"
 #include "platform/TempDirectory.h"
 
 #include <QApplication>
@@ -12,7 +13,9 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPalette>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
@@ -27,6 +30,8 @@ namespace lumivo::extension {
 namespace {
 
 constexpr const char* kPluginFile = "lumivo-photos-extension.so";
+// The host's dark grey, under the editor and in its strip of buttons.
+const QColor kHostBackground(38, 38, 38);
 
 // The host's window: closing it is Cancel.
 class HostWindow : public QWidget {
@@ -83,6 +88,30 @@ std::string editorReadablePath(const std::string& path) {
     }
 }
 
+// The editor's style sheet, from the resources the loaded extension brought in
+// (its look is compiled into it).
+QString extensionLook() {
+    QFile file(QStringLiteral(":/lumivo/look/lumivo.qss"));
+    return file.open(QIODevice::ReadOnly | QIODevice::Text) ? QString::fromUtf8(file.readAll())
+                                                            : QString();
+}
+
+// The window takes its preferred size where the screen has room for it, and
+// never more than the screen's free area; its least size is the editor's.
+void fitWindowToScreen(QWidget& window) {
+    const QSize least = window.minimumSizeHint().expandedTo(QSize(0, 0));
+    window.setMinimumSize(least);
+    const QScreen* screen = window.screen();
+    const QRect free = screen != nullptr ? screen->availableGeometry() : QRect();
+    const WindowSize size =
+        hostWindowSize({free.width(), free.height()}, {least.width(), least.height()});
+    window.resize(size.width, size.height);
+    if (screen != nullptr) {
+        window.move(free.topLeft() +
+                    QPoint((free.width() - size.width) / 2, (free.height() - size.height) / 2));
+    }
+}
+
 } // namespace
 
 QString locateExtensionPlugin(const QString& hostProgram) {
@@ -123,15 +152,24 @@ void HostSession::buildWindow() {
         QStringLiteral("Lumivo — %1")
             .arg(QFileInfo(QFile::decodeName(QByteArray::fromStdString(options_.input)))
                      .fileName()));
+    // Dark behind the editor too: where its view leaves a gap (under its
+    // header, at its rounded corners) the window's own light grey showed.
+    QPalette dark = window_->palette();
+    dark.setColor(QPalette::Window, kHostBackground);
+    window_->setPalette(dark);
+    window_->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window_.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(controller_->view(), 1);
-    // The host's own strip under the editor, dark like the editor around it.
+    // The host's own strip under the editor, dark like the editor around it,
+    // with buttons in the editor's look.
     auto* strip = new QWidget(window_.get());
     strip->setObjectName(QStringLiteral("hostControls"));
     strip->setAttribute(Qt::WA_StyledBackground);
-    strip->setStyleSheet(QStringLiteral("#hostControls { background: #262626; }"));
+    strip->setStyleSheet(
+        extensionLook() +
+        QStringLiteral("\n#hostControls { background: %1; }").arg(kHostBackground.name()));
     auto* bar = new QHBoxLayout(strip);
     bar->setContentsMargins(12, 8, 12, 8);
     bar->addStretch(1);
@@ -143,7 +181,7 @@ void HostSession::buildWindow() {
     layout->addWidget(strip);
     connect(cancelButton_, &QPushButton::clicked, this, &HostSession::cancel);
     connect(doneButton_, &QPushButton::clicked, this, &HostSession::done);
-    window_->resize(1300, 860);
+    fitWindowToScreen(*window_);
 }
 
 int HostSession::run() {

@@ -150,6 +150,11 @@ protected:
     void launch() {
         delegate->applicationDidFinishLaunching();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window()));
+        // The editor's questions are answered here instead of in a modal box.
+        editor()->hooks().ask = [this](const QString&, const QString& message, const QString&) {
+            questions << message;
+            return askAnswer;
+        };
     }
     // Installs desktop entries for every recommended application.
     void installEveryRecommendedApplication() {
@@ -169,6 +174,8 @@ protected:
     QTemporaryDir dir;
     QList<QUrl> opened;
     bool openerAnswer = true;
+    QStringList questions;
+    bool askAnswer = false;
     int terminations = 0;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -214,6 +221,9 @@ TEST_F(Application, MenusAreTitledFromTheStringTable) {
     EXPECT_EQ(ui()->btnHelpApp->text(), "Lumivo " + text("HELP"));
     EXPECT_EQ(ui()->btnQuitApp->text(), text("QUIT"));
     EXPECT_EQ(ui()->menuFile->title(), text("FILE"));
+    // The entry kept under its old key closes the window, and says so.
+    EXPECT_EQ(ui()->btnDeleteOnMenu->text(), text("DELETE"));
+    EXPECT_EQ(text("DELETE"), QStringLiteral("Close Window"));
     // The menu is reachable in the window.
     QMenuBar* bar = delegate->windowController()->visibleMenuBar();
     ASSERT_NE(bar, nullptr);
@@ -244,7 +254,7 @@ TEST_F(Application, MenuCommandsReachTheEditorAsNotifications) {
     ui()->btnSaveOnMenu->trigger();
     ui()->btnSaveAsApp->trigger(); // the same as Save
     ui()->btnCloseApp->trigger();
-    ui()->btnDeleteOnMenu->trigger(); // closes like Close
+    ui()->btnDeleteOnMenu->trigger(); // Close Window: closes like Close
     // Nothing is loaded: closing the photo closes the window, and the program ends.
     EXPECT_EQ(log.count(notifications::kSavePhotoFromMenuTapped), 2);
     EXPECT_EQ(log.count(notifications::kClosePhotoFromMenuTapped), 2);
@@ -340,11 +350,18 @@ TEST_F(Application, TheSeventhLaunchAsksForARatingOnTheMainWindow) {
     EXPECT_EQ(alert->defaultButton()->text(), text("YES"));
 
     openerAnswer = false; // the software centre did not open
+    askAnswer = true;     // and the user takes the web page instead
     alert->defaultButton()->click();
-    ASSERT_EQ(opened.size(), 1);
+    ASSERT_GE(opened.size(), 1);
     EXPECT_EQ(opened[0].toString(), "appstream:com.quillfen.lumivo");
     EXPECT_FALSE(UserDefaults::standard().hasKey(UserDefaults::kAppVersion));
     EXPECT_TRUE(QTest::qWaitFor([this] { return delegate->rateAlert() == nullptr; }, 1000));
+    // The user is told, and offered the project's web page.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return questions.size() == 1; }, 1000));
+    EXPECT_EQ(questions[0], text("STORE_PAGE_NOT_OPENED"));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1].scheme(), QStringLiteral("https"));
+    EXPECT_FALSE(UserDefaults::standard().hasKey(UserDefaults::kAppVersion));
 }
 
 TEST_F(Application, AnsweringNoSilencesThePromptForThisVersion) {
@@ -390,13 +407,15 @@ TEST_F(Application, WindowSizeChangesAreAnnounced) {
 TEST_F(Application, RateUsRecordsTheVersionOnlyWhenTheStorePageOpened) {
     launch();
     openerAnswer = false;
-    ui()->btnRateMeApp->trigger();
+    ui()->btnRateMeApp->trigger(); // the offer of the web page declined
     ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(questions.size(), 1);
     EXPECT_FALSE(UserDefaults::standard().hasKey(UserDefaults::kAppVersion));
     openerAnswer = true;
     ui()->btnRateMeApp->trigger();
     EXPECT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], opened[1]);
+    EXPECT_EQ(questions.size(), 1);
     EXPECT_EQ(UserDefaults::standard().stringForKey(UserDefaults::kAppVersion), bundleVersion());
 }
 
@@ -594,8 +613,34 @@ TEST_F(ApplicationWithPhoto, SharingToAMissingImageApplicationSaysSo) {
     const auto text = [this](const char* key) {
         return QString::fromStdString(delegate->getLocalizedStringForKey(key));
     };
-    EXPECT_EQ(alerts,
-              QStringList({text("ERROR_CANT_SHARE_IMAGE"), "\n " + text("ERROR_NO_IMAGE_APP")}));
+    EXPECT_EQ(alerts, QStringList({text("ERROR_CANT_SHARE_IMAGE"), text("ERROR_NO_IMAGE_APP")}));
+}
+
+} // namespace
+} // namespace lumivo
+
+namespace lumivo {
+namespace {
+
+TEST_F(Application, AboutShowsTheIconVersionLicenceAndLinks) {
+    launch();
+    ui()->btnAboutApp->trigger();
+    QMessageBox* box = delegate->aboutBox();
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    const auto text = [this](const char* key) {
+        return QString::fromStdString(delegate->getLocalizedStringForKey(key));
+    };
+    EXPECT_FALSE(box->iconPixmap().isNull()) << "no icon";
+    EXPECT_TRUE(box->text().contains(bundleVersion()));
+    const QString details = box->informativeText();
+    EXPECT_TRUE(details.contains(text("ABOUT_LICENCE").toHtmlEscaped()));
+    EXPECT_TRUE(details.contains(QStringLiteral("<a href=\"https://")));
+    EXPECT_TRUE(details.contains(QStringLiteral("<a href=\"file://")));
+    // A second About raises the open box instead of stacking another.
+    ui()->btnAboutApp->trigger();
+    EXPECT_EQ(delegate->aboutBox(), box);
+    box->close();
 }
 
 } // namespace

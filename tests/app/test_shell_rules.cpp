@@ -6,6 +6,7 @@
 #include "app/RatingPrompt.h"
 #include "app/RecommendedApps.h"
 #include "app/WindowFrame.h"
+#include "editor/EditorShortcuts.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/qt/BundleResources.h"
 #include "platform/qt/UserDefaults.h"
@@ -103,26 +104,46 @@ TEST(AppLinks, NoPlaceholderAddresses) {
     }
 }
 
-TEST(HelpPage, ListsEveryMenuShortcut) {
-    QFile page(helpPage().toLocalFile());
-    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
-    const QString html = QString::fromUtf8(page.readAll());
-    // The shortcuts of the main menu, as the interface file gives them.
+TEST(HelpPage, EachLanguageHasAPageThatListsEveryShortcut) {
+    // The shortcuts of the main menu, as the interface file gives them, and the editor's own.
     QFile ui(QStringLiteral(LUMIVO_TEST_RESOURCES "/MainWindow.ui"));
     ASSERT_TRUE(ui.open(QIODevice::ReadOnly));
     const QString form = QString::fromUtf8(ui.readAll());
     const QRegularExpression shortcut(
         QStringLiteral(R"(<property name="shortcut">\s*<string[^>]*>([^<]+)</string>)"));
-    int found = 0;
-    for (auto it = shortcut.globalMatch(form); it.hasNext(); ++found) {
-        const QString keys = it.next().captured(1);
-        EXPECT_TRUE(html.contains("<kbd>" + keys + "</kbd>")) << keys.toStdString();
+    QStringList keys;
+    for (auto it = shortcut.globalMatch(form); it.hasNext();) {
+        keys << it.next().captured(1);
     }
-    EXPECT_GE(found, 8);
-    for (const char* section : {"id=\"open\"", "id=\"enhance\"", "id=\"adjust\"", "id=\"compare\"",
-                                "id=\"save\"", "id=\"cli\""}) {
-        EXPECT_TRUE(html.contains(section)) << section;
+    EXPECT_GE(keys.size(), 8);
+    for (EditorShortcut s :
+         {EditorShortcut::ZoomIn, EditorShortcut::ZoomOut, EditorShortcut::ActualSize,
+          EditorShortcut::Undo, EditorShortcut::Redo}) {
+        for (const QKeySequence& k : editorShortcutKeys(s)) {
+            keys << k.toString(QKeySequence::PortableText);
+        }
     }
+    const QUrl english = helpPage(QStringLiteral("en"));
+    for (const char* code : {"en", "de", "fr", "es", "pt"}) {
+        SCOPED_TRACE(code);
+        const QUrl url = helpPage(QString::fromLatin1(code));
+        ASSERT_TRUE(url.isLocalFile());
+        // Every language has a page of its own.
+        EXPECT_EQ(url == english, QLatin1String(code) == QLatin1String("en"));
+        QFile page(url.toLocalFile());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        EXPECT_TRUE(html.contains(QStringLiteral("<html lang=\"%1\">").arg(code)));
+        for (const QString& k : keys) {
+            EXPECT_TRUE(html.contains("<kbd>" + k + "</kbd>")) << k.toStdString();
+        }
+        for (const char* section : {"id=\"open\"", "id=\"enhance\"", "id=\"adjust\"",
+                                    "id=\"compare\"", "id=\"save\"", "id=\"keys\"", "id=\"cli\""}) {
+            EXPECT_TRUE(html.contains(section)) << section;
+        }
+    }
+    // A language without a page of its own gets the English one.
+    EXPECT_EQ(helpPage(QStringLiteral("ja")), english);
 }
 
 // ---- Rating prompt -----------------------------------------------------------------------

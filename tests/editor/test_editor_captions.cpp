@@ -2,6 +2,7 @@
 // tool tips and sheets is a text of that language's string table.
 #include "editor/EditorText.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/OpenDialogFilters.h"
 #include "editor/StateOwner.h"
 #include "platform/LocalizedStrings.h"
 
@@ -9,8 +10,10 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -89,6 +92,37 @@ TEST_P(EditorCaptions, EveryShownTextComesFromTheLanguagesTable) {
         }
         // The walk reached the panel, the bottom bar and the sheets.
         EXPECT_GT(checked, 80);
+    }
+    StateOwner::setShared(nullptr);
+}
+
+TEST_P(EditorCaptions, TheShareMenuAndTheOpenDialogsTypesSpeakTheLanguage) {
+    const std::string language = GetParam();
+    LanguageOwner owner(language);
+    StateOwner::setShared(&owner);
+    {
+        MainScreenViewController editor;
+        const std::set<QString> texts = tableTexts(language);
+        auto* share = editor.findChild<QMenu*>(QStringLiteral("shareMenu"));
+        ASSERT_NE(share, nullptr);
+        ASSERT_EQ(share->actions().size(), 4);
+        for (const QAction* entry : share->actions()) {
+            EXPECT_TRUE(texts.count(entry->text()))
+                << language << ": share entry \"" << entry->text().toStdString() << "\"";
+        }
+        const QStringList filters = openDialogNameFilters([&](const char* key) {
+            return QString::fromStdString(owner.getLocalizedStringForKey(key));
+        });
+        // The words of "All photos", "All files" and camera RAW are the language's;
+        // the other families go by their formats' names.
+        for (const char* key : {"ALL_PHOTOS", "ALL_FILES", "CAMERA_RAW"}) {
+            const QString word = QString::fromStdString(owner.getLocalizedStringForKey(key));
+            EXPECT_TRUE(texts.count(word)) << language << ": " << key;
+            EXPECT_TRUE(std::any_of(
+                filters.begin(), filters.end(),
+                [&](const QString& f) { return f.startsWith(word + QStringLiteral(" (")); }))
+                << language << ": no type titled " << word.toStdString();
+        }
     }
     StateOwner::setShared(nullptr);
 }

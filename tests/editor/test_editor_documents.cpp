@@ -134,6 +134,31 @@ TEST_F(EditorTest, OnlyOpeningAndRatingWorkWithoutAPhoto) {
     }
 }
 
+// A JPEG stored sideways with an EXIF orientation: its header states the size
+// as the photo is shown.
+TEST_F(EditorTest, TheHeaderShowsTheUprightSize) {
+    const QString path = writePhoto(QStringLiteral("sideways.jpg"), 160, 120);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    // An APP1 segment after the start marker: Exif, a little-endian TIFF header
+    // and one IFD entry, Orientation (0x0112) as one SHORT: 6, turned a quarter.
+    const char app1[] = {'\xFF', '\xE1', 0, 34, 'E', 'x', 'i', 'f', 0,    0,    'I', 'I',
+                         42,     0,      8, 0,  0,   0,   1,   0,   0x12, 0x01, 3,   0,
+                         1,      0,      0, 0,  6,   0,   0,   0,   0,    0,    0,   0};
+    bytes.insert(2, app1, sizeof(app1));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    openAndWait(path);
+    // The picture is upright (portrait), and so is the size the header states.
+    ASSERT_NE(editor_->imgFilteredOriginal(), nullptr);
+    EXPECT_EQ(owner_->selectedImageFile()->width, 160);
+    EXPECT_TRUE(editor_->ui()->txtFileInfo->text().contains(QLatin1String("120 x 160")))
+        << editor_->ui()->txtFileInfo->text().toStdString();
+}
+
 TEST_F(EditorTest, UpperCaseExtensionIsAccepted) {
     openAndWait(writePhoto(QStringLiteral("PHOTO.JPG")));
     EXPECT_TRUE(alerts_.empty());

@@ -42,7 +42,7 @@ void sendWheel(QWidget* target, int angleDelta) {
 
 using EditorFaultTest = EditorTest;
 
-TEST_F(EditorFaultTest, WheelOverThePanelScrollsItAndLeavesUnfocusedSlidersAlone) {
+TEST_F(EditorFaultTest, WheelOverThePanelScrollsItAndLeavesSlidersAlone) {
     openAndWait(writePhoto(QStringLiteral("wheel.jpg")));
     Ui::MainScreenViewController& u = *editor_->ui();
     editor_->resize(1300, 600); // the panel is taller than its view
@@ -61,13 +61,23 @@ TEST_F(EditorFaultTest, WheelOverThePanelScrollsItAndLeavesUnfocusedSlidersAlone
     EXPECT_EQ(editor_->runCount(), runs);
     EXPECT_GT(bar->value(), 0) << "the panel did not scroll";
 
-    // A focused slider takes the wheel as before.
+    // Clicked or dragged, a slider has the focus: the wheel still only scrolls.
     QApplication::setActiveWindow(editor_.get());
-    u.sliderContrast->setFocus(Qt::OtherFocusReason);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return u.sliderContrast->hasFocus(); }, 2000));
-    sendWheel(u.sliderContrast, -120);
-    ASSERT_TRUE(waitForIdle());
-    EXPECT_NE(u.sliderContrast->floatValue(), before);
+    for (QWidget* focused :
+         {static_cast<QWidget*>(u.sliderExposure), static_cast<QWidget*>(u.txtExposure)}) {
+        bar->setValue(0);
+        focused->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focused->hasFocus(); }, 2000));
+        const float exposure = u.sliderExposure->floatValue();
+        for (int notch = 0; notch < 5; ++notch) {
+            sendWheel(focused, -120);
+        }
+        ASSERT_TRUE(waitForIdle());
+        EXPECT_EQ(u.sliderExposure->floatValue(), exposure) << focused->objectName().toStdString();
+        EXPECT_EQ(editor_->runCount(), runs) << focused->objectName().toStdString();
+        EXPECT_GT(bar->value(), 0)
+            << focused->objectName().toStdString() << ": the panel did not scroll";
+    }
 }
 
 } // namespace

@@ -168,6 +168,11 @@ TEST_F(PanelTest, TypedValuesAreClampedToTheSlider) {
     editor_->textFieldInSettingViewUpdated(u.txtTemp);
     EXPECT_EQ(u.txtTemp->text(), QStringLiteral("-3"));
     ASSERT_TRUE(waitForIdle());
+    // A field keeps its number of decimals after a typed value (three for noise reduction).
+    u.txtDenoise->setText(QStringLiteral("0.5"));
+    editor_->textFieldInSettingViewUpdated(u.txtDenoise);
+    EXPECT_EQ(u.txtDenoise->text(), QStringLiteral("0.500"));
+    ASSERT_TRUE(waitForIdle());
     // The number formatter refuses letters in the value fields.
     ASSERT_NE(u.txtExposure->validator(), nullptr);
     u.txtExposure->clear();

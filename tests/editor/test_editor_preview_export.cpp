@@ -3,6 +3,7 @@
 #include "editor/BackgroundTasks.h"
 #include "imagefiles/PhotoFile.h"
 #include "platform/TempDirectory.h"
+#include "platform/qt/UserDefaults.h"
 #include "ui_MainScreenViewController.h"
 
 #include <QApplication>
@@ -192,10 +193,20 @@ TEST_F(LoadedTest, AFailedWriteOverAnOlderFileIsReported) {
     }
     save(target);
     ASSERT_EQ(alerts_.size(), 1U);
-    EXPECT_EQ(alerts_[0].title, QStringLiteral("\n ERROR_CANT_SAVE_IMAGE"));
-    EXPECT_EQ(alerts_[0].message, QStringLiteral("\n ERROR_ACCESS_DENIED_DEST_FOLDER"));
+    EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_SAVE_IMAGE"));
+    if (::geteuid() == 0) {
+        // Not a permission problem: the writer's own reason follows the message.
+        EXPECT_TRUE(alerts_[0].message.startsWith(QStringLiteral("ERROR_WRITE_FAILED\n\n")))
+            << alerts_[0].message.toStdString();
+        EXPECT_GT(alerts_[0].message.size(), 24);
+    } else {
+        EXPECT_EQ(alerts_[0].message, QStringLiteral("ERROR_ACCESS_DENIED_DEST_FOLDER"));
+    }
     // The kept result stays: the document counts as exported.
     EXPECT_NE(editor_->lastExportedImage(), nullptr);
+    // A failed save is no occasion to ask for a rating.
+    QTest::qWait(600);
+    EXPECT_FALSE(editor_->rateUsSheet()->isVisible());
     QFile::setPermissions(folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -213,7 +224,7 @@ TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
         save(photos_->filePath(QStringLiteral("never.jpg")));
         ASSERT_EQ(alerts_.size(), 1U);
         EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_SAVE_IMAGE"));
-        EXPECT_EQ(alerts_[0].message, QStringLiteral("\n ERROR_ACCESS_DENIED_SOURCE"));
+        EXPECT_EQ(alerts_[0].message, QStringLiteral("ERROR_ACCESS_DENIED_SOURCE"));
         editor_->btnSocialShareImageTapped();
         ASSERT_EQ(alerts_.size(), 2U);
         EXPECT_EQ(alerts_[1].title, QStringLiteral("ERROR_CANT_SHARE_IMAGE"));
@@ -227,7 +238,7 @@ TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
     ASSERT_TRUE(QFile::remove(source_));
     save(photos_->filePath(QStringLiteral("never.jpg")));
     ASSERT_EQ(alerts_.size(), 1U);
-    EXPECT_EQ(alerts_[0].message, QStringLiteral("\n ERROR_PHOTO_NOT_AVAILABLE"));
+    EXPECT_EQ(alerts_[0].message, QStringLiteral("ERROR_PHOTO_NOT_AVAILABLE"));
     EXPECT_FALSE(QFile::exists(photos_->filePath(QStringLiteral("never.jpg"))));
     EXPECT_EQ(editor_->exportRunCount(), 0);
     EXPECT_FALSE(editor_->isExportingPhoto());
@@ -240,7 +251,7 @@ TEST_F(LoadedTest, ASaveNeverReplacesThePhotoBeingEdited) {
     photo.close();
     save(QFileInfo(source_).absolutePath() + QStringLiteral("/./") + QFileInfo(source_).fileName());
     ASSERT_EQ(alerts_.size(), 1U);
-    EXPECT_EQ(alerts_[0].title, QStringLiteral("\n ERROR_CANT_SAVE_IMAGE"));
+    EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_SAVE_IMAGE"));
     ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
     EXPECT_TRUE(photo.readAll() == original) << "the photo was replaced";
 }
@@ -289,6 +300,36 @@ TEST_F(LoadedTest, SavePromptsForARatingUntilTheVersionIsStored) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return editor_->rateUsSheet()->isVisible(); }, 2000));
     editor_->btnNoOnRateUsTapped();
     EXPECT_FALSE(editor_->rateUsSheet()->isVisible());
+}
+
+TEST_F(LoadedTest, YesCountsAsRatedOnlyWhenTheStorePageOpened) {
+    QStringList opened;
+    bool storeOpens = false;
+    editor_->hooks().openUrl = [&](const QString& url) {
+        opened << url;
+        return url.startsWith(QLatin1String("appstream:")) ? storeOpens : true;
+    };
+    QStringList questions;
+    editor_->hooks().ask = [&](const QString&, const QString& message, const QString&) {
+        questions << message;
+        return true; // the user takes the web page
+    };
+    const QString versionKey = QString::fromLatin1(UserDefaults::kAppVersion);
+
+    save(photos_->filePath(QStringLiteral("rated.jpg")));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return editor_->rateUsSheet()->isVisible(); }, 2000));
+    editor_->btnYesOnRateUsTapped();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], QStringLiteral("STORE_PAGE_NOT_OPENED"));
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[1].startsWith(QLatin1String("https://"))) << opened[1].toStdString();
+    EXPECT_FALSE(UserDefaults::standard().hasKey(versionKey));
+
+    storeOpens = true;
+    editor_->btnRateMeTapped();
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_TRUE(UserDefaults::standard().hasKey(versionKey));
+    UserDefaults::standard().removeKey(versionKey);
 }
 
 } // namespace

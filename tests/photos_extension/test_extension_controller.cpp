@@ -399,3 +399,18 @@ TEST_F(ExtensionTest, TheEditorWorksInItsExtensionRole) {
 
 } // namespace
 } // namespace lumivo::extension
+
+namespace lumivo::extension {
+namespace {
+
+// The host window's least size is the editor's: with the host's strip of
+// buttons (about 48 points) it fits a 1280 x 800 screen with a desktop panel.
+TEST_F(ExtensionTest, TheEditorFitsA1280By800ScreenWithAPanel) {
+    startAndLoad(inputFor(writePhoto(QStringLiteral("fit.png"))));
+    const QSize least = controller_->view()->minimumSizeHint();
+    EXPECT_LE(least.width(), 1280);
+    EXPECT_LE(least.height(), 800 - 32 - 48) << least.height();
+}
+
+} // namespace
+} // namespace lumivo::extension

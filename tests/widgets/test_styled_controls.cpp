@@ -464,7 +464,7 @@ TEST(CustomSlider, KnobIsAWhiteCircleWithATealRingWhereTheHandleIs) {
     EXPECT_LT(slider.knobRect().center().x(), 20);
 }
 
-TEST(CustomSlider, WheelMovesOnlyAFocusedSlider) {
+TEST(CustomSlider, WheelNeverMovesTheSliderFocusedOrNot) {
     QWidget panel;
     auto* slider = new CustomSlider(&panel);
     auto* other = new CustomSlider(&panel);
@@ -479,12 +479,11 @@ TEST(CustomSlider, WheelMovesOnlyAFocusedSlider) {
         QApplication::sendEvent(slider, &event);
         return event.isAccepted();
     };
-    other->setFocus();
-    EXPECT_FALSE(wheel());
-    EXPECT_EQ(slider->value(), 50);
-    slider->setFocus();
-    EXPECT_TRUE(wheel());
-    EXPECT_NE(slider->value(), 50);
+    for (QWidget* focused : {static_cast<QWidget*>(other), static_cast<QWidget*>(slider)}) {
+        focused->setFocus();
+        EXPECT_FALSE(wheel()) << "the wheel must go on to the parent";
+        EXPECT_EQ(slider->value(), 50);
+    }
 }
 
 TEST(CustomScroll, TrackIsClearForTag101AndDarkOtherwise) {
