@@ -14,7 +14,7 @@ QMessageBox* makeAboutBox(QWidget* parent, const std::function<QString(const cha
     box->setWindowModality(Qt::WindowModal);
     box->setWindowTitle(text("ABOUT") + QLatin1Char(' ') + bundleName());
     const QString iconPath =
-        pathForResource(QStringLiteral("icons/com.quillfen.Lumivo"), QStringLiteral("svg"));
+        pathForResource(QStringLiteral("icons/" LUMIVO_APP_ID), QStringLiteral("svg"));
     if (!iconPath.isEmpty()) {
         box->setIconPixmap(QIcon(iconPath).pixmap(64, 64));
     }

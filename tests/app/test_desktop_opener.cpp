@@ -18,8 +18,8 @@ TEST(DesktopOpener, SchemesWithoutAHandlerAreNotOpened) {
         bool asked; // the desktop was asked about the scheme
     };
     const Case cases[] = {
-        {"appstream:com.quillfen.Lumivo", "", false, true},
-        {"appstream:com.quillfen.Lumivo", "org.gnome.Software.desktop", true, true},
+        {"appstream:com.quillfen.lumivo", "", false, true},
+        {"appstream:com.quillfen.lumivo", "org.gnome.Software.desktop", true, true},
         {"https://example.org/", "", true, false},
         {"file:///usr/share/lumivo/help/index.html", "", true, false},
         {"mailto:someone@example.org", "", true, false},
