@@ -19,6 +19,7 @@
 #include "platform/qt/UserDefaults.h"
 #include "ui_MainScreenViewController.h"
 #include "ui_MainWindow.h"
+#include "widgets/DialogLook.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -244,7 +245,7 @@ void AppDelegate::showAlertForRateApp() {
     auto* alert = new QMessageBox(myWindowController_->windowMain());
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);
-    alert->setIcon(QMessageBox::Question);
+    giveAlertTheApplicationIcon(*alert);
     alert->setWindowTitle(bundleName());
     alert->setText(text("RATE_US_TITLE"));
     alert->setInformativeText(QString());

@@ -1,11 +1,14 @@
 #include "app/AppLook.h"
 
+#include "platform/qt/BundleResources.h"
 #include "widgets/LookResources.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyleFactory>
 #include <QTranslator>
 
@@ -19,11 +22,28 @@ QColor grey(int level, double alpha = 1.0) {
     return c;
 }
 
+// Fusion with dialog buttons that say what they do in words only: the
+// platform theme's small pictures beside them (a red cross on Cancel,
+// coloured balls on Yes and No) are not part of Lumivo's look.
+class WordsOnlyButtons : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_DialogButtonBox_ButtonsHaveIcons) {
+            return 0;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 void applyDarkLook(QApplication& app) {
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        QApplication::setStyle(fusion);
+        // The application takes ownership of the style, the style of Fusion.
+        QApplication::setStyle(new WordsOnlyButtons(fusion));
     }
     QPalette p;
     p.setColor(QPalette::Window, grey(40));
@@ -44,6 +64,12 @@ void applyDarkLook(QApplication& app) {
     p.setColor(QPalette::Disabled, QPalette::WindowText, grey(255, 0.35));
     QApplication::setPalette(p);
     app.setStyleSheet(lookStyleSheet());
+    // The window's icon, which the alerts show too.
+    const QString icon =
+        pathForResource(QStringLiteral("icons/" LUMIVO_APP_ID), QStringLiteral("svg"));
+    if (!icon.isEmpty()) {
+        QApplication::setWindowIcon(QIcon(icon));
+    }
 }
 
 bool installQtTranslations(QApplication& app, const QString& languageCode) {

@@ -18,6 +18,7 @@
 #include "platform/qt/UserDefaults.h"
 #include "ui_ExportOptionsSheet.h"
 #include "ui_MainScreenViewController.h"
+#include "widgets/DialogLook.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -272,6 +273,7 @@ MainScreenViewController::runSavePanel(const std::vector<std::string>& types,
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
+    sizeFileDialog(panel, this);
     QStringList patterns;
     for (const std::string& type : types) {
         patterns << QStringLiteral("*.") + QString::fromStdString(type);
@@ -300,6 +302,11 @@ MainScreenViewController::runSavePanel(const std::vector<std::string>& types,
     for (const std::string& title : exports_.titles()) {
         ui.btnPopupFileFormat->addItem(QString::fromStdString(title));
     }
+    // The quality row keeps its room while hidden, so the dialog does not jump
+    // when a lossless format is picked.
+    QSizePolicy keepRoom = ui.viewExportQuality->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    ui.viewExportQuality->setSizePolicy(keepRoom);
     ui.viewExportQuality->setVisible(takesQuality(types.front()));
     std::optional<int> chosen;
     connect(ui.btnPopupFileFormat, &QComboBox::activated, &panel, [&](int index) {

@@ -15,6 +15,7 @@
 #include "ui_RateUsSheet.h"
 #include "ui_SaveChangesSheet.h"
 #include "widgets/CustomizedSplitView.h"
+#include "widgets/DialogLook.h"
 #include "widgets/FormatterValidators.h"
 #include "widgets/SplitGeometry.h"
 
@@ -83,7 +84,8 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
 
     // Default hooks: the real dialogs.
     hooks_.alert = [this](const QString& title, const QString& message) {
-        QMessageBox box(QMessageBox::Warning, title, title, QMessageBox::NoButton, this);
+        QMessageBox box(QMessageBox::NoIcon, title, title, QMessageBox::NoButton, this);
+        giveAlertTheApplicationIcon(box);
         box.setInformativeText(message);
         box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
         box.exec();
@@ -96,6 +98,7 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
         dialog.setDirectory(
             !lastFolder.isEmpty() && QFileInfo(lastFolder).isDir() ? lastFolder : QDir::homePath());
         dialog.setFileMode(QFileDialog::ExistingFile);
+        sizeFileDialog(dialog, this);
         // The types by name only: "All photos" alone lists dozens of patterns.
         dialog.setOption(QFileDialog::HideNameFilterDetails);
         dialog.setNameFilters(
@@ -113,7 +116,8 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
     };
     hooks_.openUrl = [](const QString& url) { return openURL(QUrl(url)); };
     hooks_.ask = [this](const QString& title, const QString& message, const QString& accept) {
-        QMessageBox box(QMessageBox::Information, title, message, QMessageBox::NoButton, this);
+        QMessageBox box(QMessageBox::NoIcon, title, message, QMessageBox::NoButton, this);
+        giveAlertTheApplicationIcon(box);
         QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
         box.addButton(localized("CANCEL"), QMessageBox::RejectRole);
         box.setDefaultButton(yes);
