@@ -3,7 +3,9 @@
 #include "engine/AtomicFile.h"
 #include "model/SettingArchive.h"
 #include "photos_extension/AdjustmentArchive.h"
+#include "photos_extension/host/HostCaptions.h"
 #include "photos_extension/host/HostWindowSize.h"
+#include "platform/LocalizedStrings.h"
 #include "platform/TempDirectory.h"
 
 #include <QApplication>
@@ -173,8 +175,15 @@ void HostSession::buildWindow() {
     auto* bar = new QHBoxLayout(strip);
     bar->setContentsMargins(12, 8, 12, 8);
     bar->addStretch(1);
-    cancelButton_ = new QPushButton(QStringLiteral("Cancel"), strip);
-    doneButton_ = new QPushButton(QStringLiteral("Done"), strip);
+    // In the user's language, from the string tables beside the extension.
+    const HostCaptions captions =
+        hostCaptions(QFileInfo(locateExtensionPlugin(QCoreApplication::applicationFilePath()))
+                         .dir()
+                         .filePath(QStringLiteral("lumivo-photos-extension-strings"))
+                         .toStdString(),
+                     LocalizedStrings::preferredLanguageFromEnvironment());
+    cancelButton_ = new QPushButton(QString::fromStdString(captions.cancel), strip);
+    doneButton_ = new QPushButton(QString::fromStdString(captions.done), strip);
     doneButton_->setDefault(true);
     bar->addWidget(cancelButton_);
     bar->addWidget(doneButton_);
