@@ -85,13 +85,15 @@ void setupBarButton(IMGButton* button) {
     }
 }
 
-// The title bar's round buttons: one image per look, the hover image over the whole button.
+// The title bar's window buttons (minimise, maximise and close at the right end,
+// as Linux desktops place them): one image per look, the hover image over the
+// whole button.
 void setupWindowButton(IMGButton* button, const QString& normal, const QString& pressed,
                        const QString& hover) {
     button->setButtonsImages({QString(), normal, QString(), QString(), pressed, QString(),
                               QString(), normal, QString()});
     button->setImgMouseHover(hover);
-    button->setFixedSize(12, 12);
+    button->setFixedSize(24, 24);
 }
 
 // A button's action the way a click sends it: only while the button is on.

@@ -310,5 +310,17 @@ TEST_F(EditorTest, NoTemporaryFilesAreLeftWhenTheEditorCloses) {
         << runTemporaryFiles().join(QLatin1Char(' ')).toStdString();
 }
 
+// The window buttons sit where Linux desktops put them: at the right end of
+// the header, minimise, maximise, then close in the corner.
+TEST_F(EditorTest, WindowButtonsAreAtTheRightEndWithCloseInTheCorner) {
+    const Ui::MainScreenViewController& u = *editor_->ui();
+    const auto right = [](const QWidget* w) { return w->mapTo(w->window(), QPoint()).x(); };
+    EXPECT_LT(right(u.btnRateUs), right(u.btnMinimizeWindow));
+    EXPECT_LT(right(u.btnMinimizeWindow), right(u.btnZoomWindow));
+    EXPECT_LT(right(u.btnZoomWindow), right(u.btnCloseWindow));
+    EXPECT_GT(right(u.btnCloseWindow) + u.btnCloseWindow->width(),
+              u.headerBG->mapTo(u.headerBG->window(), QPoint()).x() + u.headerBG->width() - 16);
+}
+
 } // namespace
 } // namespace lumivo::test
