@@ -1,5 +1,6 @@
 #include "cli/RunSettings.h"
 
+#include "model/HdrRule.h"
 #include "model/PanelValues.h"
 #include "model/SettingArchive.h"
 
@@ -43,7 +44,7 @@ RunSettings buildRunSettings(const CliOptions& options) {
     }
     if (options.amount) {
         run.record.setHdrAmount(BoxedValue::ofFloat(*options.amount));
-        run.record.setApplyHDR(BoxedValue::ofBool(*options.amount > 10.0f));
+        run.record.setApplyHDR(BoxedValue::ofBool(hdrRunsAt(*options.amount)));
     }
     if (options.colour) {
         run.record.setApplyColorCorrection(BoxedValue::ofBool(*options.colour));

@@ -1,13 +1,12 @@
 #include "model/PanelValues.h"
 
+#include "model/HdrRule.h"
 #include "model/SnapshotDate.h"
 
 #include <algorithm>
 
 namespace lumivo {
 namespace {
-
-constexpr float kHdrOnAbove = 10.0f;
 
 // Sliders of one section, in table order.
 template <typename Fn> void forEachSliderOf(PanelSection section, Fn fn) {
@@ -62,7 +61,7 @@ SettingObject createPresetObjectFromSettingWithTitle(const PanelValues& panel,
     SettingObject record;
     record.setStrPresetTitle(BoxedValue::ofString(title));
     record.setDateString(BoxedValue::ofString(dateString));
-    record.setApplyHDR(BoxedValue::ofBool(panel[PanelSlider::HDRAmount] > kHdrOnAbove));
+    record.setApplyHDR(BoxedValue::ofBool(hdrRunsAt(panel[PanelSlider::HDRAmount])));
     record.setApplyColorCorrection(BoxedValue::ofBool(panel.colorEnhance));
     record.setApplyContrastCorrection(BoxedValue::ofBool(panel.contrastEnhance));
     for (const PanelSliderRow& row : panelSliderRows())

@@ -1,5 +1,6 @@
 #include "pipeline/EnhanceSteps.h"
 
+#include "model/HdrRule.h"
 #include "pipeline/CustomEnhance.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ int engineLevelFor(float amount) {
 
 EngineSwitches engineSwitchesFor(float amount, bool colour, bool contrast) {
     EngineSwitches switches;
-    switches.hdr = amount > 10.0f;
+    switches.hdr = hdrRunsAt(amount);
     switches.level = engineLevelFor(amount);
     switches.colour = colour;
     switches.contrast = contrast;
