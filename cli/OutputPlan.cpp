@@ -1,6 +1,6 @@
 #include "cli/OutputPlan.h"
 
-#include "engine/OutputTarget.h"
+#include "files/OutputTarget.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/PhotoFormats.h"

@@ -28,13 +28,13 @@ std::string outputTypeFor(const std::string& nameOrExtension);
 // photo's own when it is one of the five, else JPEG. A photo is refused up
 // front when it does not exist or is not a file, when its output would be the
 // photo itself, another photo of the run or the settings file (compared as
-// files, not as spellings: engine/OutputTarget.h), when something other than
+// files, not as spellings: files/OutputTarget.h), when something other than
 // a regular file is at the output, when its output exists and --overwrite is
 // not given, or when an earlier photo of the run writes the same output.
 //
 // With --skip-existing a photo whose output exists (a regular file) is
 // planned as skipped instead: outputs are only ever put in place complete
-// (engine/AtomicFile.h), so a file at the output's name is a finished one.
+// (files/AtomicFile.h), so a file at the output's name is a finished one.
 // A photo found by -r in a subfolder of a folder is written to the same
 // subfolder under -d. No output may be the --report file either.
 std::variant<std::vector<PlannedPhoto>, UsageError>

@@ -1,6 +1,6 @@
 #include "editor/ExportSession.h"
 
-#include "engine/OutputTarget.h"
+#include "files/OutputTarget.h"
 #include "imagefiles/PhotoFormats.h"
 
 #include <QFileInfo>

@@ -34,7 +34,7 @@ public:
     float quality() const { return quality_; }
     // Why the chosen path may not be written for the photo at `photoPath`, or
     // "": it is that photo (however spelled or linked), a folder or a special
-    // file (engine/OutputTarget.h, the rule every writer follows).
+    // file (files/OutputTarget.h, the rule every writer follows).
     std::string pathProblem(const std::string& photoPath) const;
 
     // A share, not a save, waits for the result.

@@ -1,6 +1,6 @@
 #include "engine/PictureWriter.h"
 
-#include "engine/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>

@@ -1,6 +1,6 @@
 #include "imagefiles/ImageWriter.h"
 
-#include "engine/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "imagefiles/ColourProfiles.h"
 #include "imagefiles/ExivSupport.h"
 #include "imagefiles/JpegExtendedXmp.h"

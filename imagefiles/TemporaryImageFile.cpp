@@ -1,6 +1,6 @@
 #include "imagefiles/TemporaryImageFile.h"
 
-#include "engine/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "imagefiles/MappedFile.h"
 #include "imagefiles/codecs/CodecTable.h"
 #include "imagefiles/codecs/PngCodec.h"

@@ -1,6 +1,6 @@
 #include "model/SettingArchive.h"
 
-#include "engine/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "model/Plist.h"
 #include "model/SettingArchiveChecks.h"
 

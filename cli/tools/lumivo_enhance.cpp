@@ -5,11 +5,11 @@
 //
 // The steps are the engine's alone, but a photo is read the way lumivo-cli
 // reads it (the photo formats only, upright, within the size limit), and the
-// outputs follow lumivo-cli's rule (engine/OutputTarget.h): never a photo of
+// outputs follow lumivo-cli's rule (files/OutputTarget.h): never a photo of
 // the run, never anything but a regular file, never one file twice. That is
 // why the tool sits at the top with lumivo-cli rather than in the engine.
-#include "engine/AtomicFile.h"
-#include "engine/OutputTarget.h"
+#include "files/AtomicFile.h"
+#include "files/OutputTarget.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "pipeline/EngineRun.h"

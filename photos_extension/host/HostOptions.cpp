@@ -1,6 +1,6 @@
 #include "photos_extension/host/HostOptions.h"
 
-#include "engine/OutputTarget.h"
+#include "files/OutputTarget.h"
 
 #include <optional>
 
@@ -28,7 +28,7 @@ std::string* valueSlot(HostOptions& options, const std::string& name) {
 }
 
 // Why the files the options name cannot be used together, or "". They are
-// compared as files (engine/OutputTarget.h), not as spellings.
+// compared as files (files/OutputTarget.h), not as spellings.
 std::string pathProblem(const HostOptions& options) {
     OutputTargets targets;
     targets.addInput(options.input);

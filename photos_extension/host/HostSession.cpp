@@ -1,6 +1,6 @@
 #include "photos_extension/host/HostSession.h"
 
-#include "engine/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "model/SettingArchive.h"
 #include "photos_extension/AdjustmentArchive.h"
 #include "photos_extension/host/HostCaptions.h"

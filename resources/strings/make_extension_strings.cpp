@@ -9,7 +9,7 @@
 //       that every listed key exists in BS_en.plist.
 //
 // KEYS holds one key a line; blank lines and lines starting with # are skipped.
-#include "engine/AtomicFile.h"
+#include "files/AtomicFile.h"
 #include "model/Plist.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The rule for which outputs a run may write.
-#include "engine/OutputTarget.h"
+#include "files/OutputTarget.h"
 #include "tests/support/TempFolder.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "engine/AtomicFile.h"
+#include "files/AtomicFile.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "engine/OutputTarget.h"
+#include "files/OutputTarget.h"
 
 #include <algorithm>
 #include <climits>
