@@ -4,22 +4,6 @@
 
 namespace lumivo {
 
-const char* editorModeName(EditorMode mode) {
-    switch (mode) {
-    case EditorMode::Idle:
-        return "idle";
-    case EditorMode::Decoding:
-        return "decoding";
-    case EditorMode::Measuring:
-        return "measuring";
-    case EditorMode::Running:
-        return "running";
-    case EditorMode::Refreshing:
-        return "refreshing";
-    }
-    return "?";
-}
-
 bool RunState::beginRun(bool measureFirst) {
     if (busy()) {
         return false;

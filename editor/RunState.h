@@ -20,8 +20,6 @@ enum class EditorMode {
     Refreshing, // the result is being composed; requests are accepted
 };
 
-const char* editorModeName(EditorMode mode);
-
 // What waits for the editor to be free, from the most far-reaching.
 enum class DeferredWork {
     None,

@@ -17,7 +17,6 @@ public:
     // Creation never fails: a missing file gives size "0", no pixels and no
     // metadata; a file that is not an image gives no pixels and no metadata.
     explicit PhotoFile(const std::string& path);
-    static PhotoFile initWithFileUrl(const std::string& path) { return PhotoFile(path); }
     // A record of `path` with a size and metadata already read from the file
     // (see loadPhoto); only the byte count is looked up.
     static PhotoFile describing(const std::string& path, std::int64_t width, std::int64_t height,

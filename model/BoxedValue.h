@@ -32,7 +32,6 @@ public:
     static BoxedValue ofString(std::string value);
 
     BoxKind kind() const { return kind_; }
-    bool isNumber() const { return kind_ != BoxKind::String; }
 
     // Numbers convert as numbers (a float is truncated toward zero for the
     // integer reads, saturating at the type's limits; NaN reads as 0). A text

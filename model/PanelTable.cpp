@@ -175,10 +175,6 @@ const std::array<PanelSectionRow, kPanelSectionCount>& panelSectionRows() {
     return kSectionRows;
 }
 
-const std::array<PanelCheckBoxRow, 2>& panelCheckBoxRows() {
-    return kCheckBoxRows;
-}
-
 const PanelCheckBoxRow& panelCheckBoxRow(PanelCheckBox checkBox) {
     return kCheckBoxRows[static_cast<std::size_t>(checkBox)];
 }

@@ -117,7 +117,6 @@ struct ColorFilterTabRow {
 const std::array<PanelSliderRow, kPanelSliderCount>& panelSliderRows();
 const PanelSliderRow& panelSliderRow(PanelSlider slider);
 const std::array<PanelSectionRow, kPanelSectionCount>& panelSectionRows();
-const std::array<PanelCheckBoxRow, 2>& panelCheckBoxRows();
 const PanelCheckBoxRow& panelCheckBoxRow(PanelCheckBox checkBox);
 const std::array<ColorFilterTabRow, 3>& colorFilterTabRows();
 

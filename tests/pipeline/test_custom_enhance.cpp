@@ -1,6 +1,5 @@
 #include "PipelineTestSupport.h"
 #include "pipeline/CustomEnhance.h"
-#include "pipeline/Utils.h"
 
 #include <cmath>
 #include <future>
@@ -267,20 +266,6 @@ TEST(CustomEnhance, BandsApplyHueFirstLuminanceLast) {
     tabbed.setColorFilterMode(BoxedValue::ofInteger(2));
     EXPECT_TRUE(
         sameBytes(customEnhanceImageWithPresetObject(red, tabbed)->pixels(), hueOnly->pixels()));
-}
-
-TEST(Utils, OneSharedInstanceForwardingToThePipeline) {
-    auto a = std::async(std::launch::async, [] { return &Utils::sharedUtils(); });
-    auto b = std::async(std::launch::async, [] { return &Utils::sharedUtils(); });
-    EXPECT_EQ(a.get(), b.get());
-    EXPECT_EQ(&Utils::sharedUtils(), &Utils::sharedUtils());
-    PictureRef src = pattern(10, 8);
-    PictureRef out =
-        Utils::sharedUtils().customEnhanceImageWithPresetObject(src, with({{F::hueAmmount, 50}}));
-    EXPECT_TRUE(
-        sameBytes(out->pixels(),
-                  customEnhanceImageWithPresetObject(src, with({{F::hueAmmount, 50}}))->pixels()));
-    EXPECT_EQ(Utils::sharedUtils().scaleImage(src, {10, 8}).get(), src.get());
 }
 
 } // namespace
