@@ -102,8 +102,8 @@ TEST_F(LoadedTest, PanMovesTheZoomedPhotoWithinItsEdgesAndReprocessesOnRelease) 
 }
 
 // Every file under the editor's temporary directory with its size and time of
-// last change: a file written, rewritten or left there shows as a difference.
-QStringList temporaryDirectoryContents() {
+// last change, one a line: a file written, rewritten or left there shows as a difference.
+std::string temporaryDirectoryContents() {
     QStringList entries;
     const QString root = QString::fromStdString(temporaryDirectory());
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -115,17 +115,15 @@ QStringList temporaryDirectoryContents() {
                        .arg(info.lastModified().toMSecsSinceEpoch());
     }
     entries.sort();
-    return entries;
+    return entries.join(QLatin1Char('\n')).toStdString();
 }
 
 // The preview works on the cut in memory: opening, zooming, panning and
 // switching styles write nothing to the temporary directory.
 TEST_F(EditorTest, ThePreviewWritesNoFileWhileItIsMade) {
-    const QStringList before = temporaryDirectoryContents();
+    const std::string before = temporaryDirectoryContents();
     const auto expectNothingWritten = [&](const char* step) {
-        EXPECT_EQ(temporaryDirectoryContents(), before)
-            << "after " << step << ": "
-            << temporaryDirectoryContents().join(QStringLiteral("; ")).toStdString();
+        EXPECT_EQ(temporaryDirectoryContents(), before) << "after " << step;
     };
     openAndWait(writePhoto(QStringLiteral("memory.jpg"), 240, 160));
     ASSERT_TRUE(waitForSettled());
