@@ -65,7 +65,7 @@ void MainScreenViewController::startExportRun() {
     runState_.setExporting(true);
     seletedPhotoToBeFilteredIsChanged();
     if (!runState_.runInProgress()) {
-        // No run could start (the processing file is gone): nothing is left half-set.
+        // No run could start (the preview has no cut yet): nothing is left half-set.
         runState_.setExporting(false);
         exports_.takeShareRequest();
     }

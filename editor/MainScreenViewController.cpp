@@ -157,7 +157,7 @@ MainScreenViewController::~MainScreenViewController() {
 }
 
 void MainScreenViewController::removeTemporaryFiles() {
-    removeProcessingFile();
+    // The preview's cut is never written: only shared copies are files.
     for (const std::string& path : exports_.takeSharedCopies()) {
         deleteFileAtPath(path);
     }

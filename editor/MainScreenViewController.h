@@ -114,8 +114,8 @@ public:
             runEngine;
         std::function<PictureRef(const PictureRef& image, const SettingObject& preset)> adjust =
             adjustEngineOutput;
-        // Decodes a picture file upright (a processing file, the benchmark
-        // picture); called off the main thread.
+        // Decodes a picture file upright (the photo for a save when it is not
+        // in memory, the benchmark picture); called off the main thread.
         std::function<DecodeResult(const std::string& path)> decode = decodeUprightPicture;
         // Reads an opened photo's record and decodes it upright, reading the
         // file once; called off the main thread.
@@ -317,7 +317,7 @@ signals:
     void saveFinished(bool written);
 
 public:
-    // Removes the temporary files the editor made (processing file, shared copies).
+    // Removes the temporary files the editor made (copies written for sharing).
     void removeTemporaryFiles();
 
 protected:
@@ -362,7 +362,6 @@ private:
     static SizeF sizeOf(const QWidget* view);
     void showPicture(QLabel* label, const PictureRef& picture);
     static void showImage(QLabel* label, const QImage& image);
-    QString processingFilePath(const PhotoFileRef& record) const;
     float dividerPosition() const;
     void updateSplitViewMask();
     void raiseOverlays();

@@ -1,14 +1,12 @@
-// The preview: the visible part of the photo is cut out at preview size into
-// the processing file, the run works on it, and the result ("after") is
-// composed with the unprocessed cut ("before") left of the split divider.
+// The preview: the visible part of the photo is cut out at preview size and
+// kept in memory, the run works on it, and the result ("after") is composed
+// with the unprocessed cut ("before") left of the split divider.
 #include "editor/EditorText.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PictureImage.h"
 #include "editor/PreviewGeometry.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/PictureHelpers.h"
-#include "imagefiles/TemporaryImageFile.h"
-#include "platform/TempDirectory.h"
 #include "platform/qt/DelayedPerform.h"
 #include "ui_MainScreenViewController.h"
 #include "widgets/CustomizedSplitView.h"
@@ -57,11 +55,6 @@ void MainScreenViewController::showImage(QLabel* label, const QImage& image) {
     } else {
         label->setPixmap(QPixmap::fromImage(image));
     }
-}
-
-QString MainScreenViewController::processingFilePath(const PhotoFileRef& record) const {
-    return QString::fromStdString(temporaryDirectory() + "InputCroppedImg_" +
-                                  deletingPathExtension(record->fileName) + ".png");
 }
 
 float MainScreenViewController::dividerPosition() const {
@@ -231,36 +224,34 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
                                       double(ui_->vwImageContainer->height())});
     imgFilteredOriginal_.reset();
 
-    const QString path = processingFilePath(record);
+    const std::string name = record->fileName;
     const PictureRef source = imgPreviewSizeScaled_;
     const VisibleCut cut =
         visibleCut(frameOf(ui_->imgPreviewPhoto), sizeOf(ui_->vwImageContainer), source->size());
     const std::uint64_t cutSerial = ++cutRequestSerial_;
-    tasks_.start([this, path, source, cut, cutSerial](const BackgroundTasks::TokenRef& token) {
+    tasks_.start([this, name, source, cut, cutSerial](const BackgroundTasks::TokenRef& token) {
         const PictureRef part = cut.crop == RectF{0, 0, source->size().width, source->size().height}
                                     ? source
                                     : cropImage(source, cut.crop);
-        const bool written = part && saveImageInSelectedFormat(kPNG_TYPE, path.toStdString(), part);
-        // The processing file's record is read here, off the main thread.
-        const PhotoFileRef processing =
-            written ? std::make_shared<PhotoFile>(path.toStdString()) : nullptr;
-        BackgroundTasks::handOver(token, [this, path, part, processing, cutSerial] {
+        BackgroundTasks::handOver(token, [this, name, part, cutSerial] {
             if (cutSerial != cutRequestSerial_) {
                 return; // a later cut replaces this one
             }
-            if (!processing) {
-                qWarning("An error occured: %s", "the processing file could not be written");
+            if (!part || !part->isValid()) {
+                qWarning("An error occured: %s", "the visible part could not be cut");
                 enableActionsOnMainThread();
                 return;
             }
-            // The processing file, its picture and the serial that names it
-            // change together, here and only here.
+            // The cut, its record and the serial that names it change
+            // together, here and only here. The record describes the cut in
+            // memory: its size, and the photo's name.
             imgToBeFilter_ = part;
-            runs_.cutMade(part, path.toStdString());
+            runs_.cutMade(part);
             if (flag_current_Preview_Style_ != 1) {
                 ui_->splitView->hide();
             }
-            owner().setSelectedImageFileToProccessing(processing);
+            owner().setSelectedImageFileToProccessing(std::make_shared<PhotoFile>(
+                PhotoFile::inMemory(name, part->pixelWidth(), part->pixelHeight())));
             seletedPhotoToBeFilteredIsChanged();
             configureMainVerticalSplitView();
         });

@@ -1,5 +1,5 @@
 // Enhancement runs: a request is accepted only when no run is going on; the
-// run's inputs (file, switches, settings snapshot) are taken on the main
+// run's inputs (picture, switches, settings snapshot) are taken on the main
 // thread, the work runs on the global queue, and the result is handed back to
 // the main thread with a blocking call.
 #include "editor/EnhanceRun.h"
@@ -86,17 +86,24 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
         saveDeepInBackground(record, switches, preset);
         return;
     }
-    const std::string path = record->filePath;
-    const RunTicket ticket = runs_.startRun(exporting, path, switches, panelValues());
-    tasks_.start([this, path, switches, preset, ticket, engine = hooks_.engine,
+    const RunTicket ticket = runs_.startRun(exporting, switches, panelValues());
+    if (!exporting && !ticket.input) {
+        // The preview runs on the cut in memory; without one there is nothing to show.
+        endRunWithoutImage(false);
+        return;
+    }
+    // A save run reads the photo as loaded; only when none is in memory is the
+    // original file decoded. The preview's cut never is a file.
+    const std::string photoPath = exporting ? record->filePath : std::string();
+    tasks_.start([this, photoPath, switches, preset, ticket, engine = hooks_.engine,
                   adjust = hooks_.adjust,
                   decode = hooks_.decode](const BackgroundTasks::TokenRef& token) {
         PictureRef engineOutput = ticket.engineOutput;
         bool inputLoaded = true;
         if (!engineOutput) {
-            const PictureRef input = ticket.input ? ticket.input
-                                     : decode     ? decode(path).picture
-                                                  : nullptr;
+            const PictureRef input = ticket.input                   ? ticket.input
+                                     : decode && !photoPath.empty() ? decode(photoPath).picture
+                                                                    : nullptr;
             inputLoaded = input != nullptr;
             if (input && engine) {
                 engineOutput = engine(input, switches);

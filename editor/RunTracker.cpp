@@ -10,25 +10,20 @@ void RunTracker::photoLoaded(PictureRef photo) {
     engineCache_.clear();
     // The last cut was of another photo: no run may take it for this one.
     cut_.reset();
-    cutPath_.clear();
     cutSerial_ = 0;
 }
 
-void RunTracker::cutMade(PictureRef cut, std::string path) {
+void RunTracker::cutMade(PictureRef cut) {
     cut_ = std::move(cut);
-    cutPath_ = std::move(path);
     cutSerial_ = nextSerial_++;
 }
 
-RunTicket RunTracker::startRun(bool exporting, const std::string& path, const RunSwitches& switches,
+RunTicket RunTracker::startRun(bool exporting, const RunSwitches& switches,
                                const PanelValues& values) {
     RunTicket ticket;
     ticket.exporting = exporting;
-    // The picture of the file is in memory already: the photo as loaded, or
-    // the cut last written to the processing file.
-    const bool haveCut = !exporting && cut_ && path == cutPath_;
-    ticket.input = exporting ? photo_ : haveCut ? cut_ : nullptr;
-    const std::uint64_t serial = exporting ? photoSerial_ : haveCut ? cutSerial_ : 0;
+    ticket.input = exporting ? photo_ : cut_;
+    const std::uint64_t serial = !ticket.input ? 0 : exporting ? photoSerial_ : cutSerial_;
     ticket.key = engineCacheKey(serial, switches);
     ticket.engineOutput = serial != 0 ? engineCache_.find(ticket.key) : nullptr;
     ++runCount_;

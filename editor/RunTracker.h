@@ -2,7 +2,7 @@
 // still what the preview should show when it arrives.
 //
 // Every picture the editor runs gets a serial number: the loaded photo (for
-// saving) and each new cut of the preview written to the processing file. A
+// saving) and each new cut of the preview, which stays in memory. A
 // run remembers the serial and the panel values it started with. Its result
 // is shown only when it was made from the current cut; when the panel moved
 // on during the run, it is shown for now and one more run follows. The
@@ -17,14 +17,15 @@
 #include "platform/Picture.h"
 
 #include <cstdint>
-#include <string>
 
 namespace lumivo {
 
 // What a run is made from, fixed when it starts.
 struct RunTicket {
     bool exporting = false;
-    // The picture in memory that the run reads (null: it decodes its file).
+    // The picture in memory that the run reads. Null for a preview run before
+    // any cut (it has nothing to run on), and for a save run before a photo
+    // was loaded (it decodes the photo's file).
     PictureRef input;
     // The engine's kept output for that picture and these switches, or null.
     PictureRef engineOutput;
@@ -43,16 +44,16 @@ class RunTracker {
 public:
     // A photo was loaded: it gets a serial; kept outputs and the last cut are forgotten.
     void photoLoaded(PictureRef photo);
-    // A new cut of the photo was written to the processing file at `path`.
-    void cutMade(PictureRef cut, std::string path);
+    // A new cut of the photo was made for the preview: it gets a serial of its
+    // own, so no engine output kept for an earlier cut serves it.
+    void cutMade(PictureRef cut);
 
     PictureRef photo() const { return photo_; }
-    // The cut last written to the processing file, or null.
+    // The latest cut, or null.
     PictureRef cut() const { return cut_; }
 
-    // Starts a run on the photo (exporting) or on the file at `path`.
-    RunTicket startRun(bool exporting, const std::string& path, const RunSwitches& switches,
-                       const PanelValues& values);
+    // Starts a run on the photo (exporting) or on the latest cut.
+    RunTicket startRun(bool exporting, const RunSwitches& switches, const PanelValues& values);
     // Keeps what the engine made for a ticket that found no kept output.
     void keepEngineOutput(const RunTicket& ticket, const PictureRef& output);
     // The verdict on the latest preview run's result, given the panel's values now.
@@ -66,7 +67,6 @@ private:
     PictureRef photo_;
     std::uint64_t photoSerial_ = 0;
     PictureRef cut_;
-    std::string cutPath_;
     std::uint64_t cutSerial_ = 0;
     std::uint64_t runSerial_ = 0;
     PanelValues runValues_;

@@ -25,7 +25,8 @@ public:
     virtual PhotoFileRef selectedImageFile() const = 0;
     virtual void setSelectedImageFile(PhotoFileRef file) = 0;
 
-    // The processing file (the visible part of the photo at preview size).
+    // The record of the preview's cut (the visible part of the photo at preview
+    // size), held in memory: no path, the cut's size and the photo's name.
     virtual PhotoFileRef selectedImageFileToProccessing() const = 0;
     virtual void setSelectedImageFileToProccessing(PhotoFileRef file) = 0;
 

@@ -74,6 +74,15 @@ PhotoFile PhotoFile::describing(const std::string& path, std::int64_t width, std
     return record;
 }
 
+PhotoFile PhotoFile::inMemory(const std::string& name, std::int64_t width, std::int64_t height) {
+    PhotoFile record;
+    record.fileName = lastPathComponent(name);
+    record.fileExtension = pathExtension(record.fileName);
+    record.width = std::max<std::int64_t>(width, 0);
+    record.height = std::max<std::int64_t>(height, 0);
+    return record;
+}
+
 ImageMetadataRef PhotoFile::exifDict(const std::string& path) {
     return readImageMetadata(path);
 }

@@ -22,6 +22,10 @@ public:
     static PhotoFile describing(const std::string& path, std::int64_t width, std::int64_t height,
                                 ImageMetadataRef metadata);
 
+    // A record of a picture held in memory only (the preview's cut): no path,
+    // size in bytes "0" and no metadata; `name` gives the name and extension.
+    static PhotoFile inMemory(const std::string& name, std::int64_t width, std::int64_t height);
+
     // The metadata dictionary of the file at `path`; none when it is not a readable image.
     static ImageMetadataRef exifDict(const std::string& path);
 

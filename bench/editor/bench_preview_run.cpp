@@ -1,4 +1,4 @@
-// Changes of the editor on the largest processing file (1500 x 1190):
+// Changes of the editor on the largest preview cut (1500 x 1190):
 // from the control to the composed before/after result, offscreen. Also
 // reports the longest time the main thread went without an event-loop turn
 // while the run was going on.
@@ -7,8 +7,8 @@
 #include "editor/MainScreenViewController.h"
 #include "editor/StateOwner.h"
 #include "engine/enhance.h"
-#include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
+#include "imagefiles/TemporaryImageFile.h"
 #include "pipeline/CustomEnhance.h"
 #include "pipeline/EnhanceSteps.h"
 #include "platform/TempDirectory.h"
@@ -209,17 +209,14 @@ void BM_StrengthSliderToPreview(benchmark::State& state) {
     });
 }
 
-// The stages of the background work, alone, on the same processing file.
-void BM_StageDecodeProcessingFile(benchmark::State& state) {
-    const std::string path = editor().owner.selectedImageFileToProccessing()->filePath;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(lumivo::decodeUprightPicture(path));
-    }
+// The stages of the background work, alone, on the same cut (held in memory
+// by the editor, as the runs read it).
+lumivo::PictureRef previewCut() {
+    return editor().editor->imgToBeFilter();
 }
 
 void BM_StageEngine(benchmark::State& state) {
-    const lumivo::PhotoFileRef file = editor().owner.selectedImageFileToProccessing();
-    const lumivo::PictureRef input = lumivo::decodeUprightPicture(file->filePath).picture;
+    const lumivo::PictureRef input = previewCut();
     const lumivo::RunSwitches switches =
         lumivo::engineSwitchesFor(15.0f, true, state.range(0) != 0);
     for (auto _ : state) {
@@ -227,10 +224,11 @@ void BM_StageEngine(benchmark::State& state) {
     }
 }
 
-// The engine's HDR entry point alone, from the processing file to a PNG.
+// The engine's HDR entry point alone, from a PNG of the cut to a PNG.
 void BM_StageEngineHdrFileToFile(benchmark::State& state) {
-    const std::string input = editor().owner.selectedImageFileToProccessing()->filePath;
+    const std::string input = editor().dir.filePath(QStringLiteral("cut.png")).toStdString();
     const std::string output = lumivo::temporaryDirectory() + "bench_engine_out.png";
+    lumivo::saveImageInSelectedFormat(lumivo::kPNG_TYPE, input, previewCut());
     for (auto _ : state) {
         applyHDRalgoUsingOpenCv(input.c_str(), output.c_str(), 1, 1);
     }
@@ -238,8 +236,7 @@ void BM_StageEngineHdrFileToFile(benchmark::State& state) {
 }
 
 void BM_StagePipelineAtLoadValues(benchmark::State& state) {
-    const lumivo::PhotoFileRef file = editor().owner.selectedImageFileToProccessing();
-    const lumivo::PictureRef input = lumivo::decodeUprightPicture(file->filePath).picture;
+    const lumivo::PictureRef input = previewCut();
     const lumivo::SettingObject preset =
         editor().editor->createPresetObjectFromSettingWithTitle("");
     for (auto _ : state) {
@@ -317,7 +314,6 @@ void BM_ZoomAndPan24MegapixelPhoto(benchmark::State& state) {
     state.counters["longest_main_own_gap_ms"] = longestOwnMs;
 }
 
-BENCHMARK(BM_StageDecodeProcessingFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StageEngine)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StageEngineHdrFileToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StagePipelineAtLoadValues)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -30,14 +30,17 @@ TEST_F(EditorTest, LoadRunsTheFirstEnhancementAndComposesTheSplitPreview) {
         QTest::qWaitFor([this] { return editor_->imgFilteredOriginal() != nullptr; }, 10000));
     ASSERT_TRUE(waitForIdle());
 
-    // The state owner holds the photo and the processing file of its visible part.
+    // The state owner holds the photo and the record of its visible part, a cut in memory.
     ASSERT_NE(owner_->selectedImageFile(), nullptr);
     EXPECT_EQ(owner_->selectedImageFile()->fileName, "beach.jpg");
     ASSERT_EQ(owner_->arraySelectedImagesToProcess().size(), 1U);
     const PhotoFileRef processing = owner_->selectedImageFileToProccessing();
     ASSERT_NE(processing, nullptr);
-    EXPECT_EQ(processing->fileName, "InputCroppedImg_beach.png");
-    EXPECT_TRUE(QFile::exists(QString::fromStdString(processing->filePath)));
+    EXPECT_EQ(processing->fileName, "beach.jpg");
+    EXPECT_TRUE(processing->filePath.empty());
+    ASSERT_NE(editor_->imgToBeFilter(), nullptr);
+    EXPECT_EQ(processing->width, editor_->imgToBeFilter()->pixelWidth());
+    EXPECT_EQ(processing->height, editor_->imgToBeFilter()->pixelHeight());
     // The cut is at preview size: the photo is fitted into the preview area.
     EXPECT_GT(processing->width, 120);
 
@@ -277,7 +280,7 @@ TEST_F(EditorTest, OpeningDuringARunGivesTheNewPhotoItsFirstRun) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return editor_->runCount() > runsBefore && editor_->imgFilteredOriginal(); }, 10000));
     ASSERT_TRUE(waitForLoadSheetClosed());
-    EXPECT_EQ(owner_->selectedImageFileToProccessing()->fileName, "InputCroppedImg_two.png");
+    EXPECT_EQ(owner_->selectedImageFileToProccessing()->fileName, "two.jpg");
 }
 
 TEST_F(EditorTest, AFirstRunThatDeliversNothingClosesTheLoadSheetWithAnAlert) {
@@ -302,7 +305,6 @@ TEST_F(EditorTest, AFirstRunThatDeliversNothingClosesTheLoadSheetWithAnAlert) {
 TEST_F(EditorTest, NoTemporaryFilesAreLeftWhenTheEditorCloses) {
     openAndWait(writePhoto(QStringLiteral("temp.jpg")));
     ASSERT_TRUE(waitForLoadSheetClosed());
-    EXPECT_EQ(runTemporaryFiles(), QStringList{QStringLiteral("InputCroppedImg_temp.png")});
     // A run is still going on when the editor goes away.
     editor_->checkContrastEnhanceTapped();
     editor_.reset();

@@ -7,8 +7,10 @@
 #include "ui_MainScreenViewController.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -57,7 +59,7 @@ TEST_F(LoadedTest, ZoomButtonsStopAtTheLimitsAndQuickClicksMakeOneRun) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 3000));
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(editor_->runCount(), runs + 1);
-    // The zoomed photo overflows the preview: the processing file is the visible part.
+    // The zoomed photo overflows the preview: the cut is the visible part.
     const PhotoFileRef processing = owner_->selectedImageFileToProccessing();
     EXPECT_LE(processing->width, u.vwPreviewContainer->width());
 
@@ -97,6 +99,66 @@ TEST_F(LoadedTest, PanMovesTheZoomedPhotoWithinItsEdgesAndReprocessesOnRelease) 
     // The end of a pan re-processes at once.
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 2000));
     ASSERT_TRUE(waitForIdle());
+}
+
+// Every file under the editor's temporary directory with its size and time of
+// last change, one a line: a file written, rewritten or left there shows as a difference.
+std::string temporaryDirectoryContents() {
+    QStringList entries;
+    const QString root = QString::fromStdString(temporaryDirectory());
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        entries << QStringLiteral("%1 %2 bytes, changed %3")
+                       .arg(QDir(root).relativeFilePath(info.filePath()))
+                       .arg(info.size())
+                       .arg(info.lastModified().toMSecsSinceEpoch());
+    }
+    entries.sort();
+    return entries.join(QLatin1Char('\n')).toStdString();
+}
+
+// The preview works on the cut in memory: opening, zooming, panning and
+// switching styles write nothing to the temporary directory.
+TEST_F(EditorTest, ThePreviewWritesNoFileWhileItIsMade) {
+    const std::string before = temporaryDirectoryContents();
+    const auto expectNothingWritten = [&](const char* step) {
+        EXPECT_EQ(temporaryDirectoryContents(), before) << "after " << step;
+    };
+    openAndWait(writePhoto(QStringLiteral("memory.jpg"), 240, 160));
+    ASSERT_TRUE(waitForSettled());
+    expectNothingWritten("opening");
+
+    Ui::MainScreenViewController& u = *editor_->ui();
+    for (int i = 0; i < 6; ++i) {
+        editor_->btnZoomInTapped();
+    }
+    ASSERT_TRUE(waitForSettled());
+    expectNothingWritten("zooming in");
+    ASSERT_GT(u.imgPreviewPhoto->width(), u.vwImageContainer->width());
+
+    QWidget* overlay = u.vwDragging;
+    const QPoint centre = overlay->rect().center();
+    QTest::mousePress(overlay, Qt::LeftButton, {}, centre);
+    QTest::mouseMove(overlay, centre + QPoint(-30, 10));
+    QTest::mouseRelease(overlay, Qt::LeftButton, {}, centre + QPoint(-30, 10));
+    ASSERT_TRUE(waitForSettled());
+    expectNothingWritten("panning");
+
+    editor_->btnSingleSplitDualModeTapped(0);
+    ASSERT_TRUE(waitForSettled());
+    editor_->btnSingleSplitDualModeTapped(1);
+    ASSERT_TRUE(waitForSettled());
+    expectNothingWritten("switching styles");
+
+    for (int i = 0; i < 8; ++i) {
+        editor_->btnZoomOutTapped();
+    }
+    ASSERT_TRUE(waitForSettled());
+    expectNothingWritten("zooming out");
+    // The runs worked all along, and the last one shows the view as it is now.
+    EXPECT_GE(editor_->runCount(), 4);
+    expectPreviewIsFresh("after zooming out");
 }
 
 TEST_F(LoadedTest, StyleChangeStartsNoRunAndIsRefusedRightAfterAZoom) {

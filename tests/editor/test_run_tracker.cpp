@@ -28,31 +28,36 @@ struct RunTrackerTest : ::testing::Test {
 
     RunTrackerTest() {
         runs.photoLoaded(photo);
-        runs.cutMade(cut, "/tmp/cut.png");
+        runs.cutMade(cut);
     }
 };
 
-TEST_F(RunTrackerTest, RunsReadThePictureInMemoryForTheirFile) {
-    const RunTicket preview = runs.startRun(false, "/tmp/cut.png", hdr(1), values);
+TEST_F(RunTrackerTest, RunsReadThePictureInMemory) {
+    const RunTicket preview = runs.startRun(false, hdr(1), values);
     EXPECT_EQ(preview.input, cut);
     EXPECT_NE(preview.key.pictureSerial, 0U);
-    const RunTicket save = runs.startRun(true, "/photos/a.jpg", hdr(1), values);
+    const RunTicket save = runs.startRun(true, hdr(1), values);
     EXPECT_EQ(save.input, photo);
     EXPECT_NE(save.key.pictureSerial, preview.key.pictureSerial);
-    // A file the tracker has no picture of is decoded and never cached.
-    const RunTicket other = runs.startRun(false, "/tmp/other.png", hdr(1), values);
-    EXPECT_EQ(other.input, nullptr);
-    EXPECT_EQ(other.key.pictureSerial, 0U);
-    runs.keepEngineOutput(other, picture());
-    EXPECT_EQ(runs.startRun(false, "/tmp/other.png", hdr(1), values).engineOutput, nullptr);
-    EXPECT_EQ(runs.runCount(), 4);
+    EXPECT_EQ(runs.runCount(), 2);
     EXPECT_EQ(runs.exportRunCount(), 1);
+}
+
+TEST(RunTracker, APreviewRunBeforeAnyCutHasNothingToReadAndIsNeverCached) {
+    RunTracker runs;
+    runs.photoLoaded(picture());
+    const RunTicket preview = runs.startRun(false, hdr(1), panelLoadValues());
+    EXPECT_EQ(preview.input, nullptr);
+    EXPECT_EQ(preview.key.pictureSerial, 0U);
+    runs.keepEngineOutput(preview, picture());
+    runs.cutMade(picture());
+    EXPECT_EQ(runs.startRun(false, hdr(1), panelLoadValues()).engineOutput, nullptr);
 }
 
 TEST_F(RunTrackerTest, TheEngineOutputServesOnlyTheSamePictureAndSwitches) {
     const PictureRef output = picture();
-    runs.keepEngineOutput(runs.startRun(false, "/tmp/cut.png", hdr(2), values), output);
-    EXPECT_EQ(runs.startRun(false, "/tmp/cut.png", hdr(2), values).engineOutput, output);
+    runs.keepEngineOutput(runs.startRun(false, hdr(2), values), output);
+    EXPECT_EQ(runs.startRun(false, hdr(2), values).engineOutput, output);
 
     const struct {
         const char* name;
@@ -65,34 +70,32 @@ TEST_F(RunTrackerTest, TheEngineOutputServesOnlyTheSamePictureAndSwitches) {
         {"the photo for saving", true, hdr(2)},
     };
     for (const auto& m : misses) {
-        EXPECT_EQ(runs.startRun(m.exporting, "/tmp/cut.png", m.switches, values).engineOutput,
-                  nullptr)
-            << m.name;
+        EXPECT_EQ(runs.startRun(m.exporting, m.switches, values).engineOutput, nullptr) << m.name;
     }
-    // A new cut at the same path is another picture.
-    runs.cutMade(picture(), "/tmp/cut.png");
-    EXPECT_EQ(runs.startRun(false, "/tmp/cut.png", hdr(2), values).engineOutput, nullptr);
+    // A new cut is another picture, even of the same view and size.
+    runs.cutMade(picture());
+    EXPECT_EQ(runs.startRun(false, hdr(2), values).engineOutput, nullptr);
 }
 
 TEST_F(RunTrackerTest, ANewPhotoForgetsKeptOutputsAndTheOldCut) {
-    runs.keepEngineOutput(runs.startRun(true, "/photos/a.jpg", hdr(2), values), picture());
+    runs.keepEngineOutput(runs.startRun(true, hdr(2), values), picture());
     runs.photoLoaded(picture());
     EXPECT_EQ(runs.cut(), nullptr);
-    EXPECT_EQ(runs.startRun(true, "/photos/a.jpg", hdr(2), values).engineOutput, nullptr);
-    // The processing file of the new photo may have the old one's name.
-    EXPECT_EQ(runs.startRun(false, "/tmp/cut.png", hdr(2), values).input, nullptr);
+    EXPECT_EQ(runs.startRun(true, hdr(2), values).engineOutput, nullptr);
+    // The old photo's cut is not run for the new photo.
+    EXPECT_EQ(runs.startRun(false, hdr(2), values).input, nullptr);
 }
 
 TEST_F(RunTrackerTest, AResultIsShownOnlyForTheCurrentCutAndValues) {
-    runs.startRun(false, "/tmp/cut.png", hdr(1), values);
+    runs.startRun(false, hdr(1), values);
     EXPECT_EQ(runs.verdict(values), RunVerdict::Show);
     PanelValues moved = values;
     moved[PanelSlider::Shadows] = 40.0F;
     EXPECT_EQ(runs.verdict(moved), RunVerdict::ShowThenRun);
     // A save run in between does not change what the preview run was made from.
-    runs.startRun(true, "/photos/a.jpg", hdr(1), moved);
+    runs.startRun(true, hdr(1), moved);
     EXPECT_EQ(runs.verdict(values), RunVerdict::Show);
-    runs.cutMade(picture(), "/tmp/cut.png");
+    runs.cutMade(picture());
     EXPECT_EQ(runs.verdict(values), RunVerdict::Drop);
 }
 
