@@ -93,7 +93,8 @@ void ExtensionController::startContentEditing(const ContentEditingInput& input) 
     if (input.unattended) {
         watchTimer_.setInterval(kUnattendedWatchIntervalMs);
         connect(editor_.data(), &MainScreenViewController::runFinished, this,
-                &ExtensionController::watchEditor, Qt::QueuedConnection);
+                &ExtensionController::watchEditor,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     }
     initialSetup_ = performAfterDelay(this, input.unattended ? 0.0 : kStartDelaySeconds,
                                       [this] { performInitialViewSetup(); });
