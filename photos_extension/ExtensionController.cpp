@@ -15,8 +15,14 @@
 namespace lumivo::extension {
 
 namespace {
-// How often a pending load or finish looks at the editor again.
+// How often a pending load or finish looks at the editor again; unattended,
+// the end of each run is a cue as well, and the look is more frequent, as the
+// time between the editor settling and the next step is all lost.
 constexpr int kWatchIntervalMs = 20;
+constexpr int kUnattendedWatchIntervalMs = 2;
+// The host's window settles on its size before a photo is loaded into it, and
+// a person sees the editor appear before the load sheet covers it.
+constexpr double kStartDelaySeconds = 0.3;
 // A window that has not changed size for this long has ended its live resize.
 constexpr int kEndResizeMs = 250;
 } // namespace
@@ -81,12 +87,25 @@ void ExtensionController::startContentEditing(const ContentEditingInput& input) 
     if (observedWindow_ && observedWindow_ != editor_) {
         observedWindow_->installEventFilter(this);
     }
-    initialSetup_ = performAfterDelay(this, 0.3, [this] { performInitialViewSetup(); });
+    // Unattended, nobody watches the editor appear, so the load starts as soon
+    // as the events of the set-up (the window's layout) have been handled.
+    editor_->setUnattended(input.unattended);
+    if (input.unattended) {
+        watchTimer_.setInterval(kUnattendedWatchIntervalMs);
+        connect(editor_.data(), &MainScreenViewController::runFinished, this,
+                &ExtensionController::watchEditor,
+                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    }
+    initialSetup_ = performAfterDelay(this, input.unattended ? 0.0 : kStartDelaySeconds,
+                                      [this] { performInitialViewSetup(); });
 }
 
 void ExtensionController::performInitialViewSetup() {
     qInfo("performInitialViewSetup");
-    const auto record = std::make_shared<PhotoFile>(input_.fullSizeImagePath);
+    // Only the path is needed until the editor's load, which reads the file
+    // and replaces this record with a full one.
+    const auto record =
+        std::make_shared<PhotoFile>(PhotoFile::describing(input_.fullSizeImagePath, 0, 0, nullptr));
     setArraySelectedImagesToProcess({record});
     setState(EditingState::Loading);
     if (!arraySelectedImagesToProcess().empty()) {
@@ -100,7 +119,27 @@ void ExtensionController::setState(EditingState state) {
     if (state_ != state) {
         state_ = state;
         emit editingStateChanged(state);
+        tellWhenReady();
     }
+}
+
+void ExtensionController::whenReadyToFinish(std::function<void(bool failed)> ready) {
+    readyToFinish_ = std::move(ready);
+    tellWhenReady();
+}
+
+void ExtensionController::tellWhenReady() {
+    if (!readyToFinish_ || (state_ != EditingState::Editing && state_ != EditingState::Failed)) {
+        return;
+    }
+    // From the event loop: the caller may finish or end the request, which
+    // must not happen inside the state change.
+    QMetaObject::invokeMethod(
+        this,
+        [ready = std::exchange(readyToFinish_, nullptr), failed = state_ == EditingState::Failed] {
+            ready(failed);
+        },
+        Qt::QueuedConnection);
 }
 
 void ExtensionController::watchEditor() {

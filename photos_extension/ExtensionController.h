@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 
 namespace lumivo::extension {
 
@@ -55,6 +56,10 @@ public:
     const ContentEditingInput& input() const { return input_; }
     void setInput(const ContentEditingInput& input) { input_ = input; }
     EditingState editingState() const { return state_; }
+    // Calls `ready` once, from the event loop, when the state is Editing (with
+    // false) or Failed (with true): soon when it is so already, else when it
+    // becomes so. A newer call replaces a waiting one.
+    void whenReadyToFinish(std::function<void(bool failed)> ready);
     // The adjustment values the loaded photo starts from: a settings file,
     // applied once after the photo's first enhancement. Empty: the load values.
     void setStartingSettingsFile(const std::string& path) { settingsFile_ = path; }
@@ -89,6 +94,7 @@ private:
     void startRenderWhenSettled();
     void originalPhotoToExportEnhancingCompletedOutputImage(const PictureRef& image);
     void stopObservingWindow();
+    void tellWhenReady();
 
     ContentEditingInput input_;
     CompletionHandler completionHandlerBlock_;
@@ -109,6 +115,7 @@ private:
     QTimer watchTimer_;
     DelayedPerform initialSetup_;
     EditingState state_ = EditingState::Starting;
+    std::function<void(bool failed)> readyToFinish_;
 };
 
 } // namespace lumivo::extension

@@ -40,6 +40,16 @@ public:
         return state == EditingState::Editing;
     }
 
+    void whenReadyToFinish(ContentEditingController& controller,
+                           std::function<void(bool failed)> ready) override {
+        auto* ours = dynamic_cast<ExtensionController*>(&controller);
+        if (ours == nullptr) {
+            ready(true);
+            return;
+        }
+        ours->whenReadyToFinish(std::move(ready));
+    }
+
     void setStartingSettingsFile(ContentEditingController& controller,
                                  const std::string& path) override {
         if (auto* ours = dynamic_cast<ExtensionController*>(&controller)) {

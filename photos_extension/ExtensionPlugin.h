@@ -7,6 +7,7 @@
 #include "photos_extension/ContentEditing.h"
 
 #include <QtPlugin>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,12 @@ public:
     // while it loads. `failed` is set when it could not be loaded.
     virtual bool isReadyToFinish(const ContentEditingController& controller,
                                  bool& failed) const = 0;
+
+    // For hosts run from scripts: `ready` is called once, on the GUI thread,
+    // when isReadyToFinish first answers true (with false) or sets `failed`
+    // (with true); at once when that is so already. Call after start.
+    virtual void whenReadyToFinish(ContentEditingController& controller,
+                                   std::function<void(bool failed)> ready) = 0;
 
     // For hosts run from scripts: the adjustment values to start from, a
     // settings file applied once the photo has loaded. Call before start.

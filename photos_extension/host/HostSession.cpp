@@ -132,8 +132,6 @@ QString locateExtensionPlugin(const QString& hostProgram) {
 
 HostSession::HostSession(ContentEditingExtension& extension, HostOptions options)
     : extension_(extension), options_(std::move(options)) {
-    applyTimer_.setInterval(20);
-    connect(&applyTimer_, &QTimer::timeout, this, &HostSession::watchApply);
     alertTimer_.setInterval(50);
     connect(&alertTimer_, &QTimer::timeout, this, &HostSession::dismissAlerts);
 }
@@ -219,13 +217,15 @@ int HostSession::run() {
         return kExitNoOutput;
     }
     input.renderedContentPath = absolutePath(options_.output);
+    // No one is at the controls: the extension skips what is there to be seen.
+    input.unattended = options_.apply;
     buildWindow();
     window_->show();
     controller_->startContentEditing(input);
     if (options_.apply) {
-        // No one is at the controls: the editor's alerts go to the error stream.
+        // The editor's alerts go to the error stream.
         alertTimer_.start();
-        applyTimer_.start();
+        extension_.whenReadyToFinish(*controller_, [this](bool failed) { applyWhenReady(failed); });
     }
     if (!ended_) {
         QApplication::exec();
@@ -233,13 +233,13 @@ int HostSession::run() {
     return exitCode_;
 }
 
-void HostSession::watchApply() {
-    bool failed = false;
-    if (extension_.isReadyToFinish(*controller_, failed)) {
-        applyTimer_.stop();
+void HostSession::applyWhenReady(bool failed) {
+    if (ended_) {
+        return;
+    }
+    if (!failed) {
         done();
-    } else if (failed) {
-        applyTimer_.stop();
+    } else {
         std::fprintf(stderr, "lumivo-photos-host: the photo could not be loaded: %s\n",
                      options_.input.c_str());
         controller_->cancelContentEditing();
@@ -307,7 +307,6 @@ void HostSession::end(int code) {
     }
     ended_ = true;
     exitCode_ = code;
-    applyTimer_.stop();
     // Leaves the event loop once the current call has returned.
     QMetaObject::invokeMethod(
         qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection);

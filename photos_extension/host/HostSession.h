@@ -34,7 +34,7 @@ public:
 
 private:
     void buildWindow();
-    void watchApply();
+    void applyWhenReady(bool failed);
     void done();
     void cancel();
     void handOver(std::optional<ContentEditingOutput> output);
@@ -47,7 +47,6 @@ private:
     std::unique_ptr<ContentEditingController> controller_;
     QPointer<QPushButton> cancelButton_;
     QPointer<QPushButton> doneButton_;
-    QTimer applyTimer_;
     QTimer alertTimer_;
     bool finishing_ = false;
     bool ended_ = false;

@@ -332,6 +332,109 @@ TEST_F(ExtensionTest, OpeningTwiceMeasuresTheRateAgain) {
     }
 }
 
+// An unattended start (a host run from a script) loads the photo on the next
+// turn of the event loop; an ordinary start still waits before loading, so
+// that the host's window shows the editor first.
+TEST_F(ExtensionTest, OnlyAnUnattendedStartLoadsWithoutTheDelay) {
+    const QString photo = writePhoto(QStringLiteral("photo.png"));
+    for (const bool unattended : {false, true}) {
+        SCOPED_TRACE(unattended ? "unattended" : "interactive");
+        makeController();
+        ContentEditingInput input = inputFor(photo);
+        input.unattended = unattended;
+        controller_->startContentEditing(input);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(controller_->editingState() == EditingState::Starting, !unattended);
+        EXPECT_EQ(controller_->editor().unattended(), unattended);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return controller_->editingState() == EditingState::Editing; }, 20000));
+    }
+}
+
+// Unattended, nothing is measured for the progress bar, and the photo the host
+// gets back is byte for byte the one an interactive request hands back, with
+// the starting values and with values from a settings file.
+TEST_F(ExtensionTest, AnUnattendedRequestRendersWhatAnInteractiveOneDoes) {
+    const QString photo = writePhoto(QStringLiteral("photo.png"), 150, 100);
+    const QString settings = photos_->filePath(QStringLiteral("settings.plist"));
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>saturateAmmount</key><dict><key>int</key><integer>80</integer></dict>
+<key>highlightAmmount</key><dict><key>int</key><integer>100</integer></dict>
+<key>tempAmount</key><dict><key>float</key><real>-20</real></dict>
+</dict></plist>
+)");
+    }
+    for (const bool withSettings : {false, true}) {
+        std::string rendered[2];
+        for (const bool unattended : {false, true}) {
+            SCOPED_TRACE(std::string(unattended ? "unattended" : "interactive") +
+                         (withSettings ? ", settings file" : ""));
+            makeController();
+            benchmarkRuns_ = 0;
+            if (withSettings) {
+                controller_->setStartingSettingsFile(settings.toStdString());
+            }
+            ContentEditingInput input = inputFor(photo);
+            input.unattended = unattended;
+            input.renderedContentPath =
+                photos_->filePath(QStringLiteral("rendered-%1.jpg").arg(int(unattended)))
+                    .toStdString();
+            startAndLoad(input);
+            ASSERT_EQ(controller_->editingState(), EditingState::Editing);
+            Completion completion;
+            finish(completion);
+            ASSERT_TRUE(waitForCompletion(completion));
+            ASSERT_TRUE(completion.output);
+            EXPECT_EQ(benchmarkRuns_.load() == 0, unattended);
+            EXPECT_EQ(controller_->pixelsProcessRate() == 0, unattended);
+            QFile file(QString::fromStdString(input.renderedContentPath));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            rendered[int(unattended)] = file.readAll().toStdString();
+            EXPECT_TRUE(alerts_.empty());
+        }
+        EXPECT_FALSE(rendered[0].empty());
+        EXPECT_TRUE(rendered[0] == rendered[1]) << (withSettings ? "settings file" : "defaults");
+    }
+}
+
+// The host that asks to hear when the request can be finished hears once:
+// loaded, or failed for a file that is no photo; asked again when that is so
+// already, it hears at once.
+TEST_F(ExtensionTest, ReadinessIsToldOnceWithTheOutcome) {
+    const QString photo = writePhoto(QStringLiteral("photo.png"));
+    const QString broken = photos_->filePath(QStringLiteral("broken.png"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+    }
+    struct Case {
+        const char* name;
+        QString path;
+        bool failed;
+    };
+    for (const Case& c : {Case{"photo", photo, false}, Case{"not a photo", broken, true}}) {
+        SCOPED_TRACE(c.name);
+        makeController();
+        ContentEditingInput input = inputFor(c.path);
+        input.unattended = true;
+        controller_->startContentEditing(input);
+        std::vector<bool> told;
+        controller_->whenReadyToFinish([&told](bool failed) { told.push_back(failed); });
+        ASSERT_TRUE(QTest::qWaitFor([&told] { return !told.empty(); }, 20000));
+        QTest::qWait(100);
+        EXPECT_EQ(told, std::vector<bool>{c.failed});
+        controller_->whenReadyToFinish([&told](bool failed) { told.push_back(failed); });
+        EXPECT_EQ(told.size(), 1U); // from the event loop, not inside the call
+        ASSERT_TRUE(QTest::qWaitFor([&told] { return told.size() == 2; }, 1000));
+        EXPECT_EQ(told.back(), c.failed);
+    }
+}
+
 // A photo dropped onto the editor replaces the host's: finish hands it back.
 TEST_F(ExtensionTest, ADroppedPhotoReplacesTheInput) {
     const ContentEditingInput input = inputFor(writePhoto(QStringLiteral("first.png"), 96, 64));

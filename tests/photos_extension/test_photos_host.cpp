@@ -132,6 +132,34 @@ TEST_F(PhotosHostTest, ApplyWritesTheJpegAndTheAdjustmentData) {
     EXPECT_EQ(unarchivedRootString(data->data), QFileInfo(photo_).absoluteFilePath().toStdString());
 }
 
+// --apply's JPEG, byte for byte, as the host wrote it while it still waited as
+// an interactive session does (the start delay, the load sheet's time, the
+// engine-rate measurement): skipping those waits leaves the picture alone.
+TEST_F(PhotosHostTest, ApplyWritesTheSameBytesAsTheWaitingHostDid) {
+    const QDir reference(QStringLiteral(LUMIVO_APPLY_REFERENCE));
+    struct Case {
+        const char* name;
+        bool settings;
+        const char* expected;
+    };
+    for (const Case& c : {Case{"starting values", false, "applied.jpg"},
+                          Case{"settings file", true, "applied-with-settings.jpg"}}) {
+        SCOPED_TRACE(c.name);
+        QStringList args = {QStringLiteral("--apply"), QStringLiteral("--input"),
+                            reference.filePath(QStringLiteral("photo.png")),
+                            QStringLiteral("--output"), path("out.jpg")};
+        if (c.settings) {
+            args << QStringLiteral("--settings")
+                 << reference.filePath(QStringLiteral("settings.plist"));
+        }
+        const Run run = host(args);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        QFile expected(reference.filePath(QString::fromLatin1(c.expected)));
+        ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(bytesOf("out.jpg") == expected.readAll().toStdString());
+    }
+}
+
 TEST_F(PhotosHostTest, ASettingsFileChangesTheResult) {
     // The load values with a higher exposure (a settings file names every value).
     SettingObject record = createPresetObjectFromSettingWithTitle(panelLoadValues(), "", "");
