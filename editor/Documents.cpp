@@ -167,7 +167,6 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     setFrame(u.vwImageContainer,
              {0, 0, double(u.vwPreviewContainer->width()), double(u.vwPreviewContainer->height())});
 
-    removeProcessingFile();
     const bool checked = checkedPath_ == path;
     PhotoFileRef record = checked ? checkedRecord_ : nullptr;
     PictureRef picture = checked ? checkedPicture_ : nullptr;
@@ -291,7 +290,6 @@ void MainScreenViewController::btnCloseWindowTapped() {
 }
 
 void MainScreenViewController::closeEditorWindow() {
-    removeProcessingFile();
     if (hooks_.closeWindow) {
         hooks_.closeWindow();
     }
@@ -336,16 +334,6 @@ void MainScreenViewController::processNewlyAddedImageAfterOldExport() {
     setupAdjustParamView();
     updateSelectedImageToBeFilteredWithPath(imgPathToImportAfterExportWorkingImg_);
     isExportingWithAddingNewImage_ = false;
-}
-
-void MainScreenViewController::removeProcessingFile() {
-    StateOwner* state = StateOwner::shared();
-    if (state == nullptr) {
-        return;
-    }
-    if (const PhotoFileRef processing = state->selectedImageFileToProccessing()) {
-        deleteFileAtPath(processing->filePath);
-    }
 }
 
 // ---- Window buttons -----------------------------------------------------------------------

@@ -362,7 +362,6 @@ private:
     void closeLoadSheet();
     void closeEditorWindow();
     void endSaveChangesSheet();
-    void removeProcessingFile();
 
     // Preview helpers
     static RectF frameOf(const QWidget* view);
