@@ -3,6 +3,7 @@
 #include "imagefiles/ImageDecoder.h"
 #include "tests/cli/JsonLine.h"
 #include "tests/imagefiles/PhotoFixtures.h"
+#include "tests/support/ExecProgram.h"
 
 #include <algorithm>
 #include <chrono>
@@ -62,14 +63,7 @@ protected:
             ::dup2(in, STDIN_FILENO);
             ::dup2(out, STDOUT_FILENO);
             ::dup2(err, STDERR_FILENO);
-            ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
-            std::vector<char*> argv = {const_cast<char*>(LUMIVO_CLI_PATH)};
-            for (const std::string& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(LUMIVO_CLI_PATH, argv.data());
-            ::_exit(127);
+            test::execProgram(LUMIVO_CLI_PATH, args, (root_ / "runtime").string());
         }
         return child;
     }

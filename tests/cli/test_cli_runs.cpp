@@ -4,6 +4,7 @@
 #include "imagefiles/PictureHelpers.h"
 #include "model/SettingArchive.h"
 #include "tests/imagefiles/PhotoFixtures.h"
+#include "tests/support/ExecProgram.h"
 #include "tests/support/SmallDisk.h"
 
 #include <chrono>
@@ -105,14 +106,7 @@ protected:
             ::dup2(null, STDIN_FILENO);
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);
-            ::setenv("XDG_RUNTIME_DIR", (root_ / "runtime").c_str(), 1);
-            std::vector<char*> argv = {const_cast<char*>(LUMIVO_CLI_PATH)};
-            for (const std::string& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(LUMIVO_CLI_PATH, argv.data());
-            ::_exit(127);
+            test::execProgram(LUMIVO_CLI_PATH, args, (root_ / "runtime").string());
         }
         return child;
     }

@@ -1,12 +1,15 @@
 // Small pictures and reference sRGB arithmetic for the pipeline tests.
 #pragma once
 
+#include "model/SettingObject.h"
 #include "platform/Picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <opencv2/core.hpp>
+#include <utility>
 
 namespace lumivo::testing {
 
@@ -53,6 +56,15 @@ inline PictureRef pattern(int w, int h) {
         }
     }
     return makePicture(m);
+}
+
+// A record with the given amounts set, every other field left as it is made.
+inline SettingObject with(std::initializer_list<std::pair<SettingField, float>> amounts) {
+    SettingObject record;
+    for (const auto& [field, value] : amounts) {
+        record.setField(field, BoxedValue::ofFloat(value));
+    }
+    return record;
 }
 
 } // namespace lumivo::testing

@@ -12,14 +12,6 @@ namespace {
 using namespace lumivo::testing;
 using F = SettingField;
 
-SettingObject with(std::initializer_list<std::pair<SettingField, float>> amounts) {
-    SettingObject record;
-    for (const auto& [field, value] : amounts) {
-        record.setField(field, BoxedValue::ofFloat(value));
-    }
-    return record;
-}
-
 // The value of one input of the only global filter of a plan.
 FilterValue onlyInput(const EnhancePlan& plan, const std::string& key) {
     EXPECT_EQ(plan.globals.size(), 1u);

@@ -1,5 +1,6 @@
 // The adjustment chain at 16 bits: it looks like the 8-bit chain, keeps the fine levels the
 // 8-bit chain cannot hold, and refuses what it cannot work on.
+#include "PipelineTestSupport.h"
 #include "pipeline/ColorBands.h"
 #include "pipeline/CustomEnhance.h"
 #include "pipeline/DeepEnhance.h"
@@ -18,13 +19,7 @@ namespace {
 
 using F = SettingField;
 
-SettingObject with(std::initializer_list<std::pair<SettingField, float>> amounts) {
-    SettingObject record;
-    for (const auto& [field, value] : amounts) {
-        record.setField(field, BoxedValue::ofFloat(value));
-    }
-    return record;
-}
+using testing::with;
 
 // A photo-like 16-bit RGB picture: every hue across, soft to strong colour downwards,
 // lightness waves from dark to near white (so every band and the glow have pixels), and a
