@@ -53,33 +53,16 @@ double stripesFor(int rows) {
     return std::min(rows, std::max(1, cv::getNumThreads()) * 4);
 }
 
-// What differs between the two layouts of pixels the bands work on: a picture's premultiplied
-// bytes, four a pixel, and straight 16-bit samples, three or four a pixel.
-template <class T> struct Samples;
+// The hues of one row of stored pixels, in either layout (see StoredSamples).
+void rowHues(const std::uint8_t* px, int count, int /*channels*/, float* hue) {
+    hueRow(px, count, hue);
+}
 
-template <> struct Samples<std::uint8_t> {
-    static constexpr double kMax = 255.0;
-    static void hues(const std::uint8_t* px, int count, int /*channels*/, float* hue) {
-        hueRow(px, count, hue);
+void rowHues(const std::uint16_t* px, int count, int channels, float* hue) {
+    for (int x = 0; x < count; ++x, px += channels) {
+        hue[x] = hueOfUnit(px[0] / 65535.0f, px[1] / 65535.0f, px[2] / 65535.0f);
     }
-    static void render(std::uint8_t* px, int count, int /*channels*/,
-                       const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch) {
-        renderBytesRow(px, px, count, ops, row, scratch);
-    }
-};
-
-template <> struct Samples<std::uint16_t> {
-    static constexpr double kMax = 65535.0;
-    static void hues(const std::uint16_t* px, int count, int channels, float* hue) {
-        for (int x = 0; x < count; ++x, px += channels) {
-            hue[x] = hueOfUnit(px[0] / 65535.0f, px[1] / 65535.0f, px[2] / 65535.0f);
-        }
-    }
-    static void render(std::uint16_t* px, int count, int channels, const std::vector<PixelOp>& ops,
-                       int row, std::vector<float>& scratch) {
-        renderWordsRow(px, px, count, channels, ops, row, scratch);
-    }
-};
+}
 
 // Runs `work` on the layout `pixels` hold, or gives an empty matrix for any other.
 template <class Work> cv::Mat forLayout(const cv::Mat& pixels, Work&& work) {
@@ -113,7 +96,7 @@ cv::Mat replaceBand(const cv::Mat& src, ColorBand band, const std::vector<PixelO
                 const T* in = src.ptr<T>(y);
                 T* out = dst.ptr<T>(y);
                 std::copy_n(in, cn * w, out);
-                Samples<T>::hues(in, w, cn, hue.data());
+                rowHues(in, w, cn, hue.data());
                 members.clear();
                 for (int x = 0; x < w; ++x) {
                     if (inBand(hue[x])) {
@@ -128,7 +111,8 @@ cv::Mat replaceBand(const cv::Mat& src, ColorBand band, const std::vector<PixelO
                 for (int i = 0; i < n; ++i) {
                     std::copy_n(in + cn * members[i], cn, gathered.data() + cn * i);
                 }
-                Samples<T>::render(gathered.data(), n, cn, ops, y, scratch);
+                StoredSamples<T>::renderRow(gathered.data(), gathered.data(), n, cn, ops, y,
+                                            scratch);
                 for (int i = 0; i < n; ++i) {
                     std::copy_n(gathered.data() + cn * i, 3, out + cn * members[i]);
                 }
@@ -172,7 +156,7 @@ double hueToChannel(double p, double q, double t) {
 
 // A channel in [0, 1] as a sample of type T (truncated).
 template <class T> T channelSample(double v) {
-    return static_cast<T>(std::clamp(v * Samples<T>::kMax, 0.0, Samples<T>::kMax));
+    return static_cast<T>(std::clamp(v * StoredSamples<T>::kMax, 0.0, StoredSamples<T>::kMax));
 }
 
 } // namespace
@@ -358,12 +342,12 @@ template <class T> cv::Mat adjustBandLuminance(const cv::Mat& src, ColorBand ban
             for (int y = r.start; y < r.end; ++y) {
                 T* px = dst.ptr<T>(y);
                 std::copy_n(src.ptr<T>(y), cn * dst.cols, px);
-                Samples<T>::hues(px, dst.cols, cn, hue.data());
+                rowHues(px, dst.cols, cn, hue.data());
                 for (int x = 0; x < dst.cols; ++x, px += cn) {
                     if (!inBand(hue[x])) {
                         continue;
                     }
-                    const float unit = static_cast<float>(Samples<T>::kMax);
+                    const float unit = static_cast<float>(StoredSamples<T>::kMax);
                     const Hsl hsl = unitRgbToHsl(static_cast<float>(px[0]) / unit,
                                                  static_cast<float>(px[1]) / unit,
                                                  static_cast<float>(px[2]) / unit);

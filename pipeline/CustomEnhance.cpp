@@ -59,6 +59,16 @@ template <class Image> Image finishChain(const EnhancePlan& plan, Image working)
     return working;
 }
 
+// The global filters chained on `base`: each reads the current image, or the base image
+// while none has produced one (so a filter that yields nothing drops the effects before it).
+GraphImageRef chainGlobals(const EnhancePlan& plan, const GraphImageRef& base) {
+    GraphImageRef current;
+    for (const EnhancePlan::GlobalFilter& step : plan.globals) {
+        current = applyFilter(current ? current : base, step.params);
+    }
+    return current ? current : base;
+}
+
 } // namespace
 
 EnhancePlan planCustomEnhance(const SettingObject& record, double width, double height) {
@@ -171,13 +181,7 @@ PictureRef customEnhanceImageWithPresetObject(const PictureRef& source,
         return nullptr;
     }
 
-    // The global filters: each reads the current image, or the base image while none has
-    // produced one (so a filter that yields nothing drops the effects before it).
-    GraphImageRef current;
-    for (const EnhancePlan::GlobalFilter& step : plan.globals) {
-        current = applyFilter(current ? current : base, step.params);
-    }
-    PictureRef working = getDrawedImage(current ? current : base, SizeF{width, height},
+    PictureRef working = getDrawedImage(chainGlobals(plan, base), SizeF{width, height},
                                         PointF{0.0, 0.0}, RectF{0.0, 0.0, width, height});
     return finishChain(plan, std::move(working));
 }
@@ -191,14 +195,9 @@ cv::Mat customEnhancePixels(cv::Mat pixels, const SettingObject& record) {
     if (plan.globals.empty()) {
         working = std::move(pixels);
     } else {
-        // The same chain as above; the graph holds the only reference to the pixels, so they
-        // go as soon as it has been rendered.
-        GraphImageRef current = GraphImage::fromPixels(std::move(pixels));
-        const GraphImageRef base = current;
-        for (const EnhancePlan::GlobalFilter& step : plan.globals) {
-            current = applyFilter(current ? current : base, step.params);
-        }
-        working = (current ? current : base)->renderGrid();
+        // The graph holds the only reference to the pixels, so they go as soon as it has
+        // been rendered.
+        working = chainGlobals(plan, GraphImage::fromPixels(std::move(pixels)))->renderGrid();
     }
     return finishChain(plan, std::move(working));
 }

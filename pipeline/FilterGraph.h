@@ -90,4 +90,25 @@ void renderBytesRow(const std::uint8_t* src, std::uint8_t* dst, int count,
 void renderWordsRow(const std::uint16_t* src, std::uint16_t* dst, int count, int channels,
                     const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch);
 
+// The two layouts of stored pixels the per-pixel steps run on, for code written once for
+// both: a picture's premultiplied bytes (four a pixel) and straight 16-bit samples (three or
+// four a pixel). kMax is a full sample; renderRow is renderBytesRow or renderWordsRow.
+template <class T> struct StoredSamples;
+
+template <> struct StoredSamples<std::uint8_t> {
+    static constexpr double kMax = 255.0;
+    static void renderRow(const std::uint8_t* src, std::uint8_t* dst, int count, int /*channels*/,
+                          const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch) {
+        renderBytesRow(src, dst, count, ops, row, scratch);
+    }
+};
+
+template <> struct StoredSamples<std::uint16_t> {
+    static constexpr double kMax = 65535.0;
+    static void renderRow(const std::uint16_t* src, std::uint16_t* dst, int count, int channels,
+                          const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch) {
+        renderWordsRow(src, dst, count, channels, ops, row, scratch);
+    }
+};
+
 } // namespace lumivo

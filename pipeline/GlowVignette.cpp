@@ -55,33 +55,15 @@ filters::VignetteEffect vignetteParams(PointF centre, float radius, float intens
             .intensity = static_cast<double>(intensity)};
 }
 
-// Samples of the glow layer: the picture's premultiplied bytes, or straight 16-bit samples.
-template <class T> struct GlowSamples;
-template <> struct GlowSamples<std::uint8_t> {
-    static constexpr double kMax = 255.0;
-    static constexpr int kLayerType = CV_8UC4;
-    static void raise(const std::uint8_t* in, std::uint8_t* out, int count, int /*channels*/,
-                      const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch) {
-        renderBytesRow(in, out, count, ops, row, scratch);
-    }
-};
-template <> struct GlowSamples<std::uint16_t> {
-    static constexpr double kMax = 65535.0;
-    static constexpr int kLayerType = CV_16UC4;
-    static void raise(const std::uint16_t* in, std::uint16_t* out, int count, int channels,
-                      const std::vector<PixelOp>& ops, int row, std::vector<float>& scratch) {
-        renderWordsRow(in, out, count, channels, ops, row, scratch);
-    }
-};
-
 // The glow layer of `src` (see glowLayer) in the sample type T, four channels a pixel.
 template <class T> cv::Mat glowLayerOf(const cv::Mat& src, float amount, bool& anyGlow) {
-    using S = GlowSamples<T>;
+    using S = StoredSamples<T>;
     const float x = amount;
     const int cn = src.channels();
     const std::vector<PixelOp> exposure{exposureOp(x / 10.0f)};
     const float boost[3] = {x / 20.0f, x / 40.0f, x / 60.0f};
-    cv::Mat layer = BufferPool::shared().takeZeroed(src.size(), S::kLayerType);
+    cv::Mat layer =
+        BufferPool::shared().takeZeroed(src.size(), CV_MAKETYPE(cv::DataType<T>::depth, 4));
     std::atomic<bool> glowing{false};
     cv::parallel_for_(
         cv::Range(0, src.rows),
@@ -108,7 +90,7 @@ template <class T> cv::Mat glowLayerOf(const cv::Mat& src, float amount, bool& a
                         continue;
                     }
                     if (!rowRaised) {
-                        S::raise(in, raised.data(), src.cols, cn, exposure, y, scratch);
+                        S::renderRow(in, raised.data(), src.cols, cn, exposure, y, scratch);
                         rowRaised = true;
                     }
                     const double f = std::pow(2.0, static_cast<double>(m));
