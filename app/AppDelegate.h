@@ -79,12 +79,8 @@ public:
     // StateOwner
     PhotoFileRef selectedImageFile() const override { return selectedImageFile_; }
     void setSelectedImageFile(PhotoFileRef file) override { selectedImageFile_ = std::move(file); }
-    PhotoFileRef selectedImageFileToProccessing() const override {
-        return selectedImageFileToProccessing_;
-    }
-    void setSelectedImageFileToProccessing(PhotoFileRef file) override {
-        selectedImageFileToProccessing_ = std::move(file);
-    }
+    PhotoFileRef previewCutFile() const override { return previewCutFile_; }
+    void setPreviewCutFile(PhotoFileRef file) override { previewCutFile_ = std::move(file); }
     std::int64_t pixelsProcessRate() const override { return pixelsProcessRate_; }
     void setPixelsProcessRate(std::int64_t rate) override { pixelsProcessRate_ = rate; }
     std::vector<PhotoFileRef> arraySelectedImagesToProcess() const override {
@@ -105,7 +101,7 @@ private:
     std::function<void()> terminate_;
 
     PhotoFileRef selectedImageFile_;
-    PhotoFileRef selectedImageFileToProccessing_;
+    PhotoFileRef previewCutFile_;
     std::int64_t pixelsProcessRate_ = 0;
     std::vector<PhotoFileRef> arraySelectedImagesToProcess_;
 

@@ -111,7 +111,7 @@ void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QSt
     checkedPicture_.reset();
     checkedRecord_.reset();
     runState_.beginDecoding();
-    showNewImageProgressBar();
+    showLoadSheetProgress();
     QElapsedTimer shown;
     shown.start();
     tasks_.start([this, path, shown, load = hooks_.load](const BackgroundTasks::TokenRef& token) {
@@ -176,7 +176,7 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     if (!record) {
         record = std::make_shared<PhotoFile>(path.toStdString());
     }
-    flag_current_Preview_Style_ = 1;
+    previewStyle_ = 1;
     owner().setArraySelectedImagesToProcess({record});
     owner().setSelectedImageFile(record);
 
@@ -195,15 +195,15 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
             record->metaInfoDict ? record->metaInfoDict->find("ICCProfile") : nullptr;
         displayColour_.setProfiles(icc ? icc->bytes : DisplayColour::Profile(), screenIccProfile());
     }
-    imgToBeFilter_ = picture;
+    previewCut_ = picture;
     zoomedImage_ = picture;
     imgFilteredOriginal_.reset();
-    imgFilteredBeforeClickedPrvw_.reset();
+    beforeSplitPicture_.reset();
     exports_.forgetResult();
 
     zoom_.reset();
     history_->clear();
-    currentSigmaValue_ = 15.0F;
+    strengthValue_ = 15.0F;
     uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));
     setupViewForCustomEnhance(true);
     configureMainVerticalSplitView();
@@ -211,18 +211,18 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     addActionToBeMonitored();
 }
 
-void MainScreenViewController::seletedPhotoToBeFilteredIsChanged() {
-    const PhotoFileRef processing = owner().selectedImageFileToProccessing();
+void MainScreenViewController::selectedPhotoChanged() {
+    const PhotoFileRef processing = owner().previewCutFile();
     // The processing file must still be a readable picture.
     if (!processing || processing->width <= 0 || processing->height <= 0) {
         return;
     }
     ui_->vwPreviewContainer->show();
-    setImageInfoAtBottm();
+    setImageInfoAtBottom();
     enhanceImageWithSliderValue(sigmaAmount());
 }
 
-void MainScreenViewController::setImageInfoAtBottm() {
+void MainScreenViewController::setImageInfoAtBottom() {
     const PhotoFileRef file = owner().selectedImageFile();
     if (!file) {
         return;
@@ -239,34 +239,34 @@ void MainScreenViewController::setImageInfoAtBottm() {
 
 // ---- Load progress sheet --------------------------------------------------------------
 
-void MainScreenViewController::showNewImageProgressBar() {
+void MainScreenViewController::showLoadSheetProgress() {
     scrollSettingsToTop();
     newImageProgressCompleted_ = false;
     winNewImageProgress_->open();
-    if (!grTimer_->isActive()) {
-        grDoubleValue_ = 0;
+    if (!loadSheetTimer_->isActive()) {
+        loadSheetProgress_ = 0;
         uiLoadSheet_->nwImgProgressBar->setValue(0);
-        grTimer_->start();
+        loadSheetTimer_->start();
     }
 }
 
-void MainScreenViewController::updateNIProgress() {
-    grDoubleValue_ += 5;
-    uiLoadSheet_->nwImgProgressBar->setValue(std::min(100, int(grDoubleValue_)));
-    if (grDoubleValue_ >= 100 && newImageProgressCompleted_) {
+void MainScreenViewController::updateLoadSheetProgress() {
+    loadSheetProgress_ += 5;
+    uiLoadSheet_->nwImgProgressBar->setValue(std::min(100, int(loadSheetProgress_)));
+    if (loadSheetProgress_ >= 100 && newImageProgressCompleted_) {
         closeLoadSheet();
     }
 }
 
 void MainScreenViewController::closeLoadSheet() {
-    grTimer_->stop();
+    loadSheetTimer_->stop();
     winNewImageProgress_->hide();
-    grDoubleValue_ = 0;
+    loadSheetProgress_ = 0;
     uiLoadSheet_->nwImgProgressBar->setValue(0);
 }
 
-void MainScreenViewController::completeNIProgressBar() {
-    if (grTimer_->isActive()) {
+void MainScreenViewController::completeLoadSheetProgress() {
+    if (loadSheetTimer_->isActive()) {
         newImageProgressCompleted_ = true;
         if (unattended_) {
             // The bar's run up to its end is only there to be watched.
@@ -295,7 +295,7 @@ void MainScreenViewController::closeEditorWindow() {
     }
 }
 
-void MainScreenViewController::btncloseFileFromMenuTapped() {
+void MainScreenViewController::btnCloseFileFromMenuTapped() {
     btnCloseWindowTapped();
 }
 

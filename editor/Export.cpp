@@ -63,7 +63,7 @@ void MainScreenViewController::buildFormatList() {
 
 void MainScreenViewController::startExportRun() {
     runState_.setExporting(true);
-    seletedPhotoToBeFilteredIsChanged();
+    selectedPhotoChanged();
     if (!runState_.runInProgress()) {
         // No run could start (the preview has no cut yet): nothing is left half-set.
         runState_.setExporting(false);
@@ -143,7 +143,7 @@ void MainScreenViewController::originalPhotoToExportEnhancingCompletedOutputImag
         const auto done = std::exchange(fullResolutionDone_, nullptr);
         if (image) {
             exports_.keepResult(image);
-            performAfterDelay(this, 0.1, [this] { enableActionsInDeafultMode(); });
+            performAfterDelay(this, 0.1, [this] { composeDeliveredPreview(); });
         } else {
             performAfterDelay(this, 0.1, [this] { finishRunWithoutResult(); });
         }
@@ -156,13 +156,13 @@ void MainScreenViewController::originalPhotoToExportEnhancingCompletedOutputImag
     }
     exports_.keepResult(image);
     if (exports_.takeShareRequest()) {
-        enableActionsInDeafultMode();
+        composeDeliveredPreview();
         performAfterDelay(this, 0.3,
                           [this] { showSharingServicePickerWithImage(exports_.result()); });
         return;
     }
     saveEnhancedImageInDirectoryPath(exports_.path(), image);
-    performAfterDelay(this, 0.1, [this] { enableActionsInDeafultMode(); });
+    performAfterDelay(this, 0.1, [this] { composeDeliveredPreview(); });
 }
 
 void MainScreenViewController::saveEnhancedImageInDirectoryPath(const QString& path,
@@ -205,7 +205,7 @@ void MainScreenViewController::saveDeepInBackground(const PhotoFileRef& source,
             setupViewForCustomEnhance(false);
             runState_.setExporting(false);
             reportSave(result, type);
-            performAfterDelay(this, 0.1, [this] { enableActionsInDeafultMode(); });
+            performAfterDelay(this, 0.1, [this] { composeDeliveredPreview(); });
         });
     });
 }

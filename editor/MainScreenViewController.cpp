@@ -76,9 +76,10 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &MainScreenViewController::performHdrOperation);
-    grTimer_ = new QTimer(this);
-    grTimer_->setInterval(100);
-    connect(grTimer_, &QTimer::timeout, this, &MainScreenViewController::updateNIProgress);
+    loadSheetTimer_ = new QTimer(this);
+    loadSheetTimer_->setInterval(100);
+    connect(loadSheetTimer_, &QTimer::timeout, this,
+            &MainScreenViewController::updateLoadSheetProgress);
     progressTimer_ = new QTimer(this);
     connect(progressTimer_, &QTimer::timeout, this, &MainScreenViewController::updateProgress);
 

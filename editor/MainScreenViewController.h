@@ -154,8 +154,8 @@ public:
     void setLocalizedStrings();
     void setupTitleBarViewForWindow(QWidget* window);
     void disableActionsInRunningMode();
-    void enableActionsInDeafultMode();
-    void enableActionsOnMainThread();
+    void composeDeliveredPreview();
+    void enableActionsAfterRun();
     void showAlertWithTitle(const QString& title, const QString& message);
     void showAlertForRateApp();
     void btnYesOnRateUsTapped();
@@ -207,13 +207,13 @@ public:
     void updateSelectedImageToBeFilteredWithPath(const QString& path);
     static bool checkForCorruptFileAtPath(const DecodeResult& decoded);
     void processNewAddedImageFromPath(const QString& path);
-    void seletedPhotoToBeFilteredIsChanged();
-    void setImageInfoAtBottm();
-    void showNewImageProgressBar();
-    void updateNIProgress();
-    void completeNIProgressBar();
+    void selectedPhotoChanged();
+    void setImageInfoAtBottom();
+    void showLoadSheetProgress();
+    void updateLoadSheetProgress();
+    void completeLoadSheetProgress();
     void btnCloseWindowTapped();
-    void btncloseFileFromMenuTapped();
+    void btnCloseFileFromMenuTapped();
     void btnSaveFileFromMenuTapped();
     void btnDontSaveChangesTapped();
     void btnSaveChangesTapped();
@@ -268,7 +268,7 @@ public:
 
     // ---- Run time estimate and progress bar ---------------------------------------
     // Measures the engine rate off the main thread, then starts the requested run.
-    void calculatePixelPerSecondProcessedwithSigmaLevel(int level);
+    void measureEngineRateThenRun(int level);
     void setupAndShowProgressBarViewForCurrentImage();
     void updateProgress();
     void showProgressBarCompleted();
@@ -287,16 +287,16 @@ public:
     bool isRunningAlgorithm() const { return runState_.runInProgress(); }
     bool isExportingPhoto() const { return runState_.exporting(); }
     EditorMode editorMode() const { return runState_.mode(); }
-    float currentSigmaValue() const { return currentSigmaValue_; }
-    float currentZooomFactor() const { return zoom_.factor(); }
-    std::int64_t flagCurrentPreviewStyle() const { return flag_current_Preview_Style_; }
+    float strengthValue() const { return strengthValue_; }
+    float currentZoomFactor() const { return zoom_.factor(); }
+    std::int64_t previewStyle() const { return previewStyle_; }
     std::int64_t flagColorFilterMode() const;
     const ActionHistory& history() const { return *history_; }
     PanelValues panelValues() const;
     void setBenchmarkImagePath(const QString& path) { benchmarkImagePath_ = path; }
     PictureRef imgFilteredOriginal() const { return imgFilteredOriginal_; }
     PictureRef lastExportedImage() const { return exports_.result(); }
-    PictureRef imgToBeFilter() const { return imgToBeFilter_; }
+    PictureRef previewCut() const { return previewCut_; }
     double estimatedProgressCompletionTime() const { return estimatedProgressCompletionTime_; }
     double progressTimeCounter() const { return progressTimeCounter_; }
     QDialog* loadProgressSheet() const { return winNewImageProgress_; }
@@ -414,14 +414,14 @@ private:
     // The editor's mode (idle, decoding, measuring, running, refreshing), whether
     // the run is an export, and the work that waits for the run.
     RunState runState_;
-    float currentSigmaValue_ = 15.0F;
+    float strengthValue_ = 15.0F;
     QTimer* timer_ = nullptr; // re-cut after zoom and pan
 
     // Images
-    PictureRef imgToBeFilter_;
+    PictureRef previewCut_;
     PictureRef zoomedImage_;
     PictureRef imgFilteredOriginal_;
-    PictureRef imgFilteredBeforeClickedPrvw_;
+    PictureRef beforeSplitPicture_;
     PictureRef imgPreviewSizeScaled_;
     QPixmap scaledPreviewPixmap_; // imgPreviewSizeScaled_ as the screen draws it
 
@@ -448,15 +448,15 @@ private:
     bool isExportingWithAddingNewImage_ = false;
     QString imgPathToImportAfterExportWorkingImg_;
     bool newImageProgressCompleted_ = false;
-    QTimer* grTimer_ = nullptr;
-    double grDoubleValue_ = 0.0;
+    QTimer* loadSheetTimer_ = nullptr;
+    double loadSheetProgress_ = 0.0;
     QString checkedPath_; // the photo read and decoded by the last open check
     PictureRef checkedPicture_;
     PhotoFileRef checkedRecord_;
     DelayedPerform pendingLoad_; // the decoded photo replaces the old one shortly
 
     // Preview
-    std::int64_t flag_current_Preview_Style_ = 0;
+    std::int64_t previewStyle_ = 0;
     float lastSplitViewDividerPosPercent_ = 0.0F;
     float splitViewXPos_ = 0.0F;
     SizeF scaledImageSize_;

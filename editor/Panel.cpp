@@ -34,7 +34,7 @@ bool MainScreenViewController::imageLoaded() const {
 }
 
 int MainScreenViewController::sigmaAmount() const {
-    return int(currentSigmaValue_); // truncated toward zero
+    return int(strengthValue_); // truncated toward zero
 }
 
 // ---- History --------------------------------------------------------------------------
@@ -47,7 +47,7 @@ MainScreenViewController::createPresetObjectFromSettingWithTitle(const std::stri
 void MainScreenViewController::changeSettingAccordingToPreset(const SettingObject& record) {
     const AppliedPreset applied = lumivo::changeSettingAccordingToPreset(record);
     panel_->setValues(applied.values);
-    currentSigmaValue_ = applied.currentSigmaValue;
+    strengthValue_ = applied.strengthValue;
     selectColorFilterTab(applied.values.colorFilterMode, true);
     enhanceImageWithSliderValue(sigmaAmount());
 }
@@ -115,7 +115,7 @@ void MainScreenViewController::handleSliderCustomEnhance() {
 }
 
 void MainScreenViewController::sliderHDRAmountValueChanged() {
-    currentSigmaValue_ = panel_->values()[PanelSlider::HDRAmount];
+    strengthValue_ = panel_->values()[PanelSlider::HDRAmount];
     if (owner().arraySelectedImagesToProcess().empty()) {
         return;
     }
@@ -160,12 +160,12 @@ void MainScreenViewController::btnResetCustomEnhanceTapped(int tag) {
     if (tag == int(PanelSection::ColorFilter)) {
         panel_->showColorFilterTab(true);
     }
-    float sigma = currentSigmaValue_;
+    float sigma = strengthValue_;
     if (!resetPanelSection(values, sigma, *defaultHdrSetting_, tag)) {
         return;
     }
     panel_->setValues(values);
-    currentSigmaValue_ = sigma;
+    strengthValue_ = sigma;
     setupSettingsSlidersUIForRadioActions();
     enhanceImageWithSliderValue(sigmaAmount());
     addActionToBeMonitored();

@@ -73,8 +73,8 @@ void MainScreenViewController::btnSingleSplitDualModeTapped(int tag) {
     ui_->btnSingleMode->setChecked(false);
     ui_->btnSplitMode->setChecked(false);
     sender->setChecked(true);
-    if (flag_current_Preview_Style_ != tag) {
-        flag_current_Preview_Style_ = tag;
+    if (previewStyle_ != tag) {
+        previewStyle_ = tag;
         customizeSubviewsForStyle(tag);
     }
 }
@@ -99,7 +99,7 @@ void MainScreenViewController::configurePreviewForSelectedStyle(std::int64_t sty
     setupPreviewContainerFrame();
     customizeSubviewsForStyle(style);
     if (style == 0 || style == 1) {
-        flag_current_Preview_Style_ = style;
+        previewStyle_ = style;
     }
     if (runState_.runInProgress()) {
         // A photo loaded while a run on the previous one finishes: it is fitted,
@@ -119,7 +119,7 @@ void MainScreenViewController::configureMainVerticalSplitView() {
         return;
     }
     const RectF frame = splitViewFrame(sizeOf(ui_->vwImageContainer), scaledImageSize_);
-    if (flag_current_Preview_Style_ == 0) {
+    if (previewStyle_ == 0) {
         split->hide();
     }
     setFrame(split, frame);
@@ -160,8 +160,8 @@ void MainScreenViewController::splitViewPositionChanged() {
 }
 
 void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
-    if (flag_current_Preview_Style_ != 1 || !imgFilteredOriginal_ ||
-        !imgFilteredOriginal_->isValid() || isResizingWindow_ || !imgToBeFilter_) {
+    if (previewStyle_ != 1 || !imgFilteredOriginal_ || !imgFilteredOriginal_->isValid() ||
+        isResizingWindow_ || !previewCut_) {
         return;
     }
     const PictureRef after = imgFilteredOriginal_;
@@ -181,7 +181,7 @@ void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
             // A later divider move, a newer result or a new cut has been shown
             // meanwhile: this crop would bring back an older picture.
             if (serial != dividerSerial_ || after != imgFilteredOriginal_ ||
-                before != beforePicture() || flag_current_Preview_Style_ != 1 || !crop) {
+                before != beforePicture() || previewStyle_ != 1 || !crop) {
                 return;
             }
             showPicture(ui_->imgFilteredImgVWLeft, crop);
@@ -215,7 +215,7 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
         cutAfterScale_ = true;
         return;
     }
-    if (!record || !imgPreviewSizeScaled_ || !imgToBeFilter_) {
+    if (!record || !imgPreviewSizeScaled_ || !previewCut_) {
         return;
     }
     ui_->vwDenoisedPreview->hide();
@@ -239,20 +239,20 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
             }
             if (!part || !part->isValid()) {
                 qWarning("An error occured: %s", "the visible part could not be cut");
-                enableActionsOnMainThread();
+                enableActionsAfterRun();
                 return;
             }
             // The cut, its record and the serial that names it change
             // together, here and only here. The record describes the cut in
             // memory: its size, and the photo's name.
-            imgToBeFilter_ = part;
+            previewCut_ = part;
             runs_.cutMade(part);
-            if (flag_current_Preview_Style_ != 1) {
+            if (previewStyle_ != 1) {
                 ui_->splitView->hide();
             }
-            owner().setSelectedImageFileToProccessing(std::make_shared<PhotoFile>(
+            owner().setPreviewCutFile(std::make_shared<PhotoFile>(
                 PhotoFile::inMemory(name, part->pixelWidth(), part->pixelHeight())));
-            seletedPhotoToBeFilteredIsChanged();
+            selectedPhotoChanged();
             configureMainVerticalSplitView();
         });
     });
@@ -267,7 +267,7 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
     const double containerWidth = ui_->vwImageContainer->width();
     if (!output || !output->isValid() || !before || !before->isValid()) {
         // Nothing to compose; the editor must still come back to default mode.
-        enableActionsOnMainThread();
+        enableActionsAfterRun();
         return;
     }
     const std::uint64_t serial = ++compositionSerial_;
@@ -292,7 +292,7 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
                 return; // a later composition shows a newer result
             }
             if (!after || !after->isValid() || !crop) {
-                enableActionsOnMainThread();
+                enableActionsAfterRun();
                 return;
             }
             const SizeF container = sizeOf(ui_->vwImageContainer);
@@ -302,7 +302,7 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
             showImage(ui_->imgFilteredImgVWLeft, cropImageForView);
             showImage(ui_->imgFilteredImgVWRight, afterImage);
             // The divider comes back with the result, in split style only.
-            ui_->splitView->setHidden(flag_current_Preview_Style_ != 1);
+            ui_->splitView->setHidden(previewStyle_ != 1);
             ui_->imgFilteredImgVWRight->show();
             ui_->vwDenoisedPreview->show();
             setFrame(ui_->vwDenoisedPreview, {0, 0, container.width, container.height});
@@ -313,19 +313,19 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
                 // The divider moved while this was composed: its crop is made anew.
                 setupPreviewOnMovingSplitviewDivider();
             }
-            enableActionsOnMainThread();
+            enableActionsAfterRun();
         });
     });
 }
 
 PictureRef MainScreenViewController::beforePicture() const {
     // "Before" is the cut the result was made from.
-    return runs_.cut() ? runs_.cut() : imgToBeFilter_;
+    return runs_.cut() ? runs_.cut() : previewCut_;
 }
 
 void MainScreenViewController::raiseOverlays() {
     ui_->vwDragging->raise();
-    if (flag_current_Preview_Style_ == 1 && !ui_->splitView->isHidden()) {
+    if (previewStyle_ == 1 && !ui_->splitView->isHidden()) {
         ui_->splitView->raise();
     }
 }

@@ -30,7 +30,7 @@ QString MainScreenViewController::benchmarkImagePath() const {
     return pathForResource(QStringLiteral("testImage"), QStringLiteral("png"));
 }
 
-void MainScreenViewController::calculatePixelPerSecondProcessedwithSigmaLevel(int level) {
+void MainScreenViewController::measureEngineRateThenRun(int level) {
     if (unattended_) {
         // The rate only sizes the progress bar's animation, which nobody sees:
         // the run starts at once, and the rate stays unknown.
@@ -68,8 +68,8 @@ void MainScreenViewController::setupAndShowProgressBarViewForCurrentImage() {
         return; // nobody watches the bar
     }
     const std::int64_t rate = owner().pixelsProcessRate();
-    const PhotoFileRef file = runState_.exporting() ? owner().selectedImageFile()
-                                                    : owner().selectedImageFileToProccessing();
+    const PhotoFileRef file =
+        runState_.exporting() ? owner().selectedImageFile() : owner().previewCutFile();
     const std::int64_t pixels = file ? file->width * file->height : 0;
     const double estimate = estimatedRunSeconds(pixels, rate, runState_.exporting());
     estimatedProgressCompletionTime_ = estimate;

@@ -35,7 +35,7 @@ void MainScreenViewController::enhanceImageWithSliderValue(int amount) {
     exports_.forgetResult();
     if (measure) {
         // The run starts when the benchmark, off the main thread, has measured the rate.
-        calculatePixelPerSecondProcessedwithSigmaLevel(level);
+        measureEngineRateThenRun(level);
         return;
     }
     setupAndShowProgressBarViewForCurrentImage();
@@ -47,10 +47,10 @@ void MainScreenViewController::enhancingProcessStarted() {
 }
 
 void MainScreenViewController::settingUpUIElementsForCurrentSelections() {
-    if (flag_current_Preview_Style_ == 1) {
+    if (previewStyle_ == 1) {
         ui_->btnSingleMode->setChecked(false);
         ui_->btnSplitMode->setChecked(true);
-    } else if (flag_current_Preview_Style_ == 0) {
+    } else if (previewStyle_ == 0) {
         ui_->btnSingleMode->setChecked(true);
         ui_->btnSplitMode->setChecked(false);
     }
@@ -73,8 +73,7 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     settingUpUIElementsForCurrentSelections();
 
     const bool exporting = runState_.exporting();
-    const PhotoFileRef record =
-        exporting ? owner().selectedImageFile() : owner().selectedImageFileToProccessing();
+    const PhotoFileRef record = exporting ? owner().selectedImageFile() : owner().previewCutFile();
     if (!record) {
         endRunWithoutImage(exporting);
         return;
@@ -139,14 +138,14 @@ void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const Pi
         runState_.defer(DeferredWork::Run);
     }
     if (verdict == RunVerdict::Drop) {
-        dispatchAsyncToMain(this, [this] { enableActionsInDeafultMode(); });
+        dispatchAsyncToMain(this, [this] { composeDeliveredPreview(); });
         return;
     }
     imgFilteredOriginal_ = image;
-    imgFilteredBeforeClickedPrvw_ = image;
-    dispatchAsyncToMain(this, [this] { enableActionsInDeafultMode(); });
+    beforeSplitPicture_ = image;
+    dispatchAsyncToMain(this, [this] { composeDeliveredPreview(); });
     if (!newImageProgressCompleted_) {
-        dispatchAsyncToMain(this, [this] { completeNIProgressBar(); });
+        dispatchAsyncToMain(this, [this] { completeLoadSheetProgress(); });
     }
 }
 
@@ -176,18 +175,18 @@ void MainScreenViewController::endRunWithoutImage(bool exporting) {
 
 void MainScreenViewController::finishRunWithoutResult() {
     runState_.delivered();
-    const bool loadWaiting = grTimer_->isActive() && !newImageProgressCompleted_;
+    const bool loadWaiting = loadSheetTimer_->isActive() && !newImageProgressCompleted_;
     if (loadWaiting) {
         closeLoadSheet();
     }
     // The previous result, if any, is shown again.
-    if (!imgFilteredOriginal_ && imgFilteredBeforeClickedPrvw_) {
-        imgFilteredOriginal_ = imgFilteredBeforeClickedPrvw_;
+    if (!imgFilteredOriginal_ && beforeSplitPicture_) {
+        imgFilteredOriginal_ = beforeSplitPicture_;
     }
     if (imgFilteredOriginal_) {
         setUpPreviewForEnhancedImage();
     } else {
-        enableActionsOnMainThread();
+        enableActionsAfterRun();
     }
     if (loadWaiting) {
         showAlertWithTitle(localized("ERROR_CANT_OPEN"), localized("ERROR_DAMAGED_FILE"));
@@ -207,7 +206,7 @@ void MainScreenViewController::stopTimerEvent() {
 void MainScreenViewController::performHdrOperation() {
     timer_->stop();
     zoom_.endGesture();
-    imgToBeFilter_ = zoomedImage_;
+    previewCut_ = zoomedImage_;
     showScaledPreview();
     queueVisiblePartCut();
 }

@@ -270,7 +270,7 @@ void MainScreenViewController::subscribeToNotifications() {
     center.addObserver(QString::fromLatin1(notifications::kOpenPhotoFromMenuTapped), this,
                        [this](const Notification&) { btnOpenFileFromMenuTapped(); });
     center.addObserver(QString::fromLatin1(notifications::kClosePhotoFromMenuTapped), this,
-                       [this](const Notification&) { btncloseFileFromMenuTapped(); });
+                       [this](const Notification&) { btnCloseFileFromMenuTapped(); });
     center.addObserver(QString::fromLatin1(notifications::kSavePhotoFromMenuTapped), this,
                        [this](const Notification&) { btnSaveFileFromMenuTapped(); });
     center.addObserver(
@@ -342,7 +342,7 @@ void MainScreenViewController::initialSetupView() {
     u.scrollViewSetting->setFocusPolicy(Qt::NoFocus);
     u.vwTopContainer->setCursor(Qt::ArrowCursor);
 
-    flag_current_Preview_Style_ = 0;
+    previewStyle_ = 0;
     zoom_.reset();
     u.txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), 1.0F));
     u.btnZoomIn->setChecked(false);
@@ -470,12 +470,12 @@ void MainScreenViewController::disableActionsInRunningMode() {
     }
 }
 
-void MainScreenViewController::enableActionsInDeafultMode() {
+void MainScreenViewController::composeDeliveredPreview() {
     runState_.delivered();
     setUpPreviewForEnhancedImage();
 }
 
-void MainScreenViewController::enableActionsOnMainThread() {
+void MainScreenViewController::enableActionsAfterRun() {
     runState_.finished();
     if (runState_.runInProgress()) {
         // A newer run was accepted while this result was composed: the

@@ -27,8 +27,8 @@ public:
 
     // The record of the preview's cut (the visible part of the photo at preview
     // size), held in memory: no path, the cut's size and the photo's name.
-    virtual PhotoFileRef selectedImageFileToProccessing() const = 0;
-    virtual void setSelectedImageFileToProccessing(PhotoFileRef file) = 0;
+    virtual PhotoFileRef previewCutFile() const = 0;
+    virtual void setPreviewCutFile(PhotoFileRef file) = 0;
 
     // Measured engine rate in pixels per second; 0 means not measured yet.
     virtual std::int64_t pixelsProcessRate() const = 0;
@@ -55,10 +55,8 @@ public:
     PhotoFileRef selectedImageFile() const override { return selectedImageFile_; }
     void setSelectedImageFile(PhotoFileRef file) override { selectedImageFile_ = std::move(file); }
 
-    PhotoFileRef selectedImageFileToProccessing() const override { return processingFile_; }
-    void setSelectedImageFileToProccessing(PhotoFileRef file) override {
-        processingFile_ = std::move(file);
-    }
+    PhotoFileRef previewCutFile() const override { return processingFile_; }
+    void setPreviewCutFile(PhotoFileRef file) override { processingFile_ = std::move(file); }
 
     std::int64_t pixelsProcessRate() const override { return pixelsProcessRate_; }
     void setPixelsProcessRate(std::int64_t rate) override { pixelsProcessRate_ = rate; }

@@ -35,11 +35,11 @@ void MainScreenViewController::zoomPreviewsWithCurrentZoomFactor() {
     }
     ui_->vwDenoisedPreview->hide();
     ui_->splitView->hide();
-    imgToBeFilter_ = runs_.photo();
-    zoomedImage_ = imgToBeFilter_;
+    previewCut_ = runs_.photo();
+    zoomedImage_ = previewCut_;
     const SizeF container = sizeOf(ui_->vwPreviewContainer);
     setFrame(ui_->vwImageContainer, {0, 0, container.width, container.height});
-    scaledImageSize_ = fittedImageSize(imgToBeFilter_->size(), container, zoom_.factor());
+    scaledImageSize_ = fittedImageSize(previewCut_->size(), container, zoom_.factor());
     setFrame(ui_->imgPreviewPhoto, centredFrame(container, scaledImageSize_));
     showScaledPreview();
 }
@@ -198,13 +198,13 @@ void MainScreenViewController::previewMouseUp(QMouseEvent* /*event*/) {
     if (ended == ZoomPan::Release::Pan) {
         stopTimerEvent();
         if (overflows(frameOf(ui_->imgPreviewPhoto), sizeOf(ui_->vwImageContainer))) {
-            imgToBeFilter_ = zoomedImage_;
+            previewCut_ = zoomedImage_;
             queueVisiblePartCut();
         }
     } else if (ended == ZoomPan::Release::Click) {
-        imgFilteredOriginal_ = imgFilteredBeforeClickedPrvw_;
+        imgFilteredOriginal_ = beforeSplitPicture_;
         stopTimerEvent();
-        enableActionsInDeafultMode();
+        composeDeliveredPreview();
     }
     ui_->vwDragging->setCursor(Qt::ArrowCursor);
 }

@@ -82,11 +82,11 @@ AppliedPreset changeSettingAccordingToPreset(const SettingObject& record) {
     applied.values.colorEnhance = boolValue(record.applyColorCorrection());
     applied.values.contrastEnhance = boolValue(record.applyContrastCorrection());
     applied.values.colorFilterMode = integerValue(record.colorFilterMode());
-    applied.currentSigmaValue = floatValue(record.HdrAmount());
+    applied.strengthValue = floatValue(record.HdrAmount());
     return applied;
 }
 
-bool resetPanelSection(PanelValues& panel, float& currentSigmaValue, const SettingObject& reference,
+bool resetPanelSection(PanelValues& panel, float& strengthValue, const SettingObject& reference,
                        int tag) {
     const auto all = [](const PanelSliderRow&) { return true; };
     if (tag < 0 || tag >= static_cast<int>(kPanelSectionCount))
@@ -100,7 +100,7 @@ bool resetPanelSection(PanelValues& panel, float& currentSigmaValue, const Setti
             panel.contrastEnhance == contrast)
             return false;
         setSlidersToReset(panel, section, all);
-        currentSigmaValue = panelSliderRow(PanelSlider::HDRAmount).resetValue;
+        strengthValue = panelSliderRow(PanelSlider::HDRAmount).resetValue;
         panel.colorEnhance = color;
         panel.contrastEnhance = contrast;
         return true;

@@ -52,8 +52,8 @@ SettingObject createPresetObjectFromSettingWithTitle(const PanelValues& panel,
 // the two booleans; the mode takes colorFilterMode read as an integer.
 struct AppliedPreset {
     PanelValues values;
-    // The editor's currentSigmaValue: HdrAmount as stored (not limited).
-    float currentSigmaValue = 0.0f;
+    // The editor's strengthValue: HdrAmount as stored (not limited).
+    float strengthValue = 0.0f;
 };
 AppliedPreset changeSettingAccordingToPreset(const SettingObject& record);
 
@@ -62,9 +62,9 @@ AppliedPreset changeSettingAccordingToPreset(const SettingObject& record);
 // already holds its reset values (or the tag is no section's); otherwise sets
 // them and returns true, after which the editor rewrites the value fields,
 // starts a run and adds a history entry. Section 0 also sets
-// currentSigmaValue to 10. Section 4 resets only the tab that
+// strengthValue to 10. Section 4 resets only the tab that
 // panel.colorFilterMode shows.
-bool resetPanelSection(PanelValues& panel, float& currentSigmaValue, const SettingObject& reference,
+bool resetPanelSection(PanelValues& panel, float& strengthValue, const SettingObject& reference,
                        int tag);
 
 // Tab chosen with a tab button (btnColorFilterModeTapped): false when the

@@ -69,10 +69,8 @@ public:
     // ---- State owner ------------------------------------------------------------------
     PhotoFileRef selectedImageFile() const override { return selectedImageFile_; }
     void setSelectedImageFile(PhotoFileRef file) override { selectedImageFile_ = std::move(file); }
-    PhotoFileRef selectedImageFileToProccessing() const override { return processingFile_; }
-    void setSelectedImageFileToProccessing(PhotoFileRef file) override {
-        processingFile_ = std::move(file);
-    }
+    PhotoFileRef previewCutFile() const override { return processingFile_; }
+    void setPreviewCutFile(PhotoFileRef file) override { processingFile_ = std::move(file); }
     std::int64_t pixelsProcessRate() const override { return pixelsProcessRate_; }
     void setPixelsProcessRate(std::int64_t rate) override { pixelsProcessRate_ = rate; }
     std::vector<PhotoFileRef> arraySelectedImagesToProcess() const override { return images_; }

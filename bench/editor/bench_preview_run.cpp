@@ -159,7 +159,7 @@ void settle(Editor& e) {
 template <typename Change> void panelChange(benchmark::State& state, Change change) {
     Editor& e = editor();
     settle(e);
-    const lumivo::PhotoFileRef processing = e.owner.selectedImageFileToProccessing();
+    const lumivo::PhotoFileRef processing = e.owner.previewCutFile();
     state.counters["width"] = double(processing ? processing->width : 0);
     state.counters["height"] = double(processing ? processing->height : 0);
     double longestGapMs = 0;
@@ -212,7 +212,7 @@ void BM_StrengthSliderToPreview(benchmark::State& state) {
 // The stages of the background work, alone, on the same cut (held in memory
 // by the editor, as the runs read it).
 lumivo::PictureRef previewCut() {
-    return editor().editor->imgToBeFilter();
+    return editor().editor->previewCut();
 }
 
 void BM_StageEngine(benchmark::State& state) {

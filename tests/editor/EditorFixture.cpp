@@ -174,7 +174,7 @@ EditorTest::FreshPreview EditorTest::freshPreview() const {
     }
     const SizeF container{double(u.vwImageContainer->width()),
                           double(u.vwImageContainer->height())};
-    const SizeF fitted = fittedImageSize(photo->size(), container, editor_->currentZooomFactor());
+    const SizeF fitted = fittedImageSize(photo->size(), container, editor_->currentZoomFactor());
     const PictureRef scaled =
         scaleImage(photo, {std::round(fitted.width), std::round(fitted.height)});
     // The photo's frame in the container, origin at the lower left.
@@ -189,7 +189,7 @@ EditorTest::FreshPreview EditorTest::freshPreview() const {
     const PanelValues values = editor_->panelValues();
     RunSwitches switches;
     switches.hdr = values[PanelSlider::HDRAmount] > 10.0F;
-    switches.level = int(editor_->currentSigmaValue()) / 10;
+    switches.level = int(editor_->strengthValue()) / 10;
     switches.colour = values.colorEnhance;
     switches.contrast = values.contrastEnhance;
     const SettingObject preset = createPresetObjectFromSettingWithTitle(values, "");
@@ -214,7 +214,7 @@ void EditorTest::expectPreviewIsFresh(const std::string& context) const {
     const Ui::MainScreenViewController& u = *editor_->ui();
     const QRect g = u.imgPreviewPhoto->geometry();
     SCOPED_TRACE(QStringLiteral("zoom %1, container %2x%3, photo frame %4,%5 %6x%7")
-                     .arg(double(editor_->currentZooomFactor()))
+                     .arg(double(editor_->currentZoomFactor()))
                      .arg(u.vwImageContainer->width())
                      .arg(u.vwImageContainer->height())
                      .arg(g.x())

@@ -34,23 +34,23 @@ TEST_F(EditorTest, LoadRunsTheFirstEnhancementAndComposesTheSplitPreview) {
     ASSERT_NE(owner_->selectedImageFile(), nullptr);
     EXPECT_EQ(owner_->selectedImageFile()->fileName, "beach.jpg");
     ASSERT_EQ(owner_->arraySelectedImagesToProcess().size(), 1U);
-    const PhotoFileRef processing = owner_->selectedImageFileToProccessing();
+    const PhotoFileRef processing = owner_->previewCutFile();
     ASSERT_NE(processing, nullptr);
     EXPECT_EQ(processing->fileName, "beach.jpg");
     EXPECT_TRUE(processing->filePath.empty());
-    ASSERT_NE(editor_->imgToBeFilter(), nullptr);
-    EXPECT_EQ(processing->width, editor_->imgToBeFilter()->pixelWidth());
-    EXPECT_EQ(processing->height, editor_->imgToBeFilter()->pixelHeight());
+    ASSERT_NE(editor_->previewCut(), nullptr);
+    EXPECT_EQ(processing->width, editor_->previewCut()->pixelWidth());
+    EXPECT_EQ(processing->height, editor_->previewCut()->pixelHeight());
     // The cut is at preview size: the photo is fitted into the preview area.
     EXPECT_GT(processing->width, 120);
 
     // Split style, the "after" and "before" views filled, the history's first entry.
-    EXPECT_EQ(editor_->flagCurrentPreviewStyle(), 1);
+    EXPECT_EQ(editor_->previewStyle(), 1);
     EXPECT_FALSE(editor_->ui()->imgFilteredImgVWRight->pixmap().isNull());
     EXPECT_FALSE(editor_->ui()->imgFilteredImgVWLeft->pixmap().isNull());
     EXPECT_FALSE(editor_->ui()->splitView->isHidden());
     EXPECT_EQ(editor_->history().count(), 1U);
-    EXPECT_EQ(editor_->currentSigmaValue(), 15.0F);
+    EXPECT_EQ(editor_->strengthValue(), 15.0F);
     EXPECT_TRUE(editor_->ui()->btnShareService->isEnabled());
     EXPECT_EQ(editor_->ui()->txtFileInfo->text().left(11), QStringLiteral("beach.jpg  "));
     EXPECT_TRUE(editor_->ui()->txtFileInfo->text().endsWith(QStringLiteral("  |  120 x 80 ")));
@@ -240,7 +240,7 @@ TEST_F(EditorTest, ClosingAsksAfterLoadButNotAfterASave) {
     openAndWait(writePhoto(QStringLiteral("close.jpg")));
     ASSERT_TRUE(waitForLoadSheetClosed());
     // The automatic first run counts as a change.
-    editor_->btncloseFileFromMenuTapped();
+    editor_->btnCloseFileFromMenuTapped();
     EXPECT_TRUE(editor_->saveChangesSheet()->isVisible());
     EXPECT_EQ(closes_, 1);
     // Save from the sheet reached by closing: saved, the window stays open.
@@ -280,7 +280,7 @@ TEST_F(EditorTest, OpeningDuringARunGivesTheNewPhotoItsFirstRun) {
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return editor_->runCount() > runsBefore && editor_->imgFilteredOriginal(); }, 10000));
     ASSERT_TRUE(waitForLoadSheetClosed());
-    EXPECT_EQ(owner_->selectedImageFileToProccessing()->fileName, "two.jpg");
+    EXPECT_EQ(owner_->previewCutFile()->fileName, "two.jpg");
 }
 
 TEST_F(EditorTest, AFirstRunThatDeliversNothingClosesTheLoadSheetWithAnAlert) {

@@ -94,7 +94,7 @@ TEST_F(EditorFaultTest, ZoomingInAndBackOutCutsThePhotoAsItIsShownAgain) {
         editor_->btnZoomInTapped();
     }
     ASSERT_TRUE(waitForSettled());
-    EXPECT_NEAR(editor_->currentZooomFactor(), 1.3F, 1e-5);
+    EXPECT_NEAR(editor_->currentZoomFactor(), 1.3F, 1e-5);
     expectPreviewIsFresh("at 130 %");
     for (int i = 0; i < 3; ++i) {
         editor_->btnZoomOutTapped();
@@ -167,7 +167,7 @@ TEST_F(EditorFaultTest, WheelNotchesAreCountedNotEvents) {
         QWheelEvent event(local, overlay->mapToGlobal(local), QPoint(), QPoint(0, step.delta),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(overlay, &event); // what the preview's drop target reports
-        EXPECT_NEAR(editor_->currentZooomFactor(), step.factor, 1e-5) << "delta " << step.delta;
+        EXPECT_NEAR(editor_->currentZoomFactor(), step.factor, 1e-5) << "delta " << step.delta;
     }
     ASSERT_TRUE(waitForSettled());
     expectPreviewIsFresh("after the wheel");
@@ -256,7 +256,7 @@ TEST_F(EditorFaultTest, AdjustmentsReuseTheEngineOutputOfTheSameCutAndSwitches) 
 TEST_F(EditorFaultTest, ADividerMovedDuringACompositionKeepsItsNewPosition) {
     openAndWait(writePhoto(QStringLiteral("divider.jpg"), 160, 100));
     Ui::MainScreenViewController& u = *editor_->ui();
-    ASSERT_EQ(editor_->flagCurrentPreviewStyle(), 1);
+    ASSERT_EQ(editor_->previewStyle(), 1);
     ASSERT_TRUE(waitForIdle());
     BackgroundTasks& tasks = editor_->backgroundTasks();
     const auto moveDivider = [&](int left) {

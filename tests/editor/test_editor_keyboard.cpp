@@ -189,14 +189,14 @@ TEST_F(KeyboardTest, ZoomKeys) {
     for (const Press& p : presses) {
         QTest::keyClick(QApplication::focusWidget(), p.key, p.modifiers);
         ASSERT_TRUE(waitForSettled());
-        EXPECT_NEAR(editor_->currentZooomFactor(), p.factor, 1e-5)
+        EXPECT_NEAR(editor_->currentZoomFactor(), p.factor, 1e-5)
             << QKeySequence(p.key | p.modifiers).toString().toStdString();
     }
     // The same from a value field.
     focus(u.txtExposure);
     QTest::keyClick(u.txtExposure, Qt::Key_Plus, Qt::ControlModifier);
     ASSERT_TRUE(waitForSettled());
-    EXPECT_NEAR(editor_->currentZooomFactor(), 1.1F, 1e-5);
+    EXPECT_NEAR(editor_->currentZoomFactor(), 1.1F, 1e-5);
 }
 
 TEST_F(KeyboardTest, ZoomClicksDuringARunAreKeptAndTheLastOneWins) {
@@ -205,7 +205,7 @@ TEST_F(KeyboardTest, ZoomClicksDuringARunAreKeptAndTheLastOneWins) {
         u.btnZoomIn->click();
     }
     ASSERT_TRUE(waitForSettled());
-    ASSERT_NEAR(editor_->currentZooomFactor(), 1.4F, 1e-5);
+    ASSERT_NEAR(editor_->currentZoomFactor(), 1.4F, 1e-5);
     // A change starts a run; three zoom-out clicks come while it goes on.
     userMovesSlider(u.sliderExposure, 1.0F);
     ASSERT_TRUE(editor_->isRunningAlgorithm());
@@ -215,7 +215,7 @@ TEST_F(KeyboardTest, ZoomClicksDuringARunAreKeptAndTheLastOneWins) {
     EXPECT_TRUE(u.txtZoomLevel->text().contains(QStringLiteral("110")))
         << u.txtZoomLevel->text().toStdString();
     ASSERT_TRUE(waitForSettled());
-    EXPECT_NEAR(editor_->currentZooomFactor(), 1.1F, 1e-5);
+    EXPECT_NEAR(editor_->currentZoomFactor(), 1.1F, 1e-5);
     expectPreviewIsFresh("after the queued zoom");
 }
 

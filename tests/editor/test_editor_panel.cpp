@@ -114,7 +114,7 @@ TEST_F(PanelTest, RequestsDuringARunLeadToOneMoreRunAfterIt) {
     const std::size_t entries = editor_->history().count();
     userMovesSlider(editor_->ui()->sliderHDRAmount, 40);
     EXPECT_EQ(editor_->history().count(), entries + 1);
-    EXPECT_EQ(editor_->currentSigmaValue(), 40.0F);
+    EXPECT_EQ(editor_->strengthValue(), 40.0F);
     ASSERT_TRUE(waitForSettled());
     expectPreviewIsFresh();
 }
@@ -131,7 +131,7 @@ TEST_F(PanelTest, SectionResetsThatChangeNothingDoNothing) {
     editor_->btnResetCustomEnhanceTapped(0);
     EXPECT_EQ(editor_->runCount(), runs + 1);
     EXPECT_EQ(editor_->ui()->sliderHDRAmount->floatValue(), 10.0F);
-    EXPECT_EQ(editor_->currentSigmaValue(), 10.0F);
+    EXPECT_EQ(editor_->strengthValue(), 10.0F);
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(editor_->history().count(), 2U);
 }

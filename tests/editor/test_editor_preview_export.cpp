@@ -54,13 +54,13 @@ TEST_F(LoadedTest, ZoomButtonsStopAtTheLimitsAndQuickClicksMakeOneRun) {
     }
     EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 200 %"));
     EXPECT_FALSE(u.btnZoomIn->isEnabled());
-    EXPECT_GT(editor_->currentZooomFactor(), 2.0F);
+    EXPECT_GT(editor_->currentZoomFactor(), 2.0F);
     // The clicks came within half a second: one re-cut and one run.
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 3000));
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(editor_->runCount(), runs + 1);
     // The zoomed photo overflows the preview: the cut is the visible part.
-    const PhotoFileRef processing = owner_->selectedImageFileToProccessing();
+    const PhotoFileRef processing = owner_->previewCutFile();
     EXPECT_LE(processing->width, u.vwPreviewContainer->width());
 
     for (int i = 0; i < 20; ++i) {
@@ -165,13 +165,13 @@ TEST_F(LoadedTest, StyleChangeStartsNoRunAndIsRefusedRightAfterAZoom) {
     Ui::MainScreenViewController& u = *editor_->ui();
     const int runs = editor_->runCount();
     editor_->btnSingleSplitDualModeTapped(0);
-    EXPECT_EQ(editor_->flagCurrentPreviewStyle(), 0);
+    EXPECT_EQ(editor_->previewStyle(), 0);
     EXPECT_TRUE(u.splitView->isHidden());
     EXPECT_TRUE(u.imgFilteredImgVWLeft->isHidden());
     EXPECT_EQ(editor_->runCount(), runs);
     editor_->btnZoomInTapped();
     editor_->btnSingleSplitDualModeTapped(1);
-    EXPECT_EQ(editor_->flagCurrentPreviewStyle(), 0);
+    EXPECT_EQ(editor_->previewStyle(), 0);
     EXPECT_FALSE(u.btnSplitMode->isChecked());
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 3000));
     ASSERT_TRUE(waitForIdle());
@@ -345,12 +345,12 @@ TEST_F(LoadedTest, WheelOverThePreviewZoomsToTheExactLimits) {
     for (int i = 0; i < 15; ++i) {
         wheel(120);
     }
-    EXPECT_EQ(editor_->currentZooomFactor(), 2.0F);
+    EXPECT_EQ(editor_->currentZoomFactor(), 2.0F);
     EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 200 %"));
     for (int i = 0; i < 25; ++i) {
         wheel(-120);
     }
-    EXPECT_EQ(editor_->currentZooomFactor(), 0.5F);
+    EXPECT_EQ(editor_->currentZoomFactor(), 0.5F);
     EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 50 %"));
     const int runs = editor_->runCount();
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 3000));

@@ -200,7 +200,7 @@ TEST(PanelValues, ApplyThenSnapshotGivesBackThePanel) {
     const AppliedPreset applied =
         changeSettingAccordingToPreset(createPresetObjectFromSettingWithTitle(panel, "t", "d"));
     EXPECT_EQ(applied.values, panel);
-    EXPECT_EQ(applied.currentSigmaValue, 42.0f);
+    EXPECT_EQ(applied.strengthValue, 42.0f);
 }
 
 TEST(PanelValues, ApplyingModeSevenShowsLuminanceAndKeepsSeven) {
@@ -224,7 +224,7 @@ TEST(PanelValues, ApplyReadsAbsentFieldsAsZeroAndKeepsSlidersInRange) {
     EXPECT_EQ(applied.values[PanelSlider::VignetteSize], 0.0f);
     // The enhancement slider cannot go below 10, but the editor's amount is the record's.
     EXPECT_EQ(applied.values[PanelSlider::HDRAmount], 10.0f);
-    EXPECT_EQ(applied.currentSigmaValue, 0.0f);
+    EXPECT_EQ(applied.strengthValue, 0.0f);
     EXPECT_FALSE(applied.values.colorEnhance);
     EXPECT_EQ(applied.values.colorFilterMode, 0);
 }

@@ -492,12 +492,12 @@ TEST_F(ExtensionTest, TheEditorWorksInItsExtensionRole) {
     center.post(QString::fromLatin1(notifications::kOpenPhotoFromMenuTapped));
     EXPECT_EQ(openPanels_, 0);
     // The wheel does not zoom.
-    const float zoom = editor.currentZooomFactor();
+    const float zoom = editor.currentZoomFactor();
     QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 360), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(u.vwDragging, &wheel);
     QTest::qWait(50);
-    EXPECT_EQ(editor.currentZooomFactor(), zoom);
+    EXPECT_EQ(editor.currentZoomFactor(), zoom);
 }
 
 } // namespace
