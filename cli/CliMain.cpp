@@ -28,7 +28,9 @@ record, written with the photo's pixel size, orientation and metadata.
 )" + optionsHelp() +
            R"(
 Without --settings the record is the editor's panel right after a photo is
-loaded: amount 15, colour on, contrast off, vignette size 20, every other
+loaded: )" +
+           loadValuesHelp() +
+           R"(, every other
 amount neutral. A settings file is a property list mapping field names to
 typed values (see docs/settings-file.md); a field the file leaves out reads
 as 0, so write neutral values (highlightAmmount 100, saturateAmmount 50)

@@ -1,9 +1,12 @@
 #include "cli/CliOptions.h"
 
 #include "imagefiles/PhotoFormats.h"
+#include "model/HdrRule.h"
+#include "model/PanelValues.h"
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <getopt.h>
@@ -79,6 +82,13 @@ bool hasShortName(OptionId id) {
     return id < 256;
 }
 
+// A number as the help text writes it: "15", "0.5".
+std::string helpNumber(float value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+    return text;
+}
+
 // The help lines of an option, wrapped as they are shown.
 std::string optionHelp(OptionId id) {
     switch (id) {
@@ -121,7 +131,10 @@ std::string optionHelp(OptionId id) {
                "heic: 10; avif: 12; jxl: 16; jpeg, bmp, gif, webp: 8);\n"
                "8: always 8 bits";
     case kAmount:
-        return "enhancement amount (default 15); above 10 the HDR step\n"
+        return "enhancement amount (default " +
+               helpNumber(panelSliderRow(PanelSlider::HDRAmount).loadValue) + "); above " +
+               helpNumber(kHdrRunsAbove) +
+               " the HDR step\n"
                "runs with level = A/10 (A truncated to a whole number)";
     case kColour:
         return "equalise the colour planes in the HDR step (default)";
@@ -331,6 +344,14 @@ std::optional<ParseResult> apply(CliOptions& options, OptionId id, const std::st
 
 bool isOutputFormatName(const std::string& name) {
     return saveFormatNamed(name) != nullptr;
+}
+
+std::string loadValuesHelp() {
+    const PanelValues load = panelLoadValues();
+    return "amount " + helpNumber(load[PanelSlider::HDRAmount]) + ", colour " +
+           (load.colorEnhance ? "on" : "off") + ", contrast " +
+           (load.contrastEnhance ? "on" : "off") + ", vignette size " +
+           helpNumber(load[PanelSlider::VignetteSize]);
 }
 
 std::string optionsHelp() {

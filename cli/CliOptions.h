@@ -54,6 +54,9 @@ ParseResult parseArguments(const std::vector<std::string>& args);
 
 // The options part of the --help text, made from the option table.
 std::string optionsHelp();
+// The values of the panel after a photo load that the help names, e.g.
+// "amount 15, colour on, contrast off, vignette size 20".
+std::string loadValuesHelp();
 
 // The formats -f accepts and the file extensions that name them.
 bool isOutputFormatName(const std::string& name);

@@ -203,7 +203,7 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
 
     zoom_.reset();
     history_->clear();
-    strengthValue_ = 15.0F;
+    strengthValue_ = panelSliderRow(PanelSlider::HDRAmount).loadValue;
     uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));
     setupViewForCustomEnhance(true);
     configureMainVerticalSplitView();

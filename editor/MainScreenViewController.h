@@ -414,7 +414,7 @@ private:
     // The editor's mode (idle, decoding, measuring, running, refreshing), whether
     // the run is an export, and the work that waits for the run.
     RunState runState_;
-    float strengthValue_ = 15.0F;
+    float strengthValue_ = panelSliderRow(PanelSlider::HDRAmount).loadValue;
     QTimer* timer_ = nullptr; // re-cut after zoom and pan
 
     // Images

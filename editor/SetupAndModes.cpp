@@ -358,7 +358,6 @@ void MainScreenViewController::initialSetupView() {
 
     defaultHdrSetting_ = std::make_unique<SettingObject>(makeDefaultHdrSetting());
 
-    u.sliderHDRAmount->setFloatRange(10.0F, 100.0F);
     panel_->applyRanges();
     selectColorFilterTab(1, false);
     u.vwHeaderFileInfo->hide();

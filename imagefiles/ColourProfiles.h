@@ -31,7 +31,7 @@ struct ToneCurve {
     double gamma = 2.2; // Gamma only: encoded = linear^(1/gamma)
 };
 
-// CIE xy chromaticities of an RGB space.
+// The xy chromaticities of an RGB space's white point and primaries.
 struct Chromaticities {
     double whiteX, whiteY, redX, redY, greenX, greenY, blueX, blueY;
 };

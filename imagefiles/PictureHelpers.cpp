@@ -155,15 +155,15 @@ PictureRef getTransparentImageFromImage(const PictureRef& picture, float factor)
     return makePicture(std::move(dst), size);
 }
 
-PictureRef getCgiImageRef(const PictureRef& picture) {
+PictureRef pictureToBitmap(const PictureRef& picture) {
     if (!picture || !picture->isValid()) {
         return nullptr;
     }
     return makePicture(picture->pixels());
 }
 
-std::vector<std::uint8_t> NSImageToCharByteArray(const PictureRef& picture) {
-    const PictureRef bitmap = getCgiImageRef(picture);
+std::vector<std::uint8_t> pictureToBytes(const PictureRef& picture) {
+    const PictureRef bitmap = pictureToBitmap(picture);
     if (!bitmap) {
         return {};
     }

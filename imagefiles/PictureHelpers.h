@@ -48,11 +48,11 @@ PictureRef getTransparentImageFromImage(const PictureRef& picture, float factor)
 
 // The picture's pixels as a bitmap (logical size = pixel size); none for a missing or
 // invalid picture. Shares the pixels: pictures are not written once handed out.
-PictureRef getCgiImageRef(const PictureRef& picture);
+PictureRef pictureToBitmap(const PictureRef& picture);
 
 // The picture's pixels as bytes red, green, blue, alpha (premultiplied), rows from the top,
 // 4 x width bytes a row without padding. Empty for a missing or invalid picture.
-std::vector<std::uint8_t> NSImageToCharByteArray(const PictureRef& picture);
+std::vector<std::uint8_t> pictureToBytes(const PictureRef& picture);
 
 // Renders the part `rect` of `filterImage` into a new picture of `size`, placed at `point`
 // (all with the origin at the lower left). None when the image is missing, its extent or

@@ -1,5 +1,7 @@
 #include "model/PanelTable.h"
 
+#include "model/HdrRule.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,111 +11,30 @@ namespace {
 
 using F = SettingField;
 
-// Ranges: every value the panel sets (load and reset values) lies inside,
-// every neutral amount is reachable, and the ends stay where the filters
-// behind them still give sensible pictures. The enhancement amount starts at
-// 10, where the enhancement step is off.
-//
-// Track tags: 0 plain grey; 1 orange to blue (temperature); 2 purple to green
-// (tint); 4 white to black (vignette); 5 the hue circle (hue sliders);
-// 8 to 13 the band's own colour (band saturation and luminance).
 constexpr std::array<PanelSliderRow, kPanelSliderCount> kSliderRows = {{
-    {PanelSlider::HDRAmount, PanelSection::SmartEnhancement, "sliderHDRAmount", "txtHdrAmount",
-     F::HdrAmount, "", std::nullopt, 10.0f, 100.0f, 15.0f, 10.0f, "%.02f", "%.02f", 0},
-    {PanelSlider::Highlights, PanelSection::Tone, "sliderHighlights", "txtHightlights",
-     F::highlightAmmount, "HIGHLIGHTS", std::nullopt, 0.0f, 100.0f, 100.0f, 100.0f, "%.02f",
-     "%.02f", 0},
-    {PanelSlider::Shadows, PanelSection::Tone, "sliderShadows", "txtShadows", F::shadowAmmount,
-     "SHADOWS", std::nullopt, -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 0},
-    {PanelSlider::Contrast, PanelSection::Tone, "sliderContrast", "txtContrast", F::contrastAmmount,
-     "CONTRAST", std::nullopt, -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 0},
-    {PanelSlider::Exposure, PanelSection::Radiance, "sliderExposure", "txtExposure",
-     F::exposureAmmount, "EXPOSURE", std::nullopt, -50.0f, 50.0f, 0.0f, 0.0f, "%.02f", "%.02f", 0},
-    {PanelSlider::Brightness, PanelSection::Radiance, "sliderBrightness", "txtBrightness",
-     F::brightnessAmmount, "BRIGHTNESS", std::nullopt, -100.0f, 100.0f, 0.0f, 0.0f, "%.2lf",
-     "%.02f", 0},
-    {PanelSlider::Sharpen, PanelSection::Radiance, "sliderSharpen", "txtSharpen",
-     F::sharpnessAmmount, "SHARPEN", std::nullopt, 0.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 0},
-    {PanelSlider::Glow, PanelSection::Radiance, "sliderGlow", "txtGlow", F::glowAmmount, "",
-     std::nullopt, 0.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 0},
-    {PanelSlider::Softness, PanelSection::Radiance, "sliderSoftness", "txtSoftness",
-     F::softnessAmmount, "SOFTNESS", std::nullopt, 0.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 0},
-    {PanelSlider::Temp, PanelSection::Color, "sliderTemp", "txtTemp", F::tempAmount, "TEMPERATURE",
-     std::nullopt, -100.0f, 100.0f, 0.0f, 0.0f, "%.0f", "%.0f", 1},
-    {PanelSlider::Tint, PanelSection::Color, "sliderTint", "txtTint", F::tintAmount, "TINT",
-     std::nullopt, -50.0f, 50.0f, 0.0f, 0.0f, "%.0f", "%.0f", 2},
-    {PanelSlider::Vibrance, PanelSection::Color, "sliderVibrance", "txtVibrance",
-     F::vibranceAmmount, "VIBRANCE", std::nullopt, -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f",
-     0},
-    {PanelSlider::Gamma, PanelSection::Color, "sliderGamma", "txtGamma", F::gammaAmount, "GAMMA",
-     std::nullopt, -20.0f, 20.0f, 0.0f, 0.0f, "%.02f", "%.02f", 0},
-    {PanelSlider::Hue, PanelSection::Color, "sliderHue", "txtHue", F::hueAmmount, "HUE",
-     std::nullopt, -360.0f, 360.0f, 0.0f, 0.0f, "%.02f", "%.02f", 5},
-    {PanelSlider::Saturation, PanelSection::Color, "sliderSaturation", "txtSaturation",
-     F::saturateAmmount, "SATURATION", std::nullopt, 0.0f, 100.0f, 50.0f, 50.0f, "%.02f", "%.02f",
-     0},
-    {PanelSlider::RedColorHue, PanelSection::ColorFilter, "sliderRedColorHue", "txtRedColorHue",
-     F::redColorAmmountHue, "", ColorFilterTab::Hue, -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f",
-     5},
-    {PanelSlider::GreenColorHue, PanelSection::ColorFilter, "sliderGreenColorHue",
-     "txtGreenColorHue", F::greenColorAmmountHue, "", ColorFilterTab::Hue, -100.0f, 100.0f, 0.0f,
-     0.0f, "%.02f", "%.02f", 5},
-    {PanelSlider::BlueColorHue, PanelSection::ColorFilter, "sliderBlueColorHue", "txtBlueColorHue",
-     F::blueColorAmmountHue, "", ColorFilterTab::Hue, -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f",
-     5},
-    {PanelSlider::YellowColorHue, PanelSection::ColorFilter, "sliderYellowColorHue",
-     "txtYellowColorHue", F::yellowColorAmmountHue, "", ColorFilterTab::Hue, -100.0f, 100.0f, 0.0f,
-     0.0f, "%.02f", "%.02f", 5},
-    {PanelSlider::CyanColorHue, PanelSection::ColorFilter, "sliderCyanColorHue", "txtCyanColorHue",
-     F::cyanColorAmmountHue, "", ColorFilterTab::Hue, -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f",
-     5},
-    {PanelSlider::VioletColorHue, PanelSection::ColorFilter, "sliderVioletColorHue",
-     "txtVioletColorHue", F::violetColorAmmountHue, "", ColorFilterTab::Hue, -100.0f, 100.0f, 0.0f,
-     0.0f, "%.02f", "%.02f", 5},
-    {PanelSlider::RedColorSaturation, PanelSection::ColorFilter, "sliderRedColorSaturation",
-     "txtRedColorSaturation", F::redColorAmmountSaturation, "", ColorFilterTab::Saturation, -100.0f,
-     100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 8},
-    {PanelSlider::GreenColorSaturation, PanelSection::ColorFilter, "sliderGreenColorSaturation",
-     "txtGreenColorSaturation", F::greenColorAmmountSaturation, "", ColorFilterTab::Saturation,
-     -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 9},
-    {PanelSlider::BlueColorSaturation, PanelSection::ColorFilter, "sliderBlueColorSaturation",
-     "txtBlueColorSaturation", F::blueColorAmmountSaturation, "", ColorFilterTab::Saturation,
-     -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 10},
-    {PanelSlider::YellowColorSaturation, PanelSection::ColorFilter, "sliderYellowColorSaturation",
-     "txtYellowColorSaturation", F::yellowColorAmmountSaturation, "", ColorFilterTab::Saturation,
-     -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 11},
-    {PanelSlider::CyanColorSaturation, PanelSection::ColorFilter, "sliderCyanColorSaturation",
-     "txtCyanColorSaturation", F::cyanColorAmmountSaturation, "", ColorFilterTab::Saturation,
-     -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 12},
-    {PanelSlider::VioletColorSaturation, PanelSection::ColorFilter, "sliderVioletColorSaturation",
-     "txtVioletColorSaturation", F::violetColorAmmountSaturation, "", ColorFilterTab::Saturation,
-     -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 13},
-    {PanelSlider::RedColorLuminance, PanelSection::ColorFilter, "sliderRedColorLuminance",
-     "txtRedColorLuminance", F::redColorAmmountLuminance, "", ColorFilterTab::Luminance, -100.0f,
-     100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 8},
-    {PanelSlider::GreenColorLuminance, PanelSection::ColorFilter, "sliderGreenColorLuminance",
-     "txtGreenColorLuminance", F::greenColorAmmountLuminance, "", ColorFilterTab::Luminance,
-     -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 9},
-    {PanelSlider::BlueColorLuminance, PanelSection::ColorFilter, "sliderBlueColorLuminance",
-     "txtBlueColorLuminance", F::blueColorAmmountLuminance, "", ColorFilterTab::Luminance, -100.0f,
-     100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 10},
-    {PanelSlider::YellowColorLuminance, PanelSection::ColorFilter, "sliderYellowColorLuminance",
-     "txtYellowColorLuminance", F::yellowColorAmmountLuminance, "", ColorFilterTab::Luminance,
-     -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 11},
-    {PanelSlider::CyanColorLuminance, PanelSection::ColorFilter, "sliderCyanColorLuminance",
-     "txtCyanColorLuminance", F::cyanColorAmmountLuminance, "", ColorFilterTab::Luminance, -100.0f,
-     100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 12},
-    {PanelSlider::VioletColorLuminance, PanelSection::ColorFilter, "sliderVioletColorLuminance",
-     "txtVioletColorLuminance", F::violetColorAmmountLuminance, "", ColorFilterTab::Luminance,
-     -100.0f, 100.0f, 0.0f, 0.0f, "%.02f", "%.02f", 13},
-    {PanelSlider::VignetteAmount, PanelSection::Vignette, "sliderVignetteAmount",
-     "txtVignetteAmount", F::vignetteAmount, "", std::nullopt, 0.0f, 100.0f, 0.0f, 0.0f, "%.02f",
-     "%.02f", 4},
-    {PanelSlider::VignetteSize, PanelSection::Vignette, "sliderVignetteSize", "txtVignetteSize",
-     F::vignetteSizeAmmount, "", std::nullopt, 0.0f, 200.0f, 20.0f, 20.0f, "%.02f", "%.02f", 0},
-    {PanelSlider::Denoise, PanelSection::Denoise, "sliderDenoise", "txtDenoise", F::denoiseAmmount,
-     "", std::nullopt, 0.0f, 100.0f, 0.0f, 0.0f, "%.03f", "%.02f", 0},
+#define LUMIVO_PANEL_SLIDER_ROW(name, section, sliderName, valueFieldName, field, labelKey, tab,   \
+                                minimum, maximum, load, reset, displayFormat, typedFormat,         \
+                                trackTag)                                                          \
+    {PanelSlider::name,                                                                            \
+     PanelSection::section,                                                                        \
+     sliderName,                                                                                   \
+     valueFieldName,                                                                               \
+     F::field,                                                                                     \
+     labelKey,                                                                                     \
+     panel_tab::tab,                                                                               \
+     minimum,                                                                                      \
+     maximum,                                                                                      \
+     load,                                                                                         \
+     reset,                                                                                        \
+     displayFormat,                                                                                \
+     typedFormat,                                                                                  \
+     trackTag},
+    LUMIVO_PANEL_SLIDERS(LUMIVO_PANEL_SLIDER_ROW)
+#undef LUMIVO_PANEL_SLIDER_ROW
 }};
+
+// At its reset value the enhancement amount leaves the HDR step off.
+static_assert(!hdrRunsAt(kSliderRows[static_cast<std::size_t>(PanelSlider::HDRAmount)].resetValue));
 
 constexpr std::array<PanelSectionRow, kPanelSectionCount> kSectionRows = {{
     {PanelSection::SmartEnhancement, "vwHdrSettingOptions", "SMART_ENHANCEMENT"},
@@ -140,12 +61,8 @@ constexpr std::array<ColorFilterTabRow, 3> kTabRows = {{
      kThirdTabImage},
 }};
 
-// The rows are indexed by their enum; check that they were written in order.
+// The section rows are indexed by their enum; check that they were written in order.
 constexpr bool rowsInOrder() {
-    for (std::size_t i = 0; i < kSliderRows.size(); ++i) {
-        if (static_cast<std::size_t>(kSliderRows[i].slider) != i)
-            return false;
-    }
     for (std::size_t i = 0; i < kSectionRows.size(); ++i) {
         if (static_cast<std::size_t>(kSectionRows[i].section) != i)
             return false;

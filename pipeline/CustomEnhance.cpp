@@ -173,7 +173,7 @@ EnhancePlan planCustomEnhance(const SettingObject& record, double width, double 
 
 PictureRef customEnhanceImageWithPresetObject(const PictureRef& source,
                                               const SettingObject& record) {
-    const GraphImageRef base = getCIImageFromNSImage(source);
+    const GraphImageRef base = pictureToGraphImage(source);
     const double width = base ? base->extent().width : 0.0;
     const double height = base ? base->extent().height : 0.0;
     const EnhancePlan plan = planCustomEnhance(record, width, height);

@@ -14,7 +14,7 @@ namespace lumivo {
 namespace {
 
 bool isImageKey(std::string_view key) {
-    return key == kCIInputImageKey || key == kCIInputBackgroundImageKey;
+    return key == kInputImageKey || key == kInputBackgroundImageKey;
 }
 
 bool sameKind(const FilterValue& a, const FilterValue& b) {
@@ -100,7 +100,7 @@ PictureRef filteredPicture(const PictureRef& picture, const FilterParams& params
         return nullptr;
     }
     const SizeF size = picture->size();
-    return getDrawedImage(applyFilter(getCIImageFromNSImage(picture), params), size, {0.0, 0.0},
+    return getDrawedImage(applyFilter(pictureToGraphImage(picture), params), size, {0.0, 0.0},
                           {0.0, 0.0, size.width, size.height});
 }
 
@@ -128,7 +128,7 @@ struct FilterBuilders {
     // The named filter of a typed one: an image input, then one input per parameter
     // with the parameter's default.
     template <class P> static std::unique_ptr<Filter> named() {
-        std::vector<Filter::Input> inputs = {{std::string(kCIInputImageKey), {}, {}}};
+        std::vector<Filter::Input> inputs = {{std::string(kInputImageKey), {}, {}}};
         for (auto& [key, value] : filterInputs(P{})) {
             inputs.push_back({std::move(key), value, value});
         }
@@ -144,7 +144,7 @@ struct FilterBuilders {
                 params.*field.vector = f.vector(field.key);
             }
         }
-        return applyFilter(f.image(kCIInputImageKey), params);
+        return applyFilter(f.image(kInputImageKey), params);
     }
     template <std::size_t... I>
     static std::unique_ptr<Filter> namedTyped(std::string_view name, std::index_sequence<I...>) {
@@ -156,19 +156,17 @@ struct FilterBuilders {
         return found;
     }
     static GraphImageRef sourceOverCompositing(const Filter& f) {
-        return GraphImage::sourceOver(f.image(kCIInputImageKey),
-                                      f.image(kCIInputBackgroundImageKey));
+        return GraphImage::sourceOver(f.image(kInputImageKey), f.image(kInputBackgroundImageKey));
     }
 };
 
 std::unique_ptr<Filter> Filter::filterWithName(std::string_view name) {
-    if (name == "CISourceOverCompositing") {
+    if (name == "SourceOverCompositing") {
         // Two images and no parameters: the one filter without a typed form.
-        return std::unique_ptr<Filter>(
-            new Filter(std::string(name),
-                       {{std::string(kCIInputImageKey), {}, {}},
-                        {std::string(kCIInputBackgroundImageKey), {}, {}}},
-                       &FilterBuilders::sourceOverCompositing));
+        return std::unique_ptr<Filter>(new Filter(std::string(name),
+                                                  {{std::string(kInputImageKey), {}, {}},
+                                                   {std::string(kInputBackgroundImageKey), {}, {}}},
+                                                  &FilterBuilders::sourceOverCompositing));
     }
     return FilterBuilders::namedTyped(
         name, std::make_index_sequence<std::variant_size_v<FilterParams>>());

@@ -17,15 +17,15 @@
 namespace lumivo {
 
 // Input keys shared by several filters.
-inline constexpr std::string_view kCIInputImageKey = "inputImage";
-inline constexpr std::string_view kCIOutputImageKey = "outputImage";
-inline constexpr std::string_view kCIInputBackgroundImageKey = "inputBackgroundImage";
-inline constexpr std::string_view kCIInputEVKey = "inputEV";
-inline constexpr std::string_view kCIInputSharpnessKey = "inputSharpness";
-inline constexpr std::string_view kCIInputAngleKey = "inputAngle";
-inline constexpr std::string_view kCIInputRadiusKey = "inputRadius";
-inline constexpr std::string_view kCIInputCenterKey = "inputCenter";
-inline constexpr std::string_view kCIInputIntensityKey = "inputIntensity";
+inline constexpr std::string_view kInputImageKey = "inputImage";
+inline constexpr std::string_view kOutputImageKey = "outputImage";
+inline constexpr std::string_view kInputBackgroundImageKey = "inputBackgroundImage";
+inline constexpr std::string_view kInputEVKey = "inputEV";
+inline constexpr std::string_view kInputSharpnessKey = "inputSharpness";
+inline constexpr std::string_view kInputAngleKey = "inputAngle";
+inline constexpr std::string_view kInputRadiusKey = "inputRadius";
+inline constexpr std::string_view kInputCenterKey = "inputCenter";
+inline constexpr std::string_view kInputIntensityKey = "inputIntensity";
 
 // A two-component vector input (a point, or a temperature and a tint).
 struct FilterVector {
@@ -50,7 +50,7 @@ template <class Params> struct ParamField {
 };
 
 struct ColorControls {
-    static constexpr std::string_view kName = "CIColorControls";
+    static constexpr std::string_view kName = "ColorControls";
     double brightness = 0.0;
     double contrast = 1.0;
     double saturation = 1.0;
@@ -62,41 +62,41 @@ struct ColorControls {
 
 // Only the pointwise form (radius 0) is provided.
 struct HighlightShadowAdjust {
-    static constexpr std::string_view kName = "CIHighlightShadowAdjust";
+    static constexpr std::string_view kName = "HighlightShadowAdjust";
     double highlightAmount = 1.0;
     double shadowAmount = 0.0;
     double radius = 0.0;
     static constexpr ParamField<HighlightShadowAdjust> kFields[] = {
         {"inputHighlightAmount", &HighlightShadowAdjust::highlightAmount},
         {"inputShadowAmount", &HighlightShadowAdjust::shadowAmount},
-        {kCIInputRadiusKey, &HighlightShadowAdjust::radius}};
+        {kInputRadiusKey, &HighlightShadowAdjust::radius}};
 };
 
 struct ExposureAdjust {
-    static constexpr std::string_view kName = "CIExposureAdjust";
+    static constexpr std::string_view kName = "ExposureAdjust";
     double ev = 0.0;
-    static constexpr ParamField<ExposureAdjust> kFields[] = {{kCIInputEVKey, &ExposureAdjust::ev}};
+    static constexpr ParamField<ExposureAdjust> kFields[] = {{kInputEVKey, &ExposureAdjust::ev}};
 };
 
 struct SharpenLuminance {
-    static constexpr std::string_view kName = "CISharpenLuminance";
+    static constexpr std::string_view kName = "SharpenLuminance";
     double sharpness = 0.0;
     double radius = 1.69;
     static constexpr ParamField<SharpenLuminance> kFields[] = {
-        {kCIInputSharpnessKey, &SharpenLuminance::sharpness},
-        {kCIInputRadiusKey, &SharpenLuminance::radius}};
+        {kInputSharpnessKey, &SharpenLuminance::sharpness},
+        {kInputRadiusKey, &SharpenLuminance::radius}};
 };
 
 struct GaussianBlur {
-    static constexpr std::string_view kName = "CIGaussianBlur";
+    static constexpr std::string_view kName = "GaussianBlur";
     double radius = 0.0;
     static constexpr ParamField<GaussianBlur> kFields[] = {
-        {kCIInputRadiusKey, &GaussianBlur::radius}};
+        {kInputRadiusKey, &GaussianBlur::radius}};
 };
 
 // From the white of `neutral` (temperature, tint) to that of `targetNeutral`.
 struct TemperatureAndTint {
-    static constexpr std::string_view kName = "CITemperatureAndTint";
+    static constexpr std::string_view kName = "TemperatureAndTint";
     FilterVector neutral{6500.0, 0.0};
     FilterVector targetNeutral{6500.0, 0.0};
     static constexpr ParamField<TemperatureAndTint> kFields[] = {
@@ -105,43 +105,43 @@ struct TemperatureAndTint {
 };
 
 struct Vibrance {
-    static constexpr std::string_view kName = "CIVibrance";
+    static constexpr std::string_view kName = "Vibrance";
     double amount = 0.0;
     static constexpr ParamField<Vibrance> kFields[] = {{"inputAmount", &Vibrance::amount}};
 };
 
 struct GammaAdjust {
-    static constexpr std::string_view kName = "CIGammaAdjust";
+    static constexpr std::string_view kName = "GammaAdjust";
     double power = 1.0;
     static constexpr ParamField<GammaAdjust> kFields[] = {{"inputPower", &GammaAdjust::power}};
 };
 
 // A rotation of the hue by `angle` radians.
 struct HueAdjust {
-    static constexpr std::string_view kName = "CIHueAdjust";
+    static constexpr std::string_view kName = "HueAdjust";
     double angle = 0.0;
-    static constexpr ParamField<HueAdjust> kFields[] = {{kCIInputAngleKey, &HueAdjust::angle}};
+    static constexpr ParamField<HueAdjust> kFields[] = {{kInputAngleKey, &HueAdjust::angle}};
 };
 
 struct NoiseReduction {
-    static constexpr std::string_view kName = "CINoiseReduction";
+    static constexpr std::string_view kName = "NoiseReduction";
     double noiseLevel = 0.0;
     double sharpness = 0.4;
     static constexpr ParamField<NoiseReduction> kFields[] = {
         {"inputNoiseLevel", &NoiseReduction::noiseLevel},
-        {kCIInputSharpnessKey, &NoiseReduction::sharpness}};
+        {kInputSharpnessKey, &NoiseReduction::sharpness}};
 };
 
 struct VignetteEffect {
-    static constexpr std::string_view kName = "CIVignetteEffect";
+    static constexpr std::string_view kName = "VignetteEffect";
     FilterVector centre{150.0, 150.0};
     double radius = 150.0;
     double intensity = 0.0;
     double falloff = 0.5;
     static constexpr ParamField<VignetteEffect> kFields[] = {
-        {kCIInputCenterKey, nullptr, &VignetteEffect::centre},
-        {kCIInputRadiusKey, &VignetteEffect::radius},
-        {kCIInputIntensityKey, &VignetteEffect::intensity},
+        {kInputCenterKey, nullptr, &VignetteEffect::centre},
+        {kInputRadiusKey, &VignetteEffect::radius},
+        {kInputIntensityKey, &VignetteEffect::intensity},
         {"inputFalloff", &VignetteEffect::falloff}};
 };
 
@@ -161,7 +161,7 @@ GraphImageRef applyFilter(const GraphImageRef& input, const FilterParams& params
 // is no picture.
 PictureRef filteredPicture(const PictureRef& picture, const FilterParams& params);
 
-// The name of the filter the parameters are for, e.g. "CIColorControls".
+// The name of the filter the parameters are for, e.g. "ColorControls".
 std::string_view filterName(const FilterParams& params);
 
 // The parameters as that named filter's inputs, in its key order (the image excluded).

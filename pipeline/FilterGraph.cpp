@@ -583,7 +583,7 @@ GraphImageRef GraphImage::sourceOver(GraphImageRef foreground, GraphImageRef bac
     return node;
 }
 
-GraphImageRef getCIImageFromNSImage(const PictureRef& picture) {
+GraphImageRef pictureToGraphImage(const PictureRef& picture) {
     if (!picture || !picture->isValid()) {
         return nullptr;
     }

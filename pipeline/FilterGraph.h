@@ -80,7 +80,7 @@ private:
 // The filter-graph image of a picture: its pixels stretched so that the extent equals the
 // picture's logical size (each factor the 32-bit float nearest to size / pixels). None for
 // a missing or invalid picture, or one without a positive size.
-GraphImageRef getCIImageFromNSImage(const PictureRef& picture);
+GraphImageRef pictureToGraphImage(const PictureRef& picture);
 
 // Runs per-pixel steps over one row of premultiplied bytes (`count` pixels of grid row
 // `row`) exactly as a render does; `dst` may be `src`.

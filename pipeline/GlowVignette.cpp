@@ -41,9 +41,9 @@ PictureRef blendImage(const PictureRef& background, std::string_view /*blendMode
     if (!background) {
         return nullptr;
     }
-    auto filter = Filter::filterWithName("CISourceOverCompositing");
-    filter->setValue(kCIInputImageKey, getCIImageFromNSImage(foreground));
-    filter->setValue(kCIInputBackgroundImageKey, getCIImageFromNSImage(background));
+    auto filter = Filter::filterWithName("SourceOverCompositing");
+    filter->setValue(kInputImageKey, pictureToGraphImage(foreground));
+    filter->setValue(kInputBackgroundImageKey, pictureToGraphImage(background));
     return renderAtSize(filter->outputImage(), background->size());
 }
 
@@ -171,10 +171,10 @@ PictureRef glowImageWithAmount(const PictureRef& receiver, float amount) {
     const SizeF size = receiver->size();
     if (!anyGlow) {
         // A transparent layer, blurred and laid over the picture, changes nothing.
-        return renderAtSize(getCIImageFromNSImage(receiver), size);
+        return renderAtSize(pictureToGraphImage(receiver), size);
     }
     PictureRef blurred = getGaussianBlurredImage(layer, glowBlurRadius(size.width, amount));
-    return blendImage(receiver, "CISourceOverCompositing", blurred);
+    return blendImage(receiver, "SourceOverCompositing", blurred);
 }
 
 cv::Mat glowImageWithAmount(const cv::Mat& pixels, float amount) {

@@ -6,7 +6,7 @@
 
 namespace lumivo {
 
-// CIE xy chromaticity.
+// A colour's xy chromaticity (the x and y of its 1931 xyY coordinates).
 struct Chromaticity {
     double x = 0.0;
     double y = 0.0;

@@ -119,7 +119,7 @@ std::string xmpOf(const heif_image_handle* handle) {
     return "";
 }
 
-// The CIE xy chromaticities (white, red, green, blue) of the colour
+// The xy chromaticities (white, red, green, blue) of the colour
 // primaries ITU-T H.273 numbers; libheif 1.15 leaves the nclx struct's own
 // copies at zero for most of them.
 std::optional<Chromaticities> primariesOf(int code) {

@@ -215,7 +215,7 @@ std::string readBlocks(TiffStream& stream, const SampleLayout& layout,
     return "";
 }
 
-// Anything else libtiff knows (palette, 1- to 4-bit, other YCbCr, CIE Lab,
+// Anything else libtiff knows (palette, 1- to 4-bit, other YCbCr, L*a*b*,
 // old-style JPEG) through its RGBA reader, at 8 bits.
 std::string readThroughRgba(TiffStream& stream, const SampleLayout& layout, cv::Mat& pixels) {
     TIFF* tiff = stream.get();

@@ -4,7 +4,7 @@
 // Each input is made here from a picture of colour patches inside the sRGB
 // gamut (so that outputs without a profile, converted to sRGB, lose nothing),
 // tagged with a wide-gamut profile, by an independent writer or the format's
-// own tools. Both files are read into CIE Lab through their profiles with
+// own tools. Both files are read into L*a*b* through their profiles with
 // lcms2 and compared as means of 8 x 8 blocks, so that lossy re-encoding and
 // dithering average out. A dropped profile shows as a ΔE of about 10 here.
 #include "imagefiles/ColourProfiles.h"
@@ -79,7 +79,7 @@ codecs::DecodedPhoto decodeFile(const std::string& path) {
     return reader->decode(view, true);
 }
 
-// The picture in CIE Lab (float, D50) through `icc` (sRGB when empty).
+// The picture in L*a*b* (float, D50) through `icc` (sRGB when empty).
 cv::Mat toLab(const cv::Mat& pixels, const IccBytes& icc) {
     cv::Mat rgb;
     switch (pixels.channels()) {

@@ -153,12 +153,12 @@ TEST(TransparentImage, SizelessPictureIsReturnedItself) {
 
 TEST(Bitmap, HasThePixelSizeAndNoneForMissingPictures) {
     PictureRef p = makePicture(cv::Mat(3, 5, CV_8UC4, cv::Scalar::all(1)), {50, 30});
-    PictureRef b = getCgiImageRef(p);
+    PictureRef b = pictureToBitmap(p);
     ASSERT_TRUE(b);
     EXPECT_EQ(b->size(), (SizeF{5, 3}));
     EXPECT_TRUE(sameBytes(b->pixels(), p->pixels()));
-    EXPECT_FALSE(getCgiImageRef(nullptr));
-    EXPECT_FALSE(getCgiImageRef(std::make_shared<Picture>()));
+    EXPECT_FALSE(pictureToBitmap(nullptr));
+    EXPECT_FALSE(pictureToBitmap(std::make_shared<Picture>()));
 }
 
 TEST(Bytes, RgbaRowsFromTheTopWithoutPadding) {
@@ -166,7 +166,7 @@ TEST(Bytes, RgbaRowsFromTheTopWithoutPadding) {
     cv::Mat wide = numbered(7, 3)->pixels();
     PictureRef p = makePicture(wide(cv::Rect(2, 0, 3, 3)));
     ASSERT_FALSE(p->pixels().isContinuous());
-    const std::vector<std::uint8_t> bytes = NSImageToCharByteArray(p);
+    const std::vector<std::uint8_t> bytes = pictureToBytes(p);
     ASSERT_EQ(bytes.size(), 3u * 3u * 4u);
     for (int y = 0; y < 3; ++y) {
         for (int x = 0; x < 3; ++x) {
@@ -177,7 +177,7 @@ TEST(Bytes, RgbaRowsFromTheTopWithoutPadding) {
             EXPECT_EQ(px[3], 255);
         }
     }
-    EXPECT_TRUE(NSImageToCharByteArray(nullptr).empty());
+    EXPECT_TRUE(pictureToBytes(nullptr).empty());
 }
 
 // --- getDrawedImage -----------------------------------------------------------------

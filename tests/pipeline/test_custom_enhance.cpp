@@ -48,31 +48,30 @@ TEST(Plan, DerivedInputsFollowTheirPrecisionRules) {
         double expected;
     };
     const Case cases[] = {
-        {with({{F::contrastAmmount, 8}}), 700, "CIColorControls", "inputContrast", 1.01f},
-        {with({{F::saturateAmmount, 0}}), 700, "CIColorControls", "inputSaturation", 0.0},
-        {with({{F::saturateAmmount, 100}}), 700, "CIColorControls", "inputSaturation", 2.0},
-        {with({{F::shadowAmmount, 1}}), 700, "CIHighlightShadowAdjust", "inputShadowAmount", 0.01f},
-        {with({{F::shadowAmmount, 1}}), 700, "CIHighlightShadowAdjust", "inputHighlightAmount",
-         1.0},
-        {with({{F::brightnessAmmount, 3}}), 700, "CIColorControls", "inputBrightness", 0.003f},
-        {with({{F::exposureAmmount, 5}}), 700, "CIExposureAdjust", "inputEV", 0.2f},
-        {with({{F::gammaAmount, -25}}), 700, "CIGammaAdjust", "inputPower", 0.0},
-        {with({{F::hueAmmount, 114.65f}}), 700, "CIHueAdjust", "inputAngle", 1.0},
-        {with({{F::sharpnessAmmount, 50}}), 1400, "CISharpenLuminance", "inputSharpness", 2.0},
-        {with({{F::softnessAmmount, 50}}), 1400, "CIGaussianBlur", "inputRadius", 2.0},
-        {with({{F::sharpnessAmmount, 50}}), 700, "CISharpenLuminance", "inputSharpness", 1.0},
-        {with({{F::softnessAmmount, 50}}), 700, "CIGaussianBlur", "inputRadius", 1.0},
-        {with({{F::softnessAmmount, 7}}), 1000, "CIGaussianBlur", "inputRadius",
+        {with({{F::contrastAmmount, 8}}), 700, "ColorControls", "inputContrast", 1.01f},
+        {with({{F::saturateAmmount, 0}}), 700, "ColorControls", "inputSaturation", 0.0},
+        {with({{F::saturateAmmount, 100}}), 700, "ColorControls", "inputSaturation", 2.0},
+        {with({{F::shadowAmmount, 1}}), 700, "HighlightShadowAdjust", "inputShadowAmount", 0.01f},
+        {with({{F::shadowAmmount, 1}}), 700, "HighlightShadowAdjust", "inputHighlightAmount", 1.0},
+        {with({{F::brightnessAmmount, 3}}), 700, "ColorControls", "inputBrightness", 0.003f},
+        {with({{F::exposureAmmount, 5}}), 700, "ExposureAdjust", "inputEV", 0.2f},
+        {with({{F::gammaAmount, -25}}), 700, "GammaAdjust", "inputPower", 0.0},
+        {with({{F::hueAmmount, 114.65f}}), 700, "HueAdjust", "inputAngle", 1.0},
+        {with({{F::sharpnessAmmount, 50}}), 1400, "SharpenLuminance", "inputSharpness", 2.0},
+        {with({{F::softnessAmmount, 50}}), 1400, "GaussianBlur", "inputRadius", 2.0},
+        {with({{F::sharpnessAmmount, 50}}), 700, "SharpenLuminance", "inputSharpness", 1.0},
+        {with({{F::softnessAmmount, 50}}), 700, "GaussianBlur", "inputRadius", 1.0},
+        {with({{F::softnessAmmount, 7}}), 1000, "GaussianBlur", "inputRadius",
          7.0f * float(1000.0 / 700.0) / 50.0f},
-        {with({{F::vibranceAmmount, 30}}), 700, "CIVibrance", "inputAmount", 0.3f},
+        {with({{F::vibranceAmmount, 30}}), 700, "Vibrance", "inputAmount", 0.3f},
         // Values where computing in double and rounding once differs from 32-bit arithmetic.
-        {with({{F::contrastAmmount, 50.74f}}), 700, "CIColorControls", "inputContrast",
+        {with({{F::contrastAmmount, 50.74f}}), 700, "ColorControls", "inputContrast",
          1.0634249448776245},
-        {with({{F::gammaAmount, 1.59f}}), 700, "CIGammaAdjust", "inputPower", 1.063599944114685},
-        {with({{F::hueAmmount, 0.21f}}), 700, "CIHueAdjust", "inputAngle", 0.0018316615605726838},
-        {with({{F::sharpnessAmmount, 0.03f}}), 1000, "CISharpenLuminance", "inputSharpness",
+        {with({{F::gammaAmount, 1.59f}}), 700, "GammaAdjust", "inputPower", 1.063599944114685},
+        {with({{F::hueAmmount, 0.21f}}), 700, "HueAdjust", "inputAngle", 0.0018316615605726838},
+        {with({{F::sharpnessAmmount, 0.03f}}), 1000, "SharpenLuminance", "inputSharpness",
          0.0008571429061703384},
-        {with({{F::denoiseAmmount, 20}}), 700, "CINoiseReduction", "inputNoiseLevel", 0.02f},
+        {with({{F::denoiseAmmount, 20}}), 700, "NoiseReduction", "inputNoiseLevel", 0.02f},
     };
     for (const Case& c : cases) {
         const EnhancePlan plan = planCustomEnhance(c.record, c.width, 100);
@@ -112,8 +111,8 @@ TEST(Plan, IdentityTestsSkipNeutralAmounts) {
     // A bare record: absent amounts read 0, so saturation 0 and highlight 0 apply.
     const EnhancePlan bare = planCustomEnhance(SettingObject::bare(), 700, 1);
     ASSERT_EQ(bare.globals.size(), 2u);
-    EXPECT_EQ(bare.globals[0].name(), "CIHighlightShadowAdjust");
-    EXPECT_EQ(bare.globals[1].name(), "CIColorControls");
+    EXPECT_EQ(bare.globals[0].name(), "HighlightShadowAdjust");
+    EXPECT_EQ(bare.globals[1].name(), "ColorControls");
 }
 
 TEST(Plan, OrderOfEverything) {
@@ -124,12 +123,12 @@ TEST(Plan, OrderOfEverything) {
         }
     }
     const EnhancePlan plan = planCustomEnhance(record, 1000, 800);
-    const char* const names[] = {"CIColorControls",      "CIHighlightShadowAdjust",
-                                 "CIColorControls",      "CIExposureAdjust",
-                                 "CISharpenLuminance",   "CIGaussianBlur",
-                                 "CITemperatureAndTint", "CIVibrance",
-                                 "CIGammaAdjust",        "CIHueAdjust",
-                                 "CIColorControls",      "CINoiseReduction"};
+    const char* const names[] = {"ColorControls",      "HighlightShadowAdjust",
+                                 "ColorControls",      "ExposureAdjust",
+                                 "SharpenLuminance",   "GaussianBlur",
+                                 "TemperatureAndTint", "Vibrance",
+                                 "GammaAdjust",        "HueAdjust",
+                                 "ColorControls",      "NoiseReduction"};
     ASSERT_EQ(plan.globals.size(), 12u);
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(plan.globals[i].name(), names[i]) << i;

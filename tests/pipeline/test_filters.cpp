@@ -18,15 +18,15 @@ using namespace lumivo::testing;
 using Inputs = std::vector<std::pair<std::string, FilterValue>>;
 
 const char* const kAllFilters[] = {
-    "CIColorControls", "CIHighlightShadowAdjust", "CIExposureAdjust", "CISharpenLuminance",
-    "CIGaussianBlur",  "CITemperatureAndTint",    "CIVibrance",       "CIGammaAdjust",
-    "CIHueAdjust",     "CINoiseReduction",        "CIVignetteEffect", "CISourceOverCompositing"};
+    "ColorControls", "HighlightShadowAdjust", "ExposureAdjust", "SharpenLuminance",
+    "GaussianBlur",  "TemperatureAndTint",    "Vibrance",       "GammaAdjust",
+    "HueAdjust",     "NoiseReduction",        "VignetteEffect", "SourceOverCompositing"};
 
 // Renders one filter over a picture's grid.
 cv::Mat filtered(const PictureRef& p, const char* name, const Inputs& inputs) {
     auto f = Filter::filterWithName(name);
     EXPECT_TRUE(f) << name;
-    f->setValue(kCIInputImageKey, getCIImageFromNSImage(p));
+    f->setValue(kInputImageKey, pictureToGraphImage(p));
     for (const auto& [key, value] : inputs) {
         EXPECT_TRUE(f->setValue(key, value)) << name << " " << key;
     }
@@ -51,21 +51,21 @@ TEST(SrgbCurves, TablesFollowTheExactCurvesAndBytesRoundTrip) {
 }
 
 TEST(Filters, AreCreatedByNameWithTheirIdentityInputs) {
-    EXPECT_FALSE(Filter::filterWithName("CIUnknownFilter"));
+    EXPECT_FALSE(Filter::filterWithName("UnknownFilter"));
     const std::pair<const char*, Inputs> identities[] = {
-        {"CIColorControls",
+        {"ColorControls",
          {{"inputBrightness", 0.0}, {"inputContrast", 1.0}, {"inputSaturation", 1.0}}},
-        {"CIHighlightShadowAdjust", {{"inputHighlightAmount", 1.0}, {"inputShadowAmount", 0.0}}},
-        {"CIExposureAdjust", {{"inputEV", 0.0}}},
-        {"CISharpenLuminance", {{"inputSharpness", 0.0}, {"inputRadius", 1.69}}},
-        {"CIGaussianBlur", {{"inputRadius", 0.0}}},
-        {"CITemperatureAndTint",
+        {"HighlightShadowAdjust", {{"inputHighlightAmount", 1.0}, {"inputShadowAmount", 0.0}}},
+        {"ExposureAdjust", {{"inputEV", 0.0}}},
+        {"SharpenLuminance", {{"inputSharpness", 0.0}, {"inputRadius", 1.69}}},
+        {"GaussianBlur", {{"inputRadius", 0.0}}},
+        {"TemperatureAndTint",
          {{"inputNeutral", FilterVector{6500, 0}}, {"inputTargetNeutral", FilterVector{6500, 0}}}},
-        {"CIVibrance", {{"inputAmount", 0.0}}},
-        {"CIGammaAdjust", {{"inputPower", 1.0}}},
-        {"CIHueAdjust", {{"inputAngle", 0.0}}},
-        {"CINoiseReduction", {{"inputNoiseLevel", 0.0}, {"inputSharpness", 0.4}}},
-        {"CIVignetteEffect", {{"inputIntensity", 0.0}, {"inputFalloff", 0.5}}},
+        {"Vibrance", {{"inputAmount", 0.0}}},
+        {"GammaAdjust", {{"inputPower", 1.0}}},
+        {"HueAdjust", {{"inputAngle", 0.0}}},
+        {"NoiseReduction", {{"inputNoiseLevel", 0.0}, {"inputSharpness", 0.4}}},
+        {"VignetteEffect", {{"inputIntensity", 0.0}, {"inputFalloff", 0.5}}},
     };
     for (const auto& [name, inputs] : identities) {
         auto f = Filter::filterWithName(name);
@@ -84,7 +84,7 @@ TEST(Filters, AtTheirIdentityValuesLeaveThePictureUnchanged) {
     px(cv::Rect(0, 0, 4, 4)).setTo(cv::Scalar(60, 30, 10, 128));
     p = makePicture(px);
     for (const char* name : kAllFilters) {
-        if (std::string(name) == "CISourceOverCompositing") {
+        if (std::string(name) == "SourceOverCompositing") {
             continue;
         }
         EXPECT_TRUE(sameBytes(filtered(p, name, {}), px)) << name;
@@ -97,25 +97,25 @@ TEST(Filters, MissingImageOrNonFiniteInputYieldsNoOutput) {
         ASSERT_TRUE(f) << name;
         EXPECT_FALSE(f->outputImage()) << name;
     }
-    auto f = Filter::filterWithName("CIExposureAdjust");
-    f->setValue(kCIInputImageKey, getCIImageFromNSImage(pattern(3, 3)));
+    auto f = Filter::filterWithName("ExposureAdjust");
+    f->setValue(kInputImageKey, pictureToGraphImage(pattern(3, 3)));
     EXPECT_TRUE(f->outputImage());
-    f->setValue(kCIInputEVKey, std::nan(""));
+    f->setValue(kInputEVKey, std::nan(""));
     EXPECT_FALSE(f->outputImage());
     // Wrong kinds and unknown keys are refused and change nothing.
-    EXPECT_FALSE(f->setValue(kCIInputEVKey, FilterVector{1, 2}));
+    EXPECT_FALSE(f->setValue(kInputEVKey, FilterVector{1, 2}));
     EXPECT_FALSE(f->setValue("inputNothing", 1.0));
-    auto over = Filter::filterWithName("CISourceOverCompositing");
-    over->setValue(kCIInputImageKey, getCIImageFromNSImage(pattern(3, 3)));
+    auto over = Filter::filterWithName("SourceOverCompositing");
+    over->setValue(kInputImageKey, pictureToGraphImage(pattern(3, 3)));
     EXPECT_FALSE(over->outputImage()) << "no background";
 }
 
 TEST(Filters, SetDefaultsRestoresNumbersButKeepsTheImage) {
-    auto f = Filter::filterWithName("CIGaussianBlur");
-    f->setValue(kCIInputImageKey, getCIImageFromNSImage(pattern(3, 3)));
-    f->setValue(kCIInputRadiusKey, 5.0);
+    auto f = Filter::filterWithName("GaussianBlur");
+    f->setValue(kInputImageKey, pictureToGraphImage(pattern(3, 3)));
+    f->setValue(kInputRadiusKey, 5.0);
     f->setDefaults();
-    EXPECT_EQ(f->valueForKey(kCIInputRadiusKey), FilterValue{0.0});
+    EXPECT_EQ(f->valueForKey(kInputRadiusKey), FilterValue{0.0});
     EXPECT_TRUE(f->outputImage());
 }
 
@@ -125,38 +125,38 @@ TEST(Filters, PointwiseResultsMatchTheirDefinitions) {
     auto byteOf = [](const cv::Mat& m, int c) { return int(m.at<cv::Vec4b>(1, 2)[c]); };
 
     // Exposure +1 doubles the linear light.
-    EXPECT_EQ(byteOf(filtered(grey, "CIExposureAdjust", {{"inputEV", 1.0}}), 0),
+    EXPECT_EQ(byteOf(filtered(grey, "ExposureAdjust", {{"inputEV", 1.0}}), 0),
               toByte(encode(2 * lin(128))));
     // Gamma 2 squares it.
-    EXPECT_EQ(byteOf(filtered(grey, "CIGammaAdjust", {{"inputPower", 2.0}}), 1),
+    EXPECT_EQ(byteOf(filtered(grey, "GammaAdjust", {{"inputPower", 2.0}}), 1),
               toByte(encode(lin(128) * lin(128))));
     // Saturation 0 makes the encoded luma grey.
     const double g = 0.2126 * 200 / 255 + 0.7152 * 100 / 255 + 0.0722 * 50 / 255;
-    cv::Mat greyed = filtered(colour, "CIColorControls", {{"inputSaturation", 0.0}});
+    cv::Mat greyed = filtered(colour, "ColorControls", {{"inputSaturation", 0.0}});
     for (int c = 0; c < 3; ++c) {
         EXPECT_EQ(byteOf(greyed, c), toByte(g)) << c;
     }
     // Contrast 2 doubles the distance from 0.5, brightness adds after.
     cv::Mat contrasted =
-        filtered(colour, "CIColorControls", {{"inputContrast", 2.0}, {"inputBrightness", 0.1}});
+        filtered(colour, "ColorControls", {{"inputContrast", 2.0}, {"inputBrightness", 0.1}});
     EXPECT_EQ(byteOf(contrasted, 1), toByte((100 / 255.0 - 0.5) * 2 + 0.5 + 0.1));
     EXPECT_EQ(byteOf(contrasted, 0), 255) << "clamped once, at the end";
     // A third of a turn takes red to green.
     cv::Mat turned =
-        filtered(solid(2, 2, {255, 0, 0, 255}), "CIHueAdjust", {{"inputAngle", 2.0 * CV_PI / 3.0}});
+        filtered(solid(2, 2, {255, 0, 0, 255}), "HueAdjust", {{"inputAngle", 2.0 * CV_PI / 3.0}});
     EXPECT_EQ(turned.at<cv::Vec4b>(0, 0), cv::Vec4b(0, 255, 0, 255));
     // Negative vibrance of -1 is grey; positive vibrance moves a muted colour more than a
     // vivid one.
-    cv::Mat flat = filtered(colour, "CIVibrance", {{"inputAmount", -1.0}});
+    cv::Mat flat = filtered(colour, "Vibrance", {{"inputAmount", -1.0}});
     EXPECT_EQ(byteOf(flat, 0), byteOf(flat, 2));
     PictureRef muted = solid(2, 2, {110, 120, 150, 255});
     PictureRef vivid = solid(2, 2, {20, 40, 250, 255});
     auto spread = [](const cv::Vec4b& v) { return int(v[2]) - int(v[0]); };
     const int mutedGain =
-        spread(filtered(muted, "CIVibrance", {{"inputAmount", 1.0}}).at<cv::Vec4b>(0, 0)) -
+        spread(filtered(muted, "Vibrance", {{"inputAmount", 1.0}}).at<cv::Vec4b>(0, 0)) -
         spread(at(muted, 0, 0));
     const int vividGain =
-        spread(filtered(vivid, "CIVibrance", {{"inputAmount", 1.0}}).at<cv::Vec4b>(0, 0)) -
+        spread(filtered(vivid, "Vibrance", {{"inputAmount", 1.0}}).at<cv::Vec4b>(0, 0)) -
         spread(at(vivid, 0, 0));
     EXPECT_GT(mutedGain, 5);
     EXPECT_LT(vividGain, mutedGain);
@@ -188,12 +188,12 @@ TEST(Filters, HighlightShadowLiftsShadowsAndPullsHighlights) {
     m.at<cv::Vec4b>(0, 1) = {230, 230, 230, 255};
     m.at<cv::Vec4b>(0, 2) = {0, 0, 0, 255};
     PictureRef p = makePicture(m);
-    cv::Mat lifted = filtered(p, "CIHighlightShadowAdjust", {{"inputShadowAmount", 1.0}});
+    cv::Mat lifted = filtered(p, "HighlightShadowAdjust", {{"inputShadowAmount", 1.0}});
     EXPECT_GT(lifted.at<cv::Vec4b>(0, 0)[0], 40);
     EXPECT_NEAR(lifted.at<cv::Vec4b>(0, 1)[0], 230, 1);
-    cv::Mat darkened = filtered(p, "CIHighlightShadowAdjust", {{"inputShadowAmount", -1.0}});
+    cv::Mat darkened = filtered(p, "HighlightShadowAdjust", {{"inputShadowAmount", -1.0}});
     EXPECT_LT(darkened.at<cv::Vec4b>(0, 0)[0], 30);
-    cv::Mat pulled = filtered(p, "CIHighlightShadowAdjust", {{"inputHighlightAmount", 0.0}});
+    cv::Mat pulled = filtered(p, "HighlightShadowAdjust", {{"inputHighlightAmount", 0.0}});
     EXPECT_LT(pulled.at<cv::Vec4b>(0, 1)[0], 220);
     EXPECT_EQ(pulled.at<cv::Vec4b>(0, 2)[0], 0);
 }
@@ -209,8 +209,7 @@ TEST(TemperatureAndTint, WhitePointsAndDirections) {
 
     PictureRef grey = solid(2, 2, {128, 128, 128, 255});
     auto target = [&](double t, double tint) {
-        return filtered(grey, "CITemperatureAndTint",
-                        {{"inputTargetNeutral", FilterVector{t, tint}}})
+        return filtered(grey, "TemperatureAndTint", {{"inputTargetNeutral", FilterVector{t, tint}}})
             .at<cv::Vec4b>(0, 0);
     };
     const cv::Vec4b bluer = target(9000, 0);
@@ -253,12 +252,12 @@ TEST(SpatialFilters, ParallelGaussianMatchesOneCall) {
 
 TEST(Filters, BlurKeepsBordersAndSizeAndSpreadsSymmetrically) {
     PictureRef flat = solid(20, 12, {90, 160, 30, 255});
-    EXPECT_TRUE(sameBytes(filtered(flat, "CIGaussianBlur", {{"inputRadius", 6.0}}), flat->pixels()))
+    EXPECT_TRUE(sameBytes(filtered(flat, "GaussianBlur", {{"inputRadius", 6.0}}), flat->pixels()))
         << "clamped edges: a flat picture stays flat, borders included";
 
     cv::Mat m(9, 9, CV_8UC4, cv::Scalar(0, 0, 0, 255));
     m.at<cv::Vec4b>(4, 4) = {255, 255, 255, 255};
-    cv::Mat out = filtered(makePicture(m), "CIGaussianBlur", {{"inputRadius", 1.0}});
+    cv::Mat out = filtered(makePicture(m), "GaussianBlur", {{"inputRadius", 1.0}});
     ASSERT_EQ(out.size(), m.size());
     EXPECT_LT(out.at<cv::Vec4b>(4, 4)[0], 255);
     EXPECT_EQ(out.at<cv::Vec4b>(4, 3), out.at<cv::Vec4b>(4, 5));
@@ -268,7 +267,7 @@ TEST(Filters, BlurKeepsBordersAndSizeAndSpreadsSymmetrically) {
     // Premultiplied: a transparent neighbour does not darken an opaque colour.
     cv::Mat half(1, 8, CV_8UC4, cv::Scalar(0, 0, 0, 0));
     half(cv::Rect(0, 0, 4, 1)).setTo(cv::Scalar(200, 200, 200, 255));
-    cv::Mat soft = filtered(makePicture(half), "CIGaussianBlur", {{"inputRadius", 1.0}});
+    cv::Mat soft = filtered(makePicture(half), "GaussianBlur", {{"inputRadius", 1.0}});
     const cv::Vec4b edge = soft.at<cv::Vec4b>(0, 4);
     ASSERT_GT(edge[3], 0);
     EXPECT_NEAR(edge[0] * 255.0 / edge[3], 200, 2) << "straight colour keeps its value";
@@ -277,10 +276,10 @@ TEST(Filters, BlurKeepsBordersAndSizeAndSpreadsSymmetrically) {
 TEST(Filters, SharpenRaisesEdgeContrastOnly) {
     PictureRef flat = solid(10, 10, {100, 100, 100, 255});
     EXPECT_TRUE(
-        sameBytes(filtered(flat, "CISharpenLuminance", {{"inputSharpness", 2.0}}), flat->pixels()));
+        sameBytes(filtered(flat, "SharpenLuminance", {{"inputSharpness", 2.0}}), flat->pixels()));
     cv::Mat m(6, 12, CV_8UC4, cv::Scalar(80, 80, 80, 255));
     m(cv::Rect(6, 0, 6, 6)).setTo(cv::Scalar(160, 160, 160, 255));
-    cv::Mat out = filtered(makePicture(m), "CISharpenLuminance", {{"inputSharpness", 1.0}});
+    cv::Mat out = filtered(makePicture(m), "SharpenLuminance", {{"inputSharpness", 1.0}});
     EXPECT_LT(out.at<cv::Vec4b>(3, 5)[0], 80);
     EXPECT_GT(out.at<cv::Vec4b>(3, 6)[0], 160);
     EXPECT_EQ(out.at<cv::Vec4b>(3, 0)[0], 80);
@@ -290,7 +289,7 @@ TEST(Filters, NoiseReductionSmoothsSmallDifferencesAndKeepsEdges) {
     cv::Mat m(12, 12, CV_8UC4, cv::Scalar(100, 100, 100, 255));
     m.at<cv::Vec4b>(3, 3) = {106, 106, 106, 255};                   // small noise
     m(cv::Rect(8, 0, 4, 12)).setTo(cv::Scalar(220, 220, 220, 255)); // a strong edge
-    cv::Mat out = filtered(makePicture(m), "CINoiseReduction", {{"inputNoiseLevel", 0.05}});
+    cv::Mat out = filtered(makePicture(m), "NoiseReduction", {{"inputNoiseLevel", 0.05}});
     EXPECT_LE(out.at<cv::Vec4b>(3, 3)[0], 101);
     EXPECT_EQ(out.at<cv::Vec4b>(6, 0)[0], 100) << "far from the edge and the noise";
     EXPECT_GE(out.at<cv::Vec4b>(6, 8)[0], 220) << "edge not blurred";
@@ -300,12 +299,12 @@ TEST(Filters, NoiseReductionSmoothsSmallDifferencesAndKeepsEdges) {
 TEST(Filters, VignetteDarkensTheRimAroundACentreFromTheBottomLeft) {
     PictureRef p = solid(40, 20, {200, 200, 200, 255});
     cv::Mat out = filtered(
-        p, "CIVignetteEffect",
+        p, "VignetteEffect",
         {{"inputCenter", FilterVector{0, 0}}, {"inputRadius", 10.0}, {"inputIntensity", 1.0}});
     EXPECT_EQ(out.at<cv::Vec4b>(19, 0)[0], 200) << "bottom-left pixel is at the centre";
     EXPECT_EQ(out.at<cv::Vec4b>(0, 39)[0], 0) << "far corner fully dark";
     cv::Mat brighter = filtered(
-        p, "CIVignetteEffect",
+        p, "VignetteEffect",
         {{"inputCenter", FilterVector{20, 10}}, {"inputRadius", 5.0}, {"inputIntensity", -0.5}});
     EXPECT_EQ(brighter.at<cv::Vec4b>(10, 20)[0], 200);
     EXPECT_GT(brighter.at<cv::Vec4b>(0, 0)[0], 200);
@@ -315,9 +314,9 @@ TEST(Filters, VignetteDarkensTheRimAroundACentreFromTheBottomLeft) {
 TEST(Filters, SourceOverCompositesInLinearLight) {
     PictureRef bg = solid(4, 4, {0, 0, 255, 255});
     PictureRef fg = solid(4, 4, {128, 0, 0, 128}); // premultiplied: red at half opacity
-    auto f = Filter::filterWithName("CISourceOverCompositing");
-    f->setValue(kCIInputImageKey, getCIImageFromNSImage(fg));
-    f->setValue(kCIInputBackgroundImageKey, getCIImageFromNSImage(bg));
+    auto f = Filter::filterWithName("SourceOverCompositing");
+    f->setValue(kInputImageKey, pictureToGraphImage(fg));
+    f->setValue(kInputBackgroundImageKey, pictureToGraphImage(bg));
     const cv::Vec4b px = f->outputImage()->renderGrid().at<cv::Vec4b>(0, 0);
     const double a = 128 / 255.0;
     EXPECT_EQ(px[3], 255);
@@ -327,16 +326,16 @@ TEST(Filters, SourceOverCompositesInLinearLight) {
 
 TEST(Graph, ChainRendersOnceAndWithoutFiltersIsACopy) {
     PictureRef p = pattern(31, 19);
-    GraphImageRef base = getCIImageFromNSImage(p);
+    GraphImageRef base = pictureToGraphImage(p);
     cv::Mat copy = base->renderGrid();
     EXPECT_TRUE(sameBytes(copy, p->pixels()));
     EXPECT_NE(copy.data, p->pixels().data) << "a copy, not the source's own pixels";
 
     // Building a chain does no pixel work; the blur's extent reaches beyond the picture but
     // the render covers the picture's rectangle only.
-    auto blur = Filter::filterWithName("CIGaussianBlur");
-    blur->setValue(kCIInputImageKey, base);
-    blur->setValue(kCIInputRadiusKey, 3.0);
+    auto blur = Filter::filterWithName("GaussianBlur");
+    blur->setValue(kInputImageKey, base);
+    blur->setValue(kInputRadiusKey, 3.0);
     GraphImageRef blurred = blur->outputImage();
     EXPECT_LT(blurred->extent().x, 0.0);
     EXPECT_GT(blurred->extent().width, 31.0);
@@ -344,11 +343,11 @@ TEST(Graph, ChainRendersOnceAndWithoutFiltersIsACopy) {
 
     // A logical size unlike the pixel size stretches the grid to the logical size.
     PictureRef dense = makePicture(p->pixels(), {62.0, 38.0});
-    GraphImageRef stretched = getCIImageFromNSImage(dense);
+    GraphImageRef stretched = pictureToGraphImage(dense);
     EXPECT_EQ(stretched->extent(), (RectF{0, 0, 62, 38}));
     EXPECT_EQ(stretched->renderGrid().size(), cv::Size(62, 38));
-    EXPECT_FALSE(getCIImageFromNSImage(nullptr));
-    EXPECT_FALSE(getCIImageFromNSImage(makePicture(p->pixels(), {0.0, 10.0})));
+    EXPECT_FALSE(pictureToGraphImage(nullptr));
+    EXPECT_FALSE(pictureToGraphImage(makePicture(p->pixels(), {0.0, 10.0})));
 }
 
 } // namespace

@@ -80,8 +80,8 @@ TEST(SingleFilterOperations, RenderAtTheArgumentsSize) {
     // Any mode string composites source-over.
     PictureRef bg = solid(4, 4, {0, 0, 255, 255});
     PictureRef fg = solid(4, 4, {100, 0, 0, 128});
-    PictureRef a = blendImage(bg, "CISourceOverCompositing", fg);
-    PictureRef b = blendImage(bg, "CIMultiplyBlendMode", fg);
+    PictureRef a = blendImage(bg, "SourceOverCompositing", fg);
+    PictureRef b = blendImage(bg, "MultiplyBlendMode", fg);
     EXPECT_TRUE(sameBytes(a->pixels(), b->pixels()));
     EXPECT_GT(at(a, 0, 0)[0], 0);
     EXPECT_GT(at(a, 0, 0)[2], 0);
