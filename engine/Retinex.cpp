@@ -2,6 +2,7 @@
 
 #include "engine/BlendWeights.h"
 #include "engine/CartesianTree.h"
+#include "engine/KeptSprayPoints.h"
 #include "engine/LargeMemory.h"
 #include "engine/SprayWalk.h"
 #include "engine/StreamingBoxFilter.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <memory>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -100,8 +102,15 @@ template <typename T> class WhiteBalancer {
 public:
     WhiteBalancer(const cv::Mat& source, int sprays, int spraySize, double upper,
                   double radiusFactor)
-        : source_(source), pixels_(source), sprays_(sprays), n_(spraySize), upper_(upper),
-          walk_(source.rows, source.cols, sprays, spraySize, radiusFactor, kBand) {}
+        : source_(source), pixels_(source), sprays_(sprays), n_(spraySize), upper_(upper) {
+        const SprayWalkSettings settings{source.rows, source.cols, sprays, spraySize, radiusFactor};
+        kept_ = KeptSprayPoints::find(settings);
+        if (kept_)
+            return;
+        walk_.emplace(source.rows, source.cols, sprays, spraySize, radiusFactor, kBand);
+        if (KeptSprayPoints::keepable(settings))
+            keeping_ = std::make_shared<KeptSprayPoints>(settings);
+    }
 
     // Writes the white balance of the band of rows [y0, y1) to `out`, rows
     // back to back. Bands are taken in order: y0 is a multiple of kBand and
@@ -110,19 +119,26 @@ public:
         if (y0 % kBand != 0 || y1 != std::min(source_.rows, y0 + kBand))
             throw std::logic_error("WhiteBalancer: bands must be taken whole and in order");
         const int band = y0 / kBand;
-        points_.assign(std::max(sprays_, 0), nullptr);
-        for (int k = 0; k < sprays_; ++k)
-            points_[k] = walk_.points(band, k);
         const long long cols = source_.cols;
         const long long first = y0 * cols;
         const long long last = y1 * cols;
+        points_.assign(std::max(sprays_, 0), nullptr);
+        for (int k = 0; k < sprays_; ++k) {
+            points_[k] = kept_ ? kept_->points(k) + first : walk_->points(band, k);
+            if (keeping_)
+                std::memcpy(keeping_->points(k) + first, points_[k],
+                            sizeof(std::int32_t) * (last - first + n_ - 1));
+        }
         const int chunks = static_cast<int>((last - first + kChunk - 1) / kChunk);
         cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range& range) {
             const long long a = first + range.start * kChunk;
             const long long b = std::min(last, first + range.end * kChunk);
             pixels(first, a, b, out + (a - first) * 3);
         });
-        walk_.release(band);
+        if (walk_)
+            walk_->release(band);
+        if (keeping_ && y1 == source_.rows)
+            KeptSprayPoints::keep(std::move(keeping_));
     }
 
 private:
@@ -227,7 +243,11 @@ private:
     RandomAccessCopy pixels_;
     int sprays_, n_;
     double upper_;
-    SprayWalkAhead walk_;
+    // The points come from a kept walk of this size, or from a walk running
+    // ahead, which is kept in turn when the picture is small enough.
+    std::shared_ptr<const KeptSprayPoints> kept_;
+    std::optional<SprayWalkAhead> walk_;
+    std::shared_ptr<KeptSprayPoints> keeping_;
     std::vector<const std::int32_t*> points_; // of the band being read
 };
 
