@@ -149,12 +149,15 @@ private:
 
     // Pixels [a, b) (at most kChunk of them). Small sprays: every point's
     // samples are gathered once (a cache miss each, asked for well ahead),
-    // then each pixel's maximum over its n points and its ratios are taken
-    // on contiguous arrays, which the compiler vectorises.
+    // then the maxima over each pixel's n points are taken in the samples'
+    // own type and the ratios in doubles, each in one pass over contiguous
+    // arrays that the compiler vectorises. Converting a sample to double is
+    // exact and keeps its order, so the maximum is the same either way.
     void chunk(long long first, long long a, long long b, T* out) const {
         const T* in = pixels_.samples<T>();
         const long long count = b - a;
-        thread_local std::vector<double> sums, gathered;
+        thread_local std::vector<double> sums;
+        thread_local std::vector<T> gathered, maxima;
         sums.assign(static_cast<size_t>(count) * 3, 0.0);
         const T* own = in + 3 * a;
         for (int k = 0; k < sprays_; ++k) {
@@ -173,25 +176,37 @@ private:
             }
             const long long held = count + n_ - 1;
             gathered.resize(std::max(gathered.size(), static_cast<size_t>(held) * 3));
-            double* g = gathered.data();
+            maxima.resize(std::max(maxima.size(), static_cast<size_t>(width)));
+            T* g = gathered.data();
             for (long long j = 0; j < held; ++j) {
                 if (j + kPrefetchAhead < held)
                     __builtin_prefetch(in + 3 * static_cast<long long>(points[j + kPrefetchAhead]));
                 const T* v = in + 3 * static_cast<long long>(points[j]);
-                // Maxima start at 0 and only larger samples replace them, so
-                // negative and NaN samples count as 0.
                 for (int ch = 0; ch < 3; ++ch)
-                    g[3 * j + ch] = v[ch] > 0 ? static_cast<double>(v[ch]) : 0.0;
+                    g[3 * j + ch] = atLeastZero(v[ch]);
             }
-            const int n = n_;
+            T* m = maxima.data();
+            std::copy(g, g + width, m);
+            for (int j = 1; j < n_; ++j) {
+                const T* next = g + 3 * j;
+                for (long long t = 0; t < width; ++t)
+                    m[t] = next[t] > m[t] ? next[t] : m[t];
+            }
             for (long long t = 0; t < width; ++t) {
-                double m = g[t];
-                for (int j = 1; j < n; ++j)
-                    m = g[t + 3 * j] > m ? g[t + 3 * j] : m;
-                sum[t] = sum[t] + static_cast<double>(own[t]) / (m == 0 ? 1.0 : m);
+                const double top = static_cast<double>(m[t]);
+                sum[t] = sum[t] + static_cast<double>(own[t]) / (top == 0 ? 1.0 : top);
             }
         }
         finish(sums.data(), count, out);
+    }
+
+    // Maxima start at 0 and only larger samples replace them, so negative
+    // and NaN samples count as 0.
+    static T atLeastZero(T v) {
+        if constexpr (std::is_floating_point_v<T>)
+            return v > 0 ? v : T(0);
+        else
+            return v;
     }
 
     // Large sprays: a sliding maximum through one queue per channel.
