@@ -4,6 +4,7 @@
 #include "engine/CartesianTree.h"
 #include "engine/KeptSprayPoints.h"
 #include "engine/LargeMemory.h"
+#include "engine/RowArithmetic.h"
 #include "engine/SprayWalk.h"
 #include "engine/StreamingBoxFilter.h"
 
@@ -35,14 +36,6 @@ constexpr int kBand = 32; // rows per band
 constexpr int kPrefetchAhead = 48;
 
 constexpr long long kChunk = 2048; // pixels the white balance takes at a time
-
-// Element-wise division where a zero divisor gives 0, as OpenCV 3's divide
-// did. OpenCV 4 gives inf or NaN there, and the box filters' running sums
-// would then carry one NaN along the rest of its row and down its columns,
-// ruining far more of the picture than the black area it came from.
-inline double divideOrZero(double a, double b) {
-    return b != 0 ? a / b : 0.0;
-}
 
 template <typename T> int colourType() {
     return CV_MAKETYPE(cv::DataType<T>::depth, 3);
@@ -239,7 +232,7 @@ private:
         }
     }
 
-    void finish(const double* sums, long long count, T* out) const {
+    void finish(double* sums, long long count, T* out) const {
         const double share = 1.0 / sprays_;
         for (long long i = 0; i < 3 * count; i += 3) {
             for (int ch = 0; ch < 3; ++ch) {
@@ -249,9 +242,10 @@ private:
                 v = v * upper_;
                 if (ch == 0)
                     v = v - 1.0;
-                out[i + ch] = cv::saturate_cast<T>(v);
+                sums[i + ch] = v;
             }
         }
+        saturateRow(sums, 3 * count, out);
     }
 
     const cv::Mat& source_;
@@ -306,10 +300,7 @@ public:
         inputA_.emitRows(means, [&](int y) { return meansA_.row(y); });
         inputB_.emitRows(means, [&](int y) { return meansB_.row(y); });
         illumination_.addRows(means, [&](int y, double* row) {
-            const double* a = meansA_.row(y);
-            const double* b = meansB_.row(y);
-            for (int i = 0; i < width; ++i)
-                row[i] = divideOrZero(a[i], b[i]);
+            divideOrZeroRow(meansA_.row(y), meansB_.row(y), width, row);
         });
         illumination_.emitRows(illumination_.ready(), [&](int y) { return estimate_.row(y); });
     }
@@ -326,14 +317,23 @@ private:
     RowRing meansA_, meansB_, estimate_;
 };
 
+// Scratch doubles of this thread, kept between rows (a row of doubles of a
+// large picture would otherwise be a fresh mapping every time). Each use
+// names its own, so that one never overwrites another's.
+template <int Which> double* scratchRow(size_t n) {
+    thread_local std::vector<double> row;
+    if (row.size() < n)
+        row.resize(n);
+    return row.data();
+}
+
 template <typename T>
 void illuminateRow(const T* s, const double* il, int width, double upper, T* out) {
-    for (int i = 0; i < width; ++i) {
-        double q = divideOrZero(static_cast<double>(s[i]), il[i]);
-        if (q >= upper)
-            q = upper - 1;
-        out[i] = cv::saturate_cast<T>(q);
-    }
+    double* q = scratchRow<0>(width);
+    toDoublesRow(s, width, q);
+    divideOrZeroRow(q, il, width, q);
+    capBelowRow(q, width, upper);
+    saturateRow(q, width, out);
 }
 
 // One row of CombineImages: a (type T), b (doubles), weights w.
@@ -345,13 +345,12 @@ void combineRow(const T* a, const double* b, const double* w, int cols, T* out) 
     a8.create(1, cols, CV_8UC3);
     b8.create(1, cols, CV_8UC3);
     cv::Mat(1, cols, type, const_cast<T*>(a)).convertTo(a8, CV_8U);
-    uchar* b8p = b8.ptr<uchar>();
-    for (int i = 0; i < 3 * cols; ++i)
-        b8p[i] = cv::saturate_cast<uchar>(b[i]);
+    saturateRow(b, 3 * cols, b8.ptr<uchar>());
     cv::cvtColor(a8, greyA, cv::COLOR_BGR2GRAY);
     cv::cvtColor(b8, greyB, cv::COLOR_BGR2GRAY);
     const uchar* ga = greyA.ptr<uchar>();
     const uchar* gb = greyB.ptr<uchar>();
+    double* blended = scratchRow<4>(3 * static_cast<size_t>(cols));
     for (int x = 0; x < cols; ++x) {
         const double g = w[x];
         double blend[3];
@@ -368,8 +367,9 @@ void combineRow(const T* a, const double* b, const double* w, int cols, T* out) 
                 v = v * f;
         }
         for (int ch = 0; ch < 3; ++ch)
-            out[3 * x + ch] = cv::saturate_cast<T>(blend[ch]);
+            blended[3 * x + ch] = blend[ch];
     }
+    saturateRow(blended, 3 * cols, out);
 }
 
 // The smoothed luminance gain's input for row y: the ratio of the grey value
@@ -389,25 +389,24 @@ void gainRow(const cv::Mat& source, int y, const double* illumination,
     cv::cvtColor(retinex, greyRetinex, cv::COLOR_BGR2GRAY);
 
     const T* g = grey.ptr<T>();
-    const T* gr = greyRetinex.ptr<T>();
-    // Scratch of this thread, kept between rows: a row of doubles of a large
-    // picture would otherwise be a fresh mapping every time.
-    thread_local std::vector<double> scaled, w;
-    scaled.resize(width);
-    w.resize(cols);
-    for (int x = 0; x < cols; ++x) {
-        const double gain1 = divideOrZero(static_cast<double>(gr[x]), static_cast<double>(g[x]));
+    double* greyValues = scratchRow<1>(cols);
+    double* gain1 = scratchRow<2>(cols);
+    double* scaled = scratchRow<5>(width);
+    double* w = scratchRow<6>(cols);
+    toDoublesRow(g, cols, greyValues);
+    toDoublesRow(greyRetinex.ptr<T>(), cols, gain1);
+    divideOrZeroRow(gain1, greyValues, cols, gain1);
+    for (int x = 0; x < cols; ++x)
         for (int ch = 0; ch < 3; ++ch)
-            scaled[3 * x + ch] = static_cast<double>(s[3 * x + ch]) * gain1;
-    }
-    weights.row(static_cast<long long>(y) * cols, g, cols, w.data());
+            scaled[3 * x + ch] = static_cast<double>(s[3 * x + ch]) * gain1[x];
+    weights.row(static_cast<long long>(y) * cols, g, cols, w);
 
     blend.create(1, cols, colourType<T>());
-    combineRow(s, scaled.data(), w.data(), cols, blend.ptr<T>());
+    combineRow(s, scaled, w, cols, blend.ptr<T>());
     cv::cvtColor(blend, greyBlend, cv::COLOR_BGR2GRAY);
-    const T* gb = greyBlend.ptr<T>();
-    for (int x = 0; x < cols; ++x)
-        gain[x] = divideOrZero(static_cast<double>(gb[x]), static_cast<double>(g[x]));
+    double* blendGrey = scratchRow<3>(cols);
+    toDoublesRow(greyBlend.ptr<T>(), cols, blendGrey);
+    divideOrZeroRow(blendGrey, greyValues, cols, gain);
 }
 
 template <typename T, typename Out>
@@ -442,10 +441,18 @@ void adjust(const cv::Mat& source, cv::Mat& result, int n, double exponent, int 
                 const T* s = source.ptr<T>(row);
                 const double* g = gains.row(row);
                 Out* out = result.ptr<Out>(row);
-                for (int x = 0; x < cols; ++x)
-                    for (int ch = 0; ch < 3; ++ch)
-                        out[3 * x + ch] = cv::saturate_cast<Out>(
-                            cv::saturate_cast<T>(static_cast<double>(s[3 * x + ch]) * g[x]));
+                if constexpr (std::is_same_v<T, Out>) {
+                    double* gained = scratchRow<7>(3 * static_cast<size_t>(cols));
+                    for (int x = 0; x < cols; ++x)
+                        for (int ch = 0; ch < 3; ++ch)
+                            gained[3 * x + ch] = static_cast<double>(s[3 * x + ch]) * g[x];
+                    saturateRow(gained, 3 * cols, out);
+                } else {
+                    for (int x = 0; x < cols; ++x)
+                        for (int ch = 0; ch < 3; ++ch)
+                            out[3 * x + ch] = cv::saturate_cast<Out>(
+                                cv::saturate_cast<T>(static_cast<double>(s[3 * x + ch]) * g[x]));
+                }
             }
         });
     }
