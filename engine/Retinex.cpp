@@ -185,10 +185,7 @@ private:
                 for (long long t = 0; t < width; ++t)
                     m[t] = next[t] > m[t] ? next[t] : m[t];
             }
-            for (long long t = 0; t < width; ++t) {
-                const double top = static_cast<double>(m[t]);
-                sum[t] = sum[t] + static_cast<double>(own[t]) / (top == 0 ? 1.0 : top);
-            }
+            addRatiosRow(own, m, width, sum);
         }
         finish(sums.data(), count, out);
     }

@@ -45,6 +45,26 @@ inline void capBelowRow(double* v, long long n, double upper) {
             v[i] = upper - 1;
 }
 
+// sum[i] = sum[i] + num[i] / (den[i] == 0 ? 1.0 : den[i]), in doubles (a
+// maximum of 0 counts as 1).
+template <typename T> void addRatiosRow(const T* num, const T* den, long long n, double* sum) {
+    const __m128d zero = _mm_setzero_pd();
+    const __m128d one = _mm_set1_pd(1.0);
+    long long i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const __m128d d = _mm_setr_pd(static_cast<double>(den[i]), static_cast<double>(den[i + 1]));
+        const __m128d isZero = _mm_cmpeq_pd(d, zero);
+        const __m128d safe = _mm_or_pd(_mm_and_pd(isZero, one), _mm_andnot_pd(isZero, d));
+        const __m128d q = _mm_div_pd(
+            _mm_setr_pd(static_cast<double>(num[i]), static_cast<double>(num[i + 1])), safe);
+        _mm_storeu_pd(sum + i, _mm_add_pd(_mm_loadu_pd(sum + i), q));
+    }
+    for (; i < n; ++i) {
+        const double d = static_cast<double>(den[i]);
+        sum[i] = sum[i] + static_cast<double>(num[i]) / (d == 0 ? 1.0 : d);
+    }
+}
+
 // out[i] = static_cast<double>(in[i])
 template <typename T> void toDoublesRow(const T* in, long long n, double* out) {
     for (long long i = 0; i < n; ++i)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace lumivo {
@@ -69,6 +70,38 @@ TEST(RowArithmetic, DivideOrZeroRowDividesOrGivesZero) {
         for (long long i = 0; i < n; ++i)
             EXPECT_TRUE(sameBits(inPlace[i], out[i]));
     });
+}
+
+// Ratios of samples of each type to maxima of that type, zero maxima among
+// them, added to sums that are already there.
+template <typename T> void expectRatiosAdded() {
+    forEveryStretch([](const double* values, long long n) {
+        std::vector<T> num(n), den(n);
+        std::vector<double> sum(n), expected(n);
+        for (long long i = 0; i < n; ++i) {
+            num[i] = cv::saturate_cast<T>(values[i]);
+            den[i] = cv::saturate_cast<T>(values[n - 1 - i]);
+            sum[i] = expected[i] = 0.25 * static_cast<double>(i) - 1.0;
+        }
+        if constexpr (std::is_floating_point_v<T>) {
+            // Samples that are not plain numbers reach the ratios as they are.
+            for (long long i = 0; i < n; ++i)
+                num[i] = static_cast<T>(values[i]);
+        }
+        for (long long i = 0; i < n; ++i) {
+            const double d = static_cast<double>(den[i]);
+            expected[i] = expected[i] + static_cast<double>(num[i]) / (d == 0 ? 1.0 : d);
+        }
+        addRatiosRow(num.data(), den.data(), n, sum.data());
+        for (long long i = 0; i < n; ++i)
+            EXPECT_TRUE(sameBits(sum[i], expected[i])) << num[i] << " / " << den[i];
+    });
+}
+
+TEST(RowArithmetic, AddRatiosRowCountsZeroMaximaAsOne) {
+    expectRatiosAdded<uchar>();
+    expectRatiosAdded<ushort>();
+    expectRatiosAdded<float>();
 }
 
 TEST(RowArithmetic, CapBelowRowKeepsValuesUnderTheBound) {
