@@ -53,23 +53,29 @@ TEST(RowArithmetic, SaturateRowIsSaturateCast) {
     });
 }
 
+// The form the processor takes and the SSE2 one.
+using DivideRow = void (*)(const double*, const double*, long long, double*);
+const DivideRow kDivideRows[] = {divideOrZeroRow, divideOrZeroRowSse2};
+
 TEST(RowArithmetic, DivideOrZeroRowDividesOrGivesZero) {
-    forEveryStretch([](const double* a, long long n) {
-        // Divisors: the same values in reverse order, zeros of both signs among them.
-        std::vector<double> b(a, a + n);
-        std::reverse(b.begin(), b.end());
-        std::vector<double> out(n);
-        divideOrZeroRow(a, b.data(), n, out.data());
-        for (long long i = 0; i < n; ++i) {
-            const double expected = b[i] != 0 ? a[i] / b[i] : 0.0;
-            EXPECT_TRUE(sameBits(out[i], expected)) << a[i] << " / " << b[i];
-        }
-        // In place, over the dividend.
-        std::vector<double> inPlace(a, a + n);
-        divideOrZeroRow(inPlace.data(), b.data(), n, inPlace.data());
-        for (long long i = 0; i < n; ++i)
-            EXPECT_TRUE(sameBits(inPlace[i], out[i]));
-    });
+    for (const DivideRow divide : kDivideRows) {
+        forEveryStretch([divide](const double* a, long long n) {
+            // Divisors: the same values in reverse order, zeros of both signs among them.
+            std::vector<double> b(a, a + n);
+            std::reverse(b.begin(), b.end());
+            std::vector<double> out(n);
+            divide(a, b.data(), n, out.data());
+            for (long long i = 0; i < n; ++i) {
+                const double expected = b[i] != 0 ? a[i] / b[i] : 0.0;
+                EXPECT_TRUE(sameBits(out[i], expected)) << a[i] << " / " << b[i];
+            }
+            // In place, over the dividend.
+            std::vector<double> inPlace(a, a + n);
+            divide(inPlace.data(), b.data(), n, inPlace.data());
+            for (long long i = 0; i < n; ++i)
+                EXPECT_TRUE(sameBits(inPlace[i], out[i]));
+        });
+    }
 }
 
 // Ratios of samples of each type to maxima of that type, zero maxima among
@@ -92,9 +98,13 @@ template <typename T> void expectRatiosAdded() {
             const double d = static_cast<double>(den[i]);
             expected[i] = expected[i] + static_cast<double>(num[i]) / (d == 0 ? 1.0 : d);
         }
+        std::vector<double> sumSse2 = sum;
         addRatiosRow(num.data(), den.data(), n, sum.data());
-        for (long long i = 0; i < n; ++i)
+        addRatiosRowSse2(num.data(), den.data(), n, sumSse2.data());
+        for (long long i = 0; i < n; ++i) {
             EXPECT_TRUE(sameBits(sum[i], expected[i])) << num[i] << " / " << den[i];
+            EXPECT_TRUE(sameBits(sumSse2[i], expected[i])) << num[i] << " / " << den[i];
+        }
     });
 }
 
