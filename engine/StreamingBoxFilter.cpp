@@ -127,7 +127,13 @@ void StreamingBoxFilter::addRows(int y1, const RowMaker& make) {
     if (y1 - oldestNeeded > capacity_ && capacity_ < rows_)
         throw std::logic_error("StreamingBoxFilter: rows added faster than emitted");
     const int y0 = received_;
-    cv::parallel_for_(cv::Range(y0, y1), [&](const cv::Range& range) {
+    // Long kernels on three channels take rows in pairs (see rowSumPair): the
+    // parallel loop hands out whole pairs.
+    const bool pairs = filtering_ && channels_ == 3 && ksize_ != 3 && ksize_ != 5;
+    const int step = pairs ? 2 : 1;
+    const int units = (y1 - y0 + step - 1) / step;
+    cv::parallel_for_(cv::Range(0, units), [&](const cv::Range& unitRange) {
+        const cv::Range range(y0 + unitRange.start * step, std::min(y1, y0 + unitRange.end * step));
         if (!filtering_) {
             for (int y = range.start; y < range.end; ++y)
                 make(y, slot(y));
@@ -150,8 +156,6 @@ void StreamingBoxFilter::addRows(int y1, const RowMaker& make) {
                                 sizeof(double) * channels_);
             }
         };
-        // Long kernels on three channels take rows in pairs (see rowSumPair).
-        const bool pairs = channels_ == 3 && ksize_ != 3 && ksize_ != 5;
         double* first = bordered.data();
         double* second = first + borderedWidth;
         int y = range.start;
