@@ -143,9 +143,10 @@ private:
     // Pixels [a, b) (at most kChunk of them). Small sprays: every point's
     // samples are gathered once (a cache miss each, asked for well ahead),
     // then the maxima over each pixel's n points are taken in the samples'
-    // own type and the ratios in doubles, each in one pass over contiguous
-    // arrays that the compiler vectorises. Converting a sample to double is
-    // exact and keeps its order, so the maximum is the same either way.
+    // own type, one pass over contiguous arrays per point (vectorised by the
+    // compiler), and the ratios in doubles (RowArithmetic.h). Converting a
+    // sample to double is exact and keeps its order, so the maximum is the
+    // same either way.
     void chunk(long long first, long long a, long long b, T* out) const {
         const T* in = pixels_.samples<T>();
         const long long count = b - a;
