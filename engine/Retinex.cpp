@@ -134,6 +134,24 @@ public:
             KeptSprayPoints::keep(std::move(keeping_));
     }
 
+    // Whether the points of the whole picture are at hand (a kept walk).
+    bool walked() const { return kept_ != nullptr; }
+
+    // With walked(): the white balance of the whole picture, rows back to
+    // back, in one parallel loop instead of one per band.
+    void all(T* out) {
+        const long long total = static_cast<long long>(source_.rows) * source_.cols;
+        points_.assign(std::max(sprays_, 0), nullptr);
+        for (int k = 0; k < sprays_; ++k)
+            points_[k] = kept_->points(k);
+        const long long chunks = (total + kChunk - 1) / kChunk;
+        cv::parallel_for_(cv::Range(0, static_cast<int>(chunks)), [&](const cv::Range& range) {
+            const long long a = range.start * kChunk;
+            const long long b = std::min(total, range.end * kChunk);
+            pixels(0, a, b, out + a * 3);
+        });
+    }
+
 private:
     void pixels(long long first, long long a, long long b, T* out) const {
         for (long long c = a; c < b; c += kChunk)
@@ -273,7 +291,12 @@ public:
                         kBand + 2 * std::max(inputKernel, 1)),
           meansA_(ringRows(rows_, inputKernel), cols_ * 3),
           meansB_(ringRows(rows_, inputKernel), cols_ * 3),
-          estimate_(ringRows(rows_, inputKernel + illuminationKernel), cols_ * 3) {}
+          estimate_(ringRows(rows_, inputKernel + illuminationKernel), cols_ * 3) {
+        if (balancer_.walked()) {
+            wholeBalanced_ = LargeArray<T>(static_cast<size_t>(rows_) * cols_ * 3);
+            balancer_.all(wholeBalanced_.data());
+        }
+    }
 
     // Takes in source rows up to y1 (at most kBand more) and makes every
     // illumination row that they allow.
@@ -282,15 +305,21 @@ public:
         y1 = std::min(y1, rows_);
         if (y1 <= y0)
             return;
-        balancer_.rows(y0, y1, balanced_.data());
         const int width = cols_ * 3;
+        const T* balanced = nullptr;
+        if (wholeBalanced_.size() != 0) {
+            balanced = wholeBalanced_.data() + static_cast<size_t>(y0) * width;
+        } else {
+            balancer_.rows(y0, y1, balanced_.data());
+            balanced = balanced_.data();
+        }
         inputA_.addRows(y1, [&](int y, double* row) {
             const T* s = source_.ptr<T>(y);
             for (int i = 0; i < width; ++i)
                 row[i] = s[i];
         });
         inputB_.addRows(y1, [&](int y, double* row) {
-            const T* s = balanced_.data() + static_cast<size_t>(y - y0) * width;
+            const T* s = balanced + static_cast<size_t>(y - y0) * width;
             for (int i = 0; i < width; ++i)
                 row[i] = s[i];
         });
@@ -310,7 +339,8 @@ private:
     const cv::Mat& source_;
     int rows_, cols_;
     WhiteBalancer<T> balancer_;
-    std::vector<T> balanced_;
+    std::vector<T> balanced_;     // the band's white balance, or
+    LargeArray<T> wholeBalanced_; // the whole picture's, where the walk was kept
     StreamingBoxFilter inputA_, inputB_, illumination_;
     RowRing meansA_, meansB_, estimate_;
 };
