@@ -125,8 +125,10 @@ TEST(MatchesReferenceParts, AdjustWithOtherKernelsAndExponent) {
 // Runs of one size after the first read the walk kept from it. Each picture
 // below follows another of its size with other samples (and sizes take
 // turns, so kept walks are let go and made again); every result must still
-// be the reference's, at every depth and for one and three channels.
+// be the reference's, at every depth, for one and three channels, and
+// whether the parallel loops run on three threads or on one.
 TEST(MatchesReferenceParts, RunsOfOneSizeAfterAnotherMatch) {
+    const int threadsBefore = cv::getNumThreads();
     struct Size {
         int cols, rows;
     };
@@ -147,13 +149,18 @@ TEST(MatchesReferenceParts, RunsOfOneSizeAfterAnotherMatch) {
                                                                     : 1.0;
                 photo.convertTo(picture, type, scale);
                 const double upper = CV_MAT_DEPTH(type) == CV_16U ? 65535.0 : 255.0;
-                cv::Mat expected, actual;
+                cv::Mat expected;
                 reference::Adjust(picture, expected, 4, 0.55, 25, 5, upper);
-                Adjust(picture, actual, 4, 0.55, 25, 5, upper);
-                EXPECT_TRUE(identical(actual, expected));
+                for (const int threads : {3, 1}) {
+                    cv::setNumThreads(threads);
+                    cv::Mat actual;
+                    Adjust(picture, actual, 4, 0.55, 25, 5, upper);
+                    EXPECT_TRUE(identical(actual, expected)) << threads << " threads";
+                }
             }
         }
     }
+    cv::setNumThreads(threadsBefore);
 }
 
 } // namespace
