@@ -21,8 +21,9 @@
 
 namespace lumivo {
 
-// Buffers from this size on are laid out for huge pages.
-constexpr std::size_t kLargeBufferBytes = std::size_t{4} << 20;
+// Buffers from this size on are laid out for huge pages and kept for reuse
+// (the contrast step's row rings of a preview-sized picture among them).
+constexpr std::size_t kLargeBufferBytes = std::size_t{2} << 20;
 
 // Uninitialised memory of `bytes` (at least 64-byte aligned; a reused buffer
 // holds what it held before); throws std::bad_alloc when there is none. Free

@@ -2,7 +2,9 @@
 
 #include "engine/BlendWeights.h"
 #include "engine/CartesianTree.h"
+#include "engine/KeptSprayPoints.h"
 #include "engine/LargeMemory.h"
+#include "engine/RowArithmetic.h"
 #include "engine/SprayWalk.h"
 #include "engine/StreamingBoxFilter.h"
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <opencv2/imgproc.hpp>
+#include <optional>
 #include <stdexcept>
 #include <type_traits>
 #include <vector>
@@ -33,14 +36,6 @@ constexpr int kBand = 32; // rows per band
 constexpr int kPrefetchAhead = 48;
 
 constexpr long long kChunk = 2048; // pixels the white balance takes at a time
-
-// Element-wise division where a zero divisor gives 0, as OpenCV 3's divide
-// did. OpenCV 4 gives inf or NaN there, and the box filters' running sums
-// would then carry one NaN along the rest of its row and down its columns,
-// ruining far more of the picture than the black area it came from.
-inline double divideOrZero(double a, double b) {
-    return b != 0 ? a / b : 0.0;
-}
 
 template <typename T> int colourType() {
     return CV_MAKETYPE(cv::DataType<T>::depth, 3);
@@ -100,8 +95,15 @@ template <typename T> class WhiteBalancer {
 public:
     WhiteBalancer(const cv::Mat& source, int sprays, int spraySize, double upper,
                   double radiusFactor)
-        : source_(source), pixels_(source), sprays_(sprays), n_(spraySize), upper_(upper),
-          walk_(source.rows, source.cols, sprays, spraySize, radiusFactor, kBand) {}
+        : source_(source), pixels_(source), sprays_(sprays), n_(spraySize), upper_(upper) {
+        const SprayWalkSettings settings{source.rows, source.cols, sprays, spraySize, radiusFactor};
+        kept_ = KeptSprayPoints::find(settings);
+        if (kept_)
+            return;
+        walk_.emplace(source.rows, source.cols, sprays, spraySize, radiusFactor, kBand);
+        if (KeptSprayPoints::keepable(settings))
+            keeping_ = std::make_shared<KeptSprayPoints>(settings);
+    }
 
     // Writes the white balance of the band of rows [y0, y1) to `out`, rows
     // back to back. Bands are taken in order: y0 is a multiple of kBand and
@@ -110,19 +112,44 @@ public:
         if (y0 % kBand != 0 || y1 != std::min(source_.rows, y0 + kBand))
             throw std::logic_error("WhiteBalancer: bands must be taken whole and in order");
         const int band = y0 / kBand;
-        points_.assign(std::max(sprays_, 0), nullptr);
-        for (int k = 0; k < sprays_; ++k)
-            points_[k] = walk_.points(band, k);
         const long long cols = source_.cols;
         const long long first = y0 * cols;
         const long long last = y1 * cols;
+        points_.assign(std::max(sprays_, 0), nullptr);
+        for (int k = 0; k < sprays_; ++k) {
+            points_[k] = kept_ ? kept_->points(k) + first : walk_->points(band, k);
+            if (keeping_)
+                std::memcpy(keeping_->points(k) + first, points_[k],
+                            sizeof(std::int32_t) * (last - first + n_ - 1));
+        }
         const int chunks = static_cast<int>((last - first + kChunk - 1) / kChunk);
         cv::parallel_for_(cv::Range(0, chunks), [&](const cv::Range& range) {
             const long long a = first + range.start * kChunk;
             const long long b = std::min(last, first + range.end * kChunk);
             pixels(first, a, b, out + (a - first) * 3);
         });
-        walk_.release(band);
+        if (walk_)
+            walk_->release(band);
+        if (keeping_ && y1 == source_.rows)
+            KeptSprayPoints::keep(std::move(keeping_));
+    }
+
+    // Whether the points of the whole picture are at hand (a kept walk).
+    bool walked() const { return kept_ != nullptr; }
+
+    // With walked(): the white balance of the whole picture, rows back to
+    // back, in one parallel loop instead of one per band.
+    void all(T* out) {
+        const long long total = static_cast<long long>(source_.rows) * source_.cols;
+        points_.assign(std::max(sprays_, 0), nullptr);
+        for (int k = 0; k < sprays_; ++k)
+            points_[k] = kept_->points(k);
+        const long long chunks = (total + kChunk - 1) / kChunk;
+        cv::parallel_for_(cv::Range(0, static_cast<int>(chunks)), [&](const cv::Range& range) {
+            const long long a = range.start * kChunk;
+            const long long b = std::min(total, range.end * kChunk);
+            pixels(0, a, b, out + a * 3);
+        });
     }
 
 private:
@@ -133,12 +160,16 @@ private:
 
     // Pixels [a, b) (at most kChunk of them). Small sprays: every point's
     // samples are gathered once (a cache miss each, asked for well ahead),
-    // then each pixel's maximum over its n points and its ratios are taken
-    // on contiguous arrays, which the compiler vectorises.
+    // then the maxima over each pixel's n points are taken in the samples'
+    // own type, one pass over contiguous arrays per point (vectorised by the
+    // compiler), and the ratios in doubles (RowArithmetic.h). Converting a
+    // sample to double is exact and keeps its order, so the maximum is the
+    // same either way.
     void chunk(long long first, long long a, long long b, T* out) const {
         const T* in = pixels_.samples<T>();
         const long long count = b - a;
-        thread_local std::vector<double> sums, gathered;
+        thread_local std::vector<double> sums;
+        thread_local std::vector<T> gathered, maxima;
         sums.assign(static_cast<size_t>(count) * 3, 0.0);
         const T* own = in + 3 * a;
         for (int k = 0; k < sprays_; ++k) {
@@ -157,25 +188,34 @@ private:
             }
             const long long held = count + n_ - 1;
             gathered.resize(std::max(gathered.size(), static_cast<size_t>(held) * 3));
-            double* g = gathered.data();
+            maxima.resize(std::max(maxima.size(), static_cast<size_t>(width)));
+            T* g = gathered.data();
             for (long long j = 0; j < held; ++j) {
                 if (j + kPrefetchAhead < held)
                     __builtin_prefetch(in + 3 * static_cast<long long>(points[j + kPrefetchAhead]));
                 const T* v = in + 3 * static_cast<long long>(points[j]);
-                // Maxima start at 0 and only larger samples replace them, so
-                // negative and NaN samples count as 0.
                 for (int ch = 0; ch < 3; ++ch)
-                    g[3 * j + ch] = v[ch] > 0 ? static_cast<double>(v[ch]) : 0.0;
+                    g[3 * j + ch] = atLeastZero(v[ch]);
             }
-            const int n = n_;
-            for (long long t = 0; t < width; ++t) {
-                double m = g[t];
-                for (int j = 1; j < n; ++j)
-                    m = g[t + 3 * j] > m ? g[t + 3 * j] : m;
-                sum[t] = sum[t] + static_cast<double>(own[t]) / (m == 0 ? 1.0 : m);
+            T* m = maxima.data();
+            std::copy(g, g + width, m);
+            for (int j = 1; j < n_; ++j) {
+                const T* next = g + 3 * j;
+                for (long long t = 0; t < width; ++t)
+                    m[t] = next[t] > m[t] ? next[t] : m[t];
             }
+            addRatiosRow(own, m, width, sum);
         }
         finish(sums.data(), count, out);
+    }
+
+    // Maxima start at 0 and only larger samples replace them, so negative
+    // and NaN samples count as 0.
+    static T atLeastZero(T v) {
+        if constexpr (std::is_floating_point_v<T>)
+            return v > 0 ? v : T(0);
+        else
+            return v;
     }
 
     // Large sprays: a sliding maximum through one queue per channel.
@@ -208,7 +248,7 @@ private:
         }
     }
 
-    void finish(const double* sums, long long count, T* out) const {
+    void finish(double* sums, long long count, T* out) const {
         const double share = 1.0 / sprays_;
         for (long long i = 0; i < 3 * count; i += 3) {
             for (int ch = 0; ch < 3; ++ch) {
@@ -218,16 +258,21 @@ private:
                 v = v * upper_;
                 if (ch == 0)
                     v = v - 1.0;
-                out[i + ch] = cv::saturate_cast<T>(v);
+                sums[i + ch] = v;
             }
         }
+        saturateRow(sums, 3 * count, out);
     }
 
     const cv::Mat& source_;
     RandomAccessCopy pixels_;
     int sprays_, n_;
     double upper_;
-    SprayWalkAhead walk_;
+    // The points come from a kept walk of this size, or from a walk running
+    // ahead, which is kept in turn when the picture is small enough.
+    std::shared_ptr<const KeptSprayPoints> kept_;
+    std::optional<SprayWalkAhead> walk_;
+    std::shared_ptr<KeptSprayPoints> keeping_;
     std::vector<const std::int32_t*> points_; // of the band being read
 };
 
@@ -246,7 +291,12 @@ public:
                         kBand + 2 * std::max(inputKernel, 1)),
           meansA_(ringRows(rows_, inputKernel), cols_ * 3),
           meansB_(ringRows(rows_, inputKernel), cols_ * 3),
-          estimate_(ringRows(rows_, inputKernel + illuminationKernel), cols_ * 3) {}
+          estimate_(ringRows(rows_, inputKernel + illuminationKernel), cols_ * 3) {
+        if (balancer_.walked()) {
+            wholeBalanced_ = LargeArray<T>(static_cast<size_t>(rows_) * cols_ * 3);
+            balancer_.all(wholeBalanced_.data());
+        }
+    }
 
     // Takes in source rows up to y1 (at most kBand more) and makes every
     // illumination row that they allow.
@@ -255,15 +305,21 @@ public:
         y1 = std::min(y1, rows_);
         if (y1 <= y0)
             return;
-        balancer_.rows(y0, y1, balanced_.data());
         const int width = cols_ * 3;
+        const T* balanced = nullptr;
+        if (wholeBalanced_.size() != 0) {
+            balanced = wholeBalanced_.data() + static_cast<size_t>(y0) * width;
+        } else {
+            balancer_.rows(y0, y1, balanced_.data());
+            balanced = balanced_.data();
+        }
         inputA_.addRows(y1, [&](int y, double* row) {
             const T* s = source_.ptr<T>(y);
             for (int i = 0; i < width; ++i)
                 row[i] = s[i];
         });
         inputB_.addRows(y1, [&](int y, double* row) {
-            const T* s = balanced_.data() + static_cast<size_t>(y - y0) * width;
+            const T* s = balanced + static_cast<size_t>(y - y0) * width;
             for (int i = 0; i < width; ++i)
                 row[i] = s[i];
         });
@@ -271,10 +327,7 @@ public:
         inputA_.emitRows(means, [&](int y) { return meansA_.row(y); });
         inputB_.emitRows(means, [&](int y) { return meansB_.row(y); });
         illumination_.addRows(means, [&](int y, double* row) {
-            const double* a = meansA_.row(y);
-            const double* b = meansB_.row(y);
-            for (int i = 0; i < width; ++i)
-                row[i] = divideOrZero(a[i], b[i]);
+            divideOrZeroRow(meansA_.row(y), meansB_.row(y), width, row);
         });
         illumination_.emitRows(illumination_.ready(), [&](int y) { return estimate_.row(y); });
     }
@@ -286,19 +339,29 @@ private:
     const cv::Mat& source_;
     int rows_, cols_;
     WhiteBalancer<T> balancer_;
-    std::vector<T> balanced_;
+    std::vector<T> balanced_;     // the band's white balance, or
+    LargeArray<T> wholeBalanced_; // the whole picture's, where the walk was kept
     StreamingBoxFilter inputA_, inputB_, illumination_;
     RowRing meansA_, meansB_, estimate_;
 };
 
+// Scratch doubles of this thread, kept between rows (a row of doubles of a
+// large picture would otherwise be a fresh mapping every time). Each use
+// names its own, so that one never overwrites another's.
+template <int Which> double* scratchRow(size_t n) {
+    thread_local std::vector<double> row;
+    if (row.size() < n)
+        row.resize(n);
+    return row.data();
+}
+
 template <typename T>
 void illuminateRow(const T* s, const double* il, int width, double upper, T* out) {
-    for (int i = 0; i < width; ++i) {
-        double q = divideOrZero(static_cast<double>(s[i]), il[i]);
-        if (q >= upper)
-            q = upper - 1;
-        out[i] = cv::saturate_cast<T>(q);
-    }
+    double* q = scratchRow<0>(width);
+    toDoublesRow(s, width, q);
+    divideOrZeroRow(q, il, width, q);
+    capBelowRow(q, width, upper);
+    saturateRow(q, width, out);
 }
 
 // One row of CombineImages: a (type T), b (doubles), weights w.
@@ -310,13 +373,12 @@ void combineRow(const T* a, const double* b, const double* w, int cols, T* out) 
     a8.create(1, cols, CV_8UC3);
     b8.create(1, cols, CV_8UC3);
     cv::Mat(1, cols, type, const_cast<T*>(a)).convertTo(a8, CV_8U);
-    uchar* b8p = b8.ptr<uchar>();
-    for (int i = 0; i < 3 * cols; ++i)
-        b8p[i] = cv::saturate_cast<uchar>(b[i]);
+    saturateRow(b, 3 * cols, b8.ptr<uchar>());
     cv::cvtColor(a8, greyA, cv::COLOR_BGR2GRAY);
     cv::cvtColor(b8, greyB, cv::COLOR_BGR2GRAY);
     const uchar* ga = greyA.ptr<uchar>();
     const uchar* gb = greyB.ptr<uchar>();
+    double* blended = scratchRow<4>(3 * static_cast<size_t>(cols));
     for (int x = 0; x < cols; ++x) {
         const double g = w[x];
         double blend[3];
@@ -333,8 +395,9 @@ void combineRow(const T* a, const double* b, const double* w, int cols, T* out) 
                 v = v * f;
         }
         for (int ch = 0; ch < 3; ++ch)
-            out[3 * x + ch] = cv::saturate_cast<T>(blend[ch]);
+            blended[3 * x + ch] = blend[ch];
     }
+    saturateRow(blended, 3 * cols, out);
 }
 
 // The smoothed luminance gain's input for row y: the ratio of the grey value
@@ -354,25 +417,24 @@ void gainRow(const cv::Mat& source, int y, const double* illumination,
     cv::cvtColor(retinex, greyRetinex, cv::COLOR_BGR2GRAY);
 
     const T* g = grey.ptr<T>();
-    const T* gr = greyRetinex.ptr<T>();
-    // Scratch of this thread, kept between rows: a row of doubles of a large
-    // picture would otherwise be a fresh mapping every time.
-    thread_local std::vector<double> scaled, w;
-    scaled.resize(width);
-    w.resize(cols);
-    for (int x = 0; x < cols; ++x) {
-        const double gain1 = divideOrZero(static_cast<double>(gr[x]), static_cast<double>(g[x]));
+    double* greyValues = scratchRow<1>(cols);
+    double* gain1 = scratchRow<2>(cols);
+    double* scaled = scratchRow<5>(width);
+    double* w = scratchRow<6>(cols);
+    toDoublesRow(g, cols, greyValues);
+    toDoublesRow(greyRetinex.ptr<T>(), cols, gain1);
+    divideOrZeroRow(gain1, greyValues, cols, gain1);
+    for (int x = 0; x < cols; ++x)
         for (int ch = 0; ch < 3; ++ch)
-            scaled[3 * x + ch] = static_cast<double>(s[3 * x + ch]) * gain1;
-    }
-    weights.row(static_cast<long long>(y) * cols, g, cols, w.data());
+            scaled[3 * x + ch] = static_cast<double>(s[3 * x + ch]) * gain1[x];
+    weights.row(static_cast<long long>(y) * cols, g, cols, w);
 
     blend.create(1, cols, colourType<T>());
-    combineRow(s, scaled.data(), w.data(), cols, blend.ptr<T>());
+    combineRow(s, scaled, w, cols, blend.ptr<T>());
     cv::cvtColor(blend, greyBlend, cv::COLOR_BGR2GRAY);
-    const T* gb = greyBlend.ptr<T>();
-    for (int x = 0; x < cols; ++x)
-        gain[x] = divideOrZero(static_cast<double>(gb[x]), static_cast<double>(g[x]));
+    double* blendGrey = scratchRow<3>(cols);
+    toDoublesRow(greyBlend.ptr<T>(), cols, blendGrey);
+    divideOrZeroRow(blendGrey, greyValues, cols, gain);
 }
 
 template <typename T, typename Out>
@@ -407,10 +469,18 @@ void adjust(const cv::Mat& source, cv::Mat& result, int n, double exponent, int 
                 const T* s = source.ptr<T>(row);
                 const double* g = gains.row(row);
                 Out* out = result.ptr<Out>(row);
-                for (int x = 0; x < cols; ++x)
-                    for (int ch = 0; ch < 3; ++ch)
-                        out[3 * x + ch] = cv::saturate_cast<Out>(
-                            cv::saturate_cast<T>(static_cast<double>(s[3 * x + ch]) * g[x]));
+                if constexpr (std::is_same_v<T, Out>) {
+                    double* gained = scratchRow<7>(3 * static_cast<size_t>(cols));
+                    for (int x = 0; x < cols; ++x)
+                        for (int ch = 0; ch < 3; ++ch)
+                            gained[3 * x + ch] = static_cast<double>(s[3 * x + ch]) * g[x];
+                    saturateRow(gained, 3 * cols, out);
+                } else {
+                    for (int x = 0; x < cols; ++x)
+                        for (int ch = 0; ch < 3; ++ch)
+                            out[3 * x + ch] = cv::saturate_cast<Out>(
+                                cv::saturate_cast<T>(static_cast<double>(s[3 * x + ch]) * g[x]));
+                }
             }
         });
     }

@@ -81,6 +81,43 @@ void StreamingBoxFilter::rowSum(const double* s, double* d) const {
     }
 }
 
+void StreamingBoxFilter::rowSumPair(const double* s0, const double* s1, double* d0,
+                                    double* d1) const {
+    // Two rows' running sums side by side: six chains of dependent additions
+    // for the processor to overlap instead of three. Each row's sums are the
+    // same additions in the same order as rowSum's.
+    const int span = ksize_ * 3;
+    double a0 = 0, a1 = 0, a2 = 0, b0 = 0, b1 = 0, b2 = 0;
+    for (int i = 0; i < span; i += 3) {
+        a0 += s0[i];
+        a1 += s0[i + 1];
+        a2 += s0[i + 2];
+        b0 += s1[i];
+        b1 += s1[i + 1];
+        b2 += s1[i + 2];
+    }
+    d0[0] = a0;
+    d0[1] = a1;
+    d0[2] = a2;
+    d1[0] = b0;
+    d1[1] = b1;
+    d1[2] = b2;
+    for (int i = 0; i < width_ - 3; i += 3) {
+        a0 += s0[i + span] - s0[i];
+        a1 += s0[i + 1 + span] - s0[i + 1];
+        a2 += s0[i + 2 + span] - s0[i + 2];
+        b0 += s1[i + span] - s1[i];
+        b1 += s1[i + 1 + span] - s1[i + 1];
+        b2 += s1[i + 2 + span] - s1[i + 2];
+        d0[i + 3] = a0;
+        d0[i + 4] = a1;
+        d0[i + 5] = a2;
+        d1[i + 3] = b0;
+        d1[i + 4] = b1;
+        d1[i + 5] = b2;
+    }
+}
+
 void StreamingBoxFilter::addRows(int y1, const RowMaker& make) {
     y1 = std::min(y1, rows_);
     if (y1 <= received_)
@@ -90,28 +127,46 @@ void StreamingBoxFilter::addRows(int y1, const RowMaker& make) {
     if (y1 - oldestNeeded > capacity_ && capacity_ < rows_)
         throw std::logic_error("StreamingBoxFilter: rows added faster than emitted");
     const int y0 = received_;
-    cv::parallel_for_(cv::Range(y0, y1), [&](const cv::Range& range) {
+    // Long kernels on three channels take rows in pairs (see rowSumPair): the
+    // parallel loop hands out whole pairs.
+    const bool pairs = filtering_ && channels_ == 3 && ksize_ != 3 && ksize_ != 5;
+    const int step = pairs ? 2 : 1;
+    const int units = (y1 - y0 + step - 1) / step;
+    cv::parallel_for_(cv::Range(0, units), [&](const cv::Range& unitRange) {
+        const cv::Range range(y0 + unitRange.start * step, std::min(y1, y0 + unitRange.end * step));
         if (!filtering_) {
             for (int y = range.start; y < range.end; ++y)
                 make(y, slot(y));
             return;
         }
         const int borderedCols = static_cast<int>(horizontalBorder_.size());
-        // Scratch of this thread, kept between calls: a fresh row of this
-        // size would be a fresh mapping, faulted in on every call.
+        const size_t borderedWidth = static_cast<size_t>(borderedCols) * channels_;
+        // Scratch of this thread, kept between calls (two rows): a fresh row
+        // of this size would be a fresh mapping, faulted in on every call.
         thread_local std::vector<double> bordered;
-        bordered.resize(std::max(bordered.size(), static_cast<size_t>(borderedCols) * channels_));
-        double* inside = bordered.data() + static_cast<size_t>(anchor_) * channels_;
-        for (int y = range.start; y < range.end; ++y) {
+        bordered.resize(std::max(bordered.size(), 2 * borderedWidth));
+        const auto makeBordered = [&](int y, double* row) {
+            double* inside = row + static_cast<size_t>(anchor_) * channels_;
             make(y, inside);
             for (int x = 0; x < borderedCols; ++x) {
                 const int from = horizontalBorder_[x];
                 if (x - anchor_ != from)
-                    std::memcpy(bordered.data() + static_cast<size_t>(x) * channels_,
+                    std::memcpy(row + static_cast<size_t>(x) * channels_,
                                 inside + static_cast<size_t>(from) * channels_,
                                 sizeof(double) * channels_);
             }
-            rowSum(bordered.data(), slot(y));
+        };
+        double* first = bordered.data();
+        double* second = first + borderedWidth;
+        int y = range.start;
+        for (; pairs && y + 1 < range.end; y += 2) {
+            makeBordered(y, first);
+            makeBordered(y + 1, second);
+            rowSumPair(first, second, slot(y), slot(y + 1));
+        }
+        for (; y < range.end; ++y) {
+            makeBordered(y, first);
+            rowSum(first, slot(y));
         }
     });
     received_ = y1;

@@ -41,6 +41,8 @@ public:
 private:
     double* slot(int y) { return ring_.data() + static_cast<size_t>(y % capacity_) * width_; }
     void rowSum(const double* bordered, double* sum) const;
+    void rowSumPair(const double* bordered0, const double* bordered1, double* sum0,
+                    double* sum1) const;
 
     int rows_, cols_, channels_, ksize_, anchor_, width_, capacity_;
     bool filtering_;

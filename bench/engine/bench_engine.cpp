@@ -191,6 +191,29 @@ void BM_ContrastStepVsOpenCv(benchmark::State& state) {
     state.counters["cpu x yardstick"] = contrastCpu / openCvCpu;
 }
 
+// The contrast step on the editor's largest preview cut (1500 x 1190, 8-bit),
+// as the editor's preview calls it; the argument is the number of OpenCV
+// threads (0: OpenCV's default). "cpu ms" is the processor time of the whole
+// process (all threads) per call.
+void BM_ContrastStepPreviewCut(benchmark::State& state) {
+    const int threads = static_cast<int>(state.range(0));
+    const int before = cv::getNumThreads();
+    if (threads > 0)
+        cv::setNumThreads(threads);
+    cv::Mat photo = cv::imread(LUMIVO_RESOURCES "/testImage.png", cv::IMREAD_COLOR);
+    cv::Mat picture;
+    cv::resize(photo, picture, cv::Size(1500, 1190), 0, 0, cv::INTER_CUBIC);
+    double cpu = 0;
+    for (auto _ : state) {
+        const double c0 = processSeconds();
+        const cv::Mat enhanced = lumivo::contrastEnhancement(picture, 0);
+        cpu += processSeconds() - c0;
+        benchmark::DoNotOptimize(enhanced.data);
+    }
+    state.counters["cpu ms"] = cpu * 1e3 / static_cast<double>(state.iterations());
+    cv::setNumThreads(before);
+}
+
 // The serial part alone: the spray walk over the whole picture, in bands.
 void BM_SprayWalk(benchmark::State& state) {
     const int mp = static_cast<int>(state.range(0));
@@ -243,6 +266,12 @@ BENCHMARK(BM_ContrastStepVsOpenCv)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+BENCHMARK(BM_ContrastStepPreviewCut)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 BENCHMARK(BM_SprayWalk)->Apply(heavySizes);
 BENCHMARK(BM_Write)->Apply(sizes);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 namespace lumivo {
 namespace {
@@ -119,6 +120,47 @@ TEST(MatchesReferenceParts, AdjustWithOtherKernelsAndExponent) {
     reference::Adjust(photo, expected, 4, 0.55, 25, 1, 255.0);
     Adjust(photo, actual, 4, 0.55, 25, 1, 255.0);
     EXPECT_TRUE(identical(actual, expected));
+}
+
+// Runs of one size after the first read the walk kept from it. Each picture
+// below follows another of its size with other samples (and sizes take
+// turns, so kept walks are let go and made again); every result must still
+// be the reference's, at every depth, for one and three channels, and
+// whether the parallel loops run on three threads or on one.
+TEST(MatchesReferenceParts, RunsOfOneSizeAfterAnotherMatch) {
+    const int threadsBefore = cv::getNumThreads();
+    struct Size {
+        int cols, rows;
+    };
+    const Size sizes[] = {{1, 1}, {37, 1}, {1, 41}, {53, 70}, {61, 33}, {53, 70}, {1, 1}};
+    for (const int type : {CV_8UC3, CV_8UC1, CV_16UC3, CV_32FC3}) {
+        for (const Size size : sizes) {
+            for (const int variant : {0, 1}) {
+                SCOPED_TRACE(::testing::Message() << size.cols << "x" << size.rows << " type "
+                                                  << type << " picture " << variant);
+                cv::Mat photo = testing::photoCrop(size.cols, size.rows);
+                if (variant == 1)
+                    cv::flip(photo, photo, -1);
+                cv::Mat picture;
+                if (CV_MAT_CN(type) == 1)
+                    cv::cvtColor(photo, photo, cv::COLOR_BGR2GRAY);
+                const double scale = CV_MAT_DEPTH(type) == CV_16U   ? 257.0
+                                     : CV_MAT_DEPTH(type) == CV_32F ? 1.0 / 255
+                                                                    : 1.0;
+                photo.convertTo(picture, type, scale);
+                const double upper = CV_MAT_DEPTH(type) == CV_16U ? 65535.0 : 255.0;
+                cv::Mat expected;
+                reference::Adjust(picture, expected, 4, 0.55, 25, 5, upper);
+                for (const int threads : {3, 1}) {
+                    cv::setNumThreads(threads);
+                    cv::Mat actual;
+                    Adjust(picture, actual, 4, 0.55, 25, 5, upper);
+                    EXPECT_TRUE(identical(actual, expected)) << threads << " threads";
+                }
+            }
+        }
+    }
+    cv::setNumThreads(threadsBefore);
 }
 
 } // namespace
