@@ -166,6 +166,10 @@ DecodeResult decodeOpenedPhoto(OpenedPhoto& opened, int orientation) {
 
 DeepDecodeResult decodeDeepPicture(const std::string& path, int orientation) {
     OpenedPhoto opened = openPhotoInput(path);
+    return decodeDeepOpenedPhoto(opened, orientation);
+}
+
+DeepDecodeResult decodeDeepOpenedPhoto(OpenedPhoto& opened, int orientation) {
     if (!opened.ok()) {
         return {{}, opened.error};
     }

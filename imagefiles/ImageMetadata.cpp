@@ -305,8 +305,12 @@ ImageMetadataRef readImageMetadata(const std::string& path, const OpenedPhoto& o
     ExivBlocks& blocks = *metadata->blocks_;
     if (opened.reader && opened.reader->format == "raw") {
         // A camera's own container: exiv2 knows where each maker keeps its Exif.
+        // It reads the bytes already mapped, not the file again.
         try {
-            auto image = Exiv2::ImageFactory::open(path);
+            const auto bytes = opened.file.bytes();
+            auto image =
+                Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                          static_cast<long>(bytes.size()));
             image->readMetadata();
             blocks.exif = image->exifData();
             blocks.iptc = image->iptcData();

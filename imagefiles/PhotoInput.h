@@ -38,5 +38,7 @@ std::shared_ptr<const ImageMetadata> readImageMetadata(const std::string& path,
 
 // Decodes the opened first image (see decodePicture).
 DecodeResult decodeOpenedPhoto(OpenedPhoto& opened, int orientation);
+// Decodes the opened first image with 16 bits (see decodeDeepPicture).
+DeepDecodeResult decodeDeepOpenedPhoto(OpenedPhoto& opened, int orientation);
 
 } // namespace lumivo
