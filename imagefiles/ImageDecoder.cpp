@@ -200,7 +200,7 @@ DecodeResult decodeUprightPicture(const std::string& path) {
     if (!opened.ok()) {
         return {nullptr, opened.error};
     }
-    const ImageMetadataRef metadata = readImageMetadata(path, opened);
+    const ImageMetadataRef metadata = readImageMetadata(opened);
     return decodeOpenedPhoto(opened, metadata ? metadata->orientation() : 1);
 }
 

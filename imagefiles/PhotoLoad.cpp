@@ -12,7 +12,7 @@ PhotoSource::PhotoSource(const std::string& path)
         return;
     }
     record_ = PhotoFile::describing(path, opened_->header.width, opened_->header.height,
-                                    readImageMetadata(path, *opened_));
+                                    readImageMetadata(*opened_));
 }
 
 PhotoSource::~PhotoSource() = default;
