@@ -1,10 +1,9 @@
 #include "cli/PhotoJob.h"
 
-#include "imagefiles/ImageDecoder.h"
 #include "imagefiles/ImageWriter.h"
-#include "imagefiles/PhotoFile.h"
+#include "imagefiles/PhotoLoad.h"
 #include "pipeline/DeepExport.h"
-#include "pipeline/EnhanceSteps.h"
+#include "pipeline/PhotoRender.h"
 
 namespace lumivo::cli {
 
@@ -26,37 +25,29 @@ JobOutcome enhancePhoto(const std::string& photo, const std::string& output,
                         const std::string& type, const RunSettings& settings,
                         const JobOptions& options) {
     try {
-        const PhotoFile source(photo);
-        if (!source.metaInfoDict) {
-            // Tell why: decoding reports what is wrong with the file.
-            const DecodeResult decoded = decodePicture(photo, 1);
-            return {false, decoded.ok() ? "not a readable image" : decoded.error};
+        // The file is opened once: its header now, its pixels from the same opening.
+        PhotoSource opened(photo);
+        if (!opened.ok()) {
+            return {false, opened.error()};
         }
+        const PhotoFile& source = opened.record();
         // The header's size is known without decoding: wait for room first.
         const MemoryGate::Ticket admitted =
             options.memory ? options.memory->admit(jobMemory(source.width, source.height))
                            : MemoryGate::Ticket();
+        const ImageWriteOptions writing{.jpegQuality = options.quality,
+                                        .replaceExisting = options.overwrite};
         if (options.keepDeep && savesDeep(source, type)) {
-            return written(saveDeepPhoto(photo, output, type, source, settings.engine,
-                                         settings.record,
-                                         {.jpegQuality = options.quality,
-                                          .replaceExisting = options.overwrite}),
+            return written(saveOpenedDeepPhoto(opened, output, type, settings.engine,
+                                               settings.record, writing),
                            output, "");
         }
-        DecodeResult decoded = decodePicture(photo, source.metaInfoDict->orientation());
-        if (!decoded.ok()) {
-            return {false, decoded.error};
+        const RenderedPhoto rendered = renderPhoto(opened, settings.engine, settings.record);
+        if (!rendered.picture) {
+            return {false, rendered.error};
         }
-        std::string error;
-        const PictureRef picture =
-            enhanceAndAdjust(std::move(decoded.picture), settings.engine, settings.record, &error);
-        if (!picture) {
-            return {false, error};
-        }
-        return written(saveEnhancedImage(
-                           picture, output, type, source,
-                           {.jpegQuality = options.quality, .replaceExisting = options.overwrite}),
-                       output, "");
+        return written(saveEnhancedImage(rendered.picture, output, type, source, writing), output,
+                       "");
     } catch (const std::bad_alloc&) {
         return {false, "not enough memory for this photo"};
     } catch (const std::exception& e) {

@@ -25,7 +25,7 @@ struct JobOutcome {
     std::string note{}; // what the written output left out (a damaged profile); or empty
 };
 
-// Reads the size in the photo's header, waits until `options.memory` admits
+// Opens `photo` once: reads the size in its header, waits until `options.memory` admits
 // a photo of that size, decodes `photo` upright, runs the engine and the adjustment chain, and
 // writes the result to `output` in the format of `type` with the photo's size,
 // orientation and metadata. A photo of more than 8 bits per sample goes the

@@ -135,11 +135,9 @@ void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QSt
             checkedPath_ = path;
             checkedPicture_ = decoded.picture;
             checkedRecord_ = record;
-            // The sheet stays up at least 0.3 seconds before the photo replaces
-            // the old one, so that it can be read; unattended, nobody reads it.
-            const double least = unattended_ ? 0.0 : 0.3;
+            // The sheet stays up at least 0.3 seconds before the photo replaces the old one.
             const double waited = double(shown.elapsed()) / 1000.0;
-            pendingLoad_ = performAfterDelay(this, std::max(0.0, least - waited),
+            pendingLoad_ = performAfterDelay(this, std::max(0.0, 0.3 - waited),
                                              [this, path] { processNewAddedImageFromPath(path); });
         });
     });
@@ -268,10 +266,6 @@ void MainScreenViewController::closeLoadSheet() {
 void MainScreenViewController::completeLoadSheetProgress() {
     if (loadSheetTimer_->isActive()) {
         newImageProgressCompleted_ = true;
-        if (unattended_) {
-            // The bar's run up to its end is only there to be watched.
-            closeLoadSheet();
-        }
     }
 }
 

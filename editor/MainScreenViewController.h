@@ -136,14 +136,6 @@ public:
 
     EditorRole role() const { return role_; }
 
-    // No one sees the editor (a script's request through the extension): the
-    // load sheet closes as soon as the photo's first run has delivered, instead
-    // of after its least time on screen, and runs neither measure the engine
-    // rate nor animate the progress bar, which exist only to show progress.
-    // The pictures made are the same. Off unless asked for.
-    void setUnattended(bool unattended) { unattended_ = unattended; }
-    bool unattended() const { return unattended_; }
-
     Hooks& hooks() { return hooks_; }
 
     // The generated interface: the outlets, named as the editor's fields.
@@ -406,7 +398,6 @@ private:
     QDialog* winRateUs_ = nullptr;
     Hooks hooks_;
     EditorRole role_ = EditorRole::Application;
-    bool unattended_ = false;
     // Waits for the full-resolution render asked for by renderFullResolution().
     std::function<void(const PictureRef& image)> fullResolutionDone_;
 

@@ -31,13 +31,6 @@ QString MainScreenViewController::benchmarkImagePath() const {
 }
 
 void MainScreenViewController::measureEngineRateThenRun(int level) {
-    if (unattended_) {
-        // The rate only sizes the progress bar's animation, which nobody sees:
-        // the run starts at once, and the rate stays unknown.
-        runState_.rateMeasured();
-        applyHDRAlgorithmWithSliderValue(level);
-        return;
-    }
     // The benchmark times the same in-memory engine call that runs make, on a
     // background thread; the run starts when the rate is known.
     const std::string path = benchmarkImagePath().toStdString();
@@ -64,9 +57,6 @@ void MainScreenViewController::measureEngineRateThenRun(int level) {
 }
 
 void MainScreenViewController::setupAndShowProgressBarViewForCurrentImage() {
-    if (unattended_) {
-        return; // nobody watches the bar
-    }
     const std::int64_t rate = owner().pixelsProcessRate();
     const PhotoFileRef file =
         runState_.exporting() ? owner().selectedImageFile() : owner().previewCutFile();

@@ -166,6 +166,10 @@ DecodeResult decodeOpenedPhoto(OpenedPhoto& opened, int orientation) {
 
 DeepDecodeResult decodeDeepPicture(const std::string& path, int orientation) {
     OpenedPhoto opened = openPhotoInput(path);
+    return decodeDeepOpenedPhoto(opened, orientation);
+}
+
+DeepDecodeResult decodeDeepOpenedPhoto(OpenedPhoto& opened, int orientation) {
     if (!opened.ok()) {
         return {{}, opened.error};
     }
@@ -196,7 +200,7 @@ DecodeResult decodeUprightPicture(const std::string& path) {
     if (!opened.ok()) {
         return {nullptr, opened.error};
     }
-    const ImageMetadataRef metadata = readImageMetadata(path, opened);
+    const ImageMetadataRef metadata = readImageMetadata(opened);
     return decodeOpenedPhoto(opened, metadata ? metadata->orientation() : 1);
 }
 

@@ -207,7 +207,7 @@ ImageMetadataRef readImageMetadata(const std::string& path) {
     if (!opened.ok()) {
         return nullptr;
     }
-    return readImageMetadata(path, opened);
+    return readImageMetadata(opened);
 }
 
 namespace {
@@ -295,7 +295,7 @@ MetadataValue bytesValue(const std::vector<std::uint8_t>& bytes) {
 
 } // namespace
 
-ImageMetadataRef readImageMetadata(const std::string& path, const OpenedPhoto& opened) {
+ImageMetadataRef readImageMetadata(const OpenedPhoto& opened) {
     const codecs::DecodedPhoto& header = opened.header;
 
     auto metadata = std::make_shared<ImageMetadata>();
@@ -305,8 +305,12 @@ ImageMetadataRef readImageMetadata(const std::string& path, const OpenedPhoto& o
     ExivBlocks& blocks = *metadata->blocks_;
     if (opened.reader && opened.reader->format == "raw") {
         // A camera's own container: exiv2 knows where each maker keeps its Exif.
+        // It reads the bytes already mapped, not the file again.
         try {
-            auto image = Exiv2::ImageFactory::open(path);
+            const auto bytes = opened.file.bytes();
+            auto image =
+                Exiv2::ImageFactory::open(reinterpret_cast<const Exiv2::byte*>(bytes.data()),
+                                          static_cast<long>(bytes.size()));
             image->readMetadata();
             blocks.exif = image->exifData();
             blocks.iptc = image->iptcData();
@@ -317,7 +321,9 @@ ImageMetadataRef readImageMetadata(const std::string& path, const OpenedPhoto& o
     } else {
         decodeBlocks(header, blocks, metadata->problem_);
         if (opened.reader && opened.reader->format == "jpeg") {
-            mergeExtendedXmp(path, blocks.xmp);
+            // From the bytes already mapped, not the file again.
+            MappedBytesStream jpeg(opened.file.bytes());
+            mergeExtendedXmp(jpeg, blocks.xmp);
         }
     }
     if (header.upright) {

@@ -73,8 +73,7 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
-    friend std::shared_ptr<const ImageMetadata> readImageMetadata(const std::string& path,
-                                                                  const OpenedPhoto& opened);
+    friend std::shared_ptr<const ImageMetadata> readImageMetadata(const OpenedPhoto& opened);
 
     std::map<std::string, MetadataValue> entries_;
     std::unique_ptr<ExivBlocks> blocks_;

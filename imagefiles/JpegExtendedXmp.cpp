@@ -8,7 +8,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
+#include <istream>
 #include <limits>
 #include <map>
 #include <optional>
@@ -363,7 +363,7 @@ std::string readExtendedXmp(std::istream& in, std::string_view guid) {
     return {};
 }
 
-void mergeExtendedXmp(const std::string& path, Exiv2::XmpData& xmp) {
+void mergeExtendedXmp(std::istream& jpeg, Exiv2::XmpData& xmp) {
     initializeExiv2();
     const auto note = xmp.findKey(Exiv2::XmpKey(hasExtendedXmpKey));
     if (note == xmp.end()) {
@@ -371,8 +371,7 @@ void mergeExtendedXmp(const std::string& path, Exiv2::XmpData& xmp) {
     }
     const std::string guid = note->toString();
     xmp.erase(note);
-    std::ifstream in(path, std::ios::binary);
-    const std::string packet = readExtendedXmp(in, guid);
+    const std::string packet = readExtendedXmp(jpeg, guid);
     if (packet.empty() || !xmpPacketProblem(packet).empty()) {
         return;
     }

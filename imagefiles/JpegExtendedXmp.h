@@ -29,13 +29,13 @@ inline constexpr const char* hasExtendedXmpKey = "Xmp.xmpNote.HasExtendedXMP";
 // the chunks do not make up the whole packet or its digest is not `guid`.
 std::string readExtendedXmp(std::istream& in, std::string_view guid);
 
-// When the standard packet read into `xmp` from the JPEG file at `path` names
+// When the standard packet read into `xmp` from the JPEG stream `jpeg` names
 // an extended packet, adds that packet's properties (a property in both
 // packets takes the extended value). An extended packet that does not pass
 // xmpPacketProblem (imagefiles/XmpLimits.h) is not parsed: the standard
 // properties remain. The naming note is always dropped: it
 // tells how one file stored its XMP, and every writer makes its own.
-void mergeExtendedXmp(const std::string& path, Exiv2::XmpData& xmp);
+void mergeExtendedXmp(std::istream& jpeg, Exiv2::XmpData& xmp);
 
 struct JpegXmpPackets {
     std::string standard; // the packet for the standard segment; empty: no XMP

@@ -29,7 +29,9 @@ std::string openFailureReason(int error) {
 }
 
 MappedFile::MappedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe is refused below instead of waiting
+    // for a writer; a regular file reads the same either way.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error_ = openFailureReason(errno);
         return;
@@ -85,6 +87,40 @@ void MappedFile::release() noexcept {
     data_ = nullptr;
     size_ = 0;
     mapped_ = false;
+}
+
+MappedBytesStream::Buffer::Buffer(std::span<const std::uint8_t> bytes) {
+    // The stream only reads: the pointers are const in all but type.
+    char* begin = const_cast<char*>(reinterpret_cast<const char*>(bytes.data()));
+    setg(begin, begin, begin + bytes.size());
+}
+
+MappedBytesStream::Buffer::pos_type
+MappedBytesStream::Buffer::seekoff(off_type offset, std::ios_base::seekdir from,
+                                   std::ios_base::openmode which) {
+    if ((which & std::ios_base::in) == 0) {
+        return pos_type(off_type(-1));
+    }
+    const off_type size = egptr() - eback();
+    const off_type base = from == std::ios_base::beg   ? 0
+                          : from == std::ios_base::cur ? gptr() - eback()
+                                                       : size;
+    const off_type target = base + offset;
+    if (target < 0 || target > size) {
+        return pos_type(off_type(-1));
+    }
+    setg(eback(), eback() + target, egptr());
+    return pos_type(target);
+}
+
+MappedBytesStream::Buffer::pos_type
+MappedBytesStream::Buffer::seekpos(pos_type position, std::ios_base::openmode which) {
+    return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+MappedBytesStream::MappedBytesStream(std::span<const std::uint8_t> bytes)
+    : std::istream(nullptr), buffer_(bytes) {
+    rdbuf(&buffer_);
 }
 
 } // namespace lumivo

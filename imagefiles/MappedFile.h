@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <istream>
 #include <span>
+#include <streambuf>
 #include <string>
 
 namespace lumivo {
@@ -31,6 +33,26 @@ private:
     std::size_t size_ = 0;
     bool mapped_ = false;
     std::string error_;
+};
+
+// Bytes in memory read as a stream (seeking included), without a copy: for
+// readers that take a stream, on a file already mapped. The bytes must
+// outlive the stream.
+class MappedBytesStream : public std::istream {
+public:
+    explicit MappedBytesStream(std::span<const std::uint8_t> bytes);
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(std::span<const std::uint8_t> bytes);
+
+    protected:
+        pos_type seekoff(off_type offset, std::ios_base::seekdir from,
+                         std::ios_base::openmode which) override;
+        pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+    };
+    Buffer buffer_;
 };
 
 // The reason for an errno from opening a photo, as messages show it.

@@ -52,7 +52,7 @@ PhotoFile::PhotoFile(const std::string& path)
         if (opened.ok()) {
             width = std::max(opened.header.width, 0);
             height = std::max(opened.header.height, 0);
-            metaInfoDict = readImageMetadata(path, opened);
+            metaInfoDict = readImageMetadata(opened);
         }
     }
 }

@@ -33,10 +33,11 @@ struct OpenedPhoto {
 OpenedPhoto openPhotoInput(const std::string& path);
 
 // The metadata dictionary of the opened photo (`opened.ok()`); the file is not read again.
-std::shared_ptr<const ImageMetadata> readImageMetadata(const std::string& path,
-                                                       const OpenedPhoto& opened);
+std::shared_ptr<const ImageMetadata> readImageMetadata(const OpenedPhoto& opened);
 
 // Decodes the opened first image (see decodePicture).
 DecodeResult decodeOpenedPhoto(OpenedPhoto& opened, int orientation);
+// Decodes the opened first image with 16 bits (see decodeDeepPicture).
+DeepDecodeResult decodeDeepOpenedPhoto(OpenedPhoto& opened, int orientation);
 
 } // namespace lumivo

@@ -33,10 +33,10 @@ struct ContentEditingInput {
     std::string fullSizeImagePath;
     // Where the host wants the rendered JPEG; chosen by the host.
     std::string renderedContentPath;
-    // Nobody is at the controls (a host run from a script): the photo is
-    // loaded at once instead of 0.3 seconds after start, and the editor skips
-    // what exists only to be seen (the load sheet's time on screen, the
-    // engine-rate measurement behind the progress bar). The render is the same.
+    // Nobody is at the controls (a host run from a script): the editor is not
+    // used. The photo is opened at once instead of 0.3 seconds after start and
+    // rendered at finish without any widget, as lumivo-cli renders it. The
+    // JPEG is the same an interactive finish with the same values writes.
     bool unattended = false;
 };
 
@@ -72,8 +72,8 @@ public:
     // Whether the extension can resume from earlier adjustment data: never, so
     // the host always hands over the photo as currently rendered.
     virtual bool canHandleAdjustmentData(const AdjustmentData& data) const = 0;
-    // Sets the editor up and loads the input's photo shortly after (at once
-    // when the input is unattended).
+    // Sets the editor up and loads the input's photo shortly after; for an
+    // unattended input, opens the photo at once and sets up nothing.
     virtual void startContentEditing(const ContentEditingInput& input) = 0;
     // Renders at full resolution and calls `completion` once. A null handler
     // is ignored.

@@ -15,11 +15,8 @@
 namespace lumivo::extension {
 
 namespace {
-// How often a pending load or finish looks at the editor again; unattended,
-// the end of each run is a cue as well, and the look is more frequent, as the
-// time between the editor settling and the next step is all lost.
+// How often a pending load or finish looks at the editor again.
 constexpr int kWatchIntervalMs = 20;
-constexpr int kUnattendedWatchIntervalMs = 2;
 // The host's window settles on its size before a photo is loaded into it, and
 // a person sees the editor appear before the load sheet covers it.
 constexpr double kStartDelaySeconds = 0.3;
@@ -32,9 +29,7 @@ ExtensionController::ExtensionController(std::filesystem::path stringsDirectory)
     // The editor reaches its state owner on every access: this controller,
     // from before the editor exists until after it is gone.
     StateOwner::setShared(this);
-    // Owned by this controller and deleted with it. The host puts the view into
-    // its window; should the window be destroyed first, the pointer clears.
-    editor_ = new MainScreenViewController(nullptr, EditorRole::Extension);
+    renderPool_.setMaxThreadCount(1);
     endResizeTimer_.setSingleShot(true);
     endResizeTimer_.setInterval(kEndResizeMs);
     connect(&endResizeTimer_, &QTimer::timeout, this, [this] {
@@ -49,6 +44,10 @@ ExtensionController::ExtensionController(std::filesystem::path stringsDirectory)
 ExtensionController::~ExtensionController() {
     watchTimer_.stop();
     initialSetup_.cancel();
+    // An unattended render under way writes nothing more, and ends before
+    // anything it uses goes.
+    unattendedCancelled_ = true;
+    renderPool_.waitForDone();
     stopObservingWindow();
     if (completionHandlerBlock_) {
         // The host hears back once even when the extension goes away first.
@@ -66,7 +65,20 @@ bool ExtensionController::canHandleAdjustmentData(const AdjustmentData& /*data*/
     return false;
 }
 
+MainScreenViewController& ExtensionController::editor() const {
+    if (!editorMade_) {
+        editorMade_ = true;
+        // Owned by this controller and deleted with it. The host puts the view
+        // into its window; should the window be destroyed first, the pointer clears.
+        editor_ = new MainScreenViewController(nullptr, EditorRole::Extension);
+    }
+    return *editor_;
+}
+
 QWidget* ExtensionController::view() const {
+    if (!editorMade_) {
+        editor();
+    }
     return editor_.data();
 }
 
@@ -77,27 +89,67 @@ std::string ExtensionController::getLocalizedStringForKey(const std::string& key
 void ExtensionController::startContentEditing(const ContentEditingInput& input) {
     qInfo("startContentEditingWithInput");
     input_ = input;
-    editor_->initialSetupView();
-    editor_->setupAdjustParamView();
+    if (input.unattended) {
+        // Nobody sees an editor: none is set up, and the photo is opened on
+        // the next turn of the event loop.
+        initialSetup_ = performAfterDelay(this, 0.0, [this] { loadUnattended(); });
+        return;
+    }
+    MainScreenViewController& editor = this->editor();
+    editor.initialSetupView();
+    editor.setupAdjustParamView();
     // The split view's notification, and the resizes of the window that holds
     // the editor now (the host's). Nothing else: the host supplies the window.
-    editor_->subscribeToNotifications();
+    editor.subscribeToNotifications();
     stopObservingWindow();
-    observedWindow_ = editor_->window();
+    observedWindow_ = editor.window();
     if (observedWindow_ && observedWindow_ != editor_) {
         observedWindow_->installEventFilter(this);
     }
-    // Unattended, nobody watches the editor appear, so the load starts as soon
-    // as the events of the set-up (the window's layout) have been handled.
-    editor_->setUnattended(input.unattended);
-    if (input.unattended) {
-        watchTimer_.setInterval(kUnattendedWatchIntervalMs);
-        connect(editor_.data(), &MainScreenViewController::runFinished, this,
-                &ExtensionController::watchEditor,
-                Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+    initialSetup_ =
+        performAfterDelay(this, kStartDelaySeconds, [this] { performInitialViewSetup(); });
+}
+
+void ExtensionController::loadUnattended() {
+    if (unattended_) {
+        return;
     }
-    initialSetup_ = performAfterDelay(this, input.unattended ? 0.0 : kStartDelaySeconds,
-                                      [this] { performInitialViewSetup(); });
+    setState(EditingState::Loading);
+    unattended_ = std::make_shared<UnattendedRender>(input_.fullSizeImagePath, settingsFile_);
+    if (!unattended_->error().empty()) {
+        qWarning("An error occured: %s: %s", input_.fullSizeImagePath.c_str(),
+                 unattended_->error().c_str());
+        setState(EditingState::Failed);
+        return;
+    }
+    setSelectedImageFile(std::make_shared<PhotoFile>(unattended_->record()));
+    setArraySelectedImagesToProcess({selectedImageFile()});
+    setState(EditingState::Editing);
+}
+
+void ExtensionController::renderUnattended() {
+    if (state_ == EditingState::Starting) {
+        // Finished before the load's turn came: it is made now.
+        initialSetup_.cancel();
+        loadUnattended();
+    }
+    if (state_ != EditingState::Editing || !unattended_) {
+        completeFinish(false);
+        return;
+    }
+    renderStarted_ = true;
+    renderPool_.start([this, render = unattended_, output = input_.renderedContentPath] {
+        const std::string failure = render->renderTo(output, unattendedCancelled_);
+        QMetaObject::invokeMethod(
+            this,
+            [this, failure] {
+                if (failure.empty()) {
+                    qInfo("Enhancing Done !!");
+                }
+                completeFinish(failure.empty(), failure);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ExtensionController::performInitialViewSetup() {
@@ -109,7 +161,7 @@ void ExtensionController::performInitialViewSetup() {
     setArraySelectedImagesToProcess({record});
     setState(EditingState::Loading);
     if (!arraySelectedImagesToProcess().empty()) {
-        editor_->updateSelectedImageToBeFilteredWithPath(
+        editor().updateSelectedImageToBeFilteredWithPath(
             QString::fromStdString(arraySelectedImagesToProcess().front()->filePath));
     }
     watchTimer_.start();
@@ -144,7 +196,12 @@ void ExtensionController::tellWhenReady() {
 
 void ExtensionController::watchEditor() {
     if (!editor_) {
+        // No editor (never made, or gone with the host's window): a waiting
+        // finish hears that there is nothing to render.
         watchTimer_.stop();
+        if (completionHandlerBlock_) {
+            completeFinish(false);
+        }
         return;
     }
     const bool loadSheetUp =
@@ -193,6 +250,10 @@ void ExtensionController::finishContentEditing(CompletionHandler completion) {
     completionHandlerBlock_ = std::move(completion);
     isExportingPhoto_ = true;
     renderStarted_ = false;
+    if (input_.unattended) {
+        renderUnattended();
+        return;
+    }
     // The render starts once the editor has nothing pending, so that a run
     // under way (whose result is a preview) finishes first and the render has
     // the values of this moment.
@@ -221,31 +282,37 @@ void ExtensionController::originalPhotoToExportEnhancingCompletedOutputImage(
 }
 
 void ExtensionController::callToCompletionHandlerBlock(const PictureRef& render) {
+    if (!completionHandlerBlock_ || !isExportingPhoto_ || !render || !selectedImageFile_) {
+        completeFinish(false);
+        return;
+    }
+    qInfo("output.renderedContentURL %s", input_.renderedContentPath.c_str());
+    const std::string error = writeRenderedContent(*render, input_.renderedContentPath);
+    completeFinish(error.empty(), error);
+}
+
+void ExtensionController::completeFinish(bool written, const std::string& failure) {
     CompletionHandler handler = std::exchange(completionHandlerBlock_, nullptr);
     renderStarted_ = false;
+    const bool exporting = std::exchange(isExportingPhoto_, false);
+    if (!failure.empty()) {
+        qWarning("An error occured: %s", failure.c_str());
+    }
     if (!handler) {
         return;
     }
-    if (!isExportingPhoto_ || !render || !selectedImageFile_) {
-        isExportingPhoto_ = false;
+    if (!written || !exporting || !selectedImageFile_) {
         handler(std::nullopt);
         return;
     }
     ContentEditingOutput output = ContentEditingOutput::forInput(input_);
     output.adjustmentData = adjustmentDataForPhoto(selectedImageFile_->filePath);
-    qInfo("output.renderedContentURL %s", output.renderedContentPath.c_str());
-    const std::string error = writeRenderedContent(*render, output.renderedContentPath);
-    isExportingPhoto_ = false;
-    if (!error.empty()) {
-        qWarning("An error occured: %s", error.c_str());
-        handler(std::nullopt);
-        return;
-    }
     handler(std::move(output));
 }
 
 void ExtensionController::cancelContentEditing() {
     isExportingPhoto_ = false;
+    unattendedCancelled_ = true;
     if (editor_) {
         NotificationCenter::defaultCenter().removeObservers(editor_.data());
     }

@@ -3,7 +3,9 @@
 // The controller drives the application's editor (MainScreenViewController in
 // its extension role) through one host request: start loads the host's photo,
 // the user edits it, finish renders it at full resolution and hands the JPEG
-// and the adjustment data back, cancel ends without a hand-over.
+// and the adjustment data back, cancel ends without a hand-over. The editor is
+// made when it is first needed: an unattended request never needs it, and is
+// rendered as lumivo-cli renders (UnattendedRender), off the main thread.
 //
 // It is also the editor's state owner for the life of the request: the file
 // records, the measured engine rate (0 at every start, so each request
@@ -14,15 +16,19 @@
 #include "editor/MainScreenViewController.h"
 #include "editor/StateOwner.h"
 #include "photos_extension/ContentEditing.h"
+#include "photos_extension/UnattendedRender.h"
 #include "platform/LocalizedStrings.h"
 #include "platform/Picture.h"
 #include "platform/qt/DelayedPerform.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace lumivo::extension {
 
@@ -54,7 +60,6 @@ public:
     // Writes the output and calls the handler (with nothing when there is no render).
     void callToCompletionHandlerBlock(const PictureRef& render);
     const ContentEditingInput& input() const { return input_; }
-    void setInput(const ContentEditingInput& input) { input_ = input; }
     EditingState editingState() const { return state_; }
     // Calls `ready` once, from the event loop, when the state is Editing (with
     // false) or Failed (with true): soon when it is so already, else when it
@@ -64,7 +69,8 @@ public:
     // applied once after the photo's first enhancement. Empty: the load values.
     void setStartingSettingsFile(const std::string& path) { settingsFile_ = path; }
 
-    MainScreenViewController& editor() const { return *editor_; }
+    // The editor, made on first use (an unattended request makes none).
+    MainScreenViewController& editor() const;
 
     // ---- State owner ------------------------------------------------------------------
     PhotoFileRef selectedImageFile() const override { return selectedImageFile_; }
@@ -87,6 +93,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void loadUnattended();
+    void renderUnattended();
+    // Calls the handler once: with the output when the JPEG was `written` at
+    // the input's rendered-content path and the finish still stands, with
+    // nothing otherwise. A `failure` is reported.
+    void completeFinish(bool written, const std::string& failure = {});
     void watchEditor();
     void setState(EditingState state);
     void startRenderWhenSettled();
@@ -107,7 +119,13 @@ private:
     std::int64_t pixelsProcessRate_ = 0;
     std::vector<PhotoFileRef> images_;
 
-    QPointer<MainScreenViewController> editor_;
+    mutable QPointer<MainScreenViewController> editor_;
+    mutable bool editorMade_ = false;
+    // An unattended request: the opened photo and its values, and the pool
+    // its render runs on (one thread, waited for before the controller goes).
+    std::shared_ptr<UnattendedRender> unattended_;
+    std::atomic<bool> unattendedCancelled_{false};
+    QThreadPool renderPool_;
     QPointer<QWidget> observedWindow_;
     QTimer endResizeTimer_;
     QTimer watchTimer_;

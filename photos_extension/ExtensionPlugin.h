@@ -22,8 +22,9 @@ public:
     virtual std::unique_ptr<ContentEditingController> makeContentEditingController() = 0;
 
     // For hosts run from scripts: true once the photo handed to `controller`
-    // at start is loaded and first enhanced, and nothing is pending; false
-    // while it loads. `failed` is set when it could not be loaded.
+    // at start is loaded and first enhanced, and nothing is pending (for an
+    // unattended request: once the photo and the settings file have been
+    // read); false while it loads. `failed` is set when it could not be loaded.
     virtual bool isReadyToFinish(const ContentEditingController& controller,
                                  bool& failed) const = 0;
 

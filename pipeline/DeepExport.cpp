@@ -29,13 +29,15 @@ bool savesDeep(const PhotoFile& source, const std::string& type) {
     return photoBitsPerSample(source) > 8 && formatHoldsDeep(type);
 }
 
-WriteResult saveDeepPhoto(const std::string& photo, const std::string& output,
-                          const std::string& type, const PhotoFile& source,
-                          const EngineSwitches& switches, const SettingObject& record,
-                          const ImageWriteOptions& options) {
-    const int orientation = source.metaInfoDict ? source.metaInfoDict->orientation() : 1;
+namespace {
+
+// Enhances and writes what `decode` gives (the photo with 16 bits).
+template <typename Decode>
+WriteResult saveDeepDecoded(Decode&& decode, const std::string& output, const std::string& type,
+                            const PhotoFile& source, const EngineSwitches& switches,
+                            const SettingObject& record, const ImageWriteOptions& options) {
     try {
-        DeepDecodeResult decoded = decodeDeepPicture(photo, orientation);
+        DeepDecodeResult decoded = decode();
         if (!decoded.ok()) {
             return {false, decoded.error};
         }
@@ -54,6 +56,24 @@ WriteResult saveDeepPhoto(const std::string& photo, const std::string& output,
     } catch (const cv::Exception& e) {
         return {false, std::string("the photo could not be processed: ") + e.what()};
     }
+}
+
+} // namespace
+
+WriteResult saveDeepPhoto(const std::string& photo, const std::string& output,
+                          const std::string& type, const PhotoFile& source,
+                          const EngineSwitches& switches, const SettingObject& record,
+                          const ImageWriteOptions& options) {
+    const int orientation = source.metaInfoDict ? source.metaInfoDict->orientation() : 1;
+    return saveDeepDecoded([&] { return decodeDeepPicture(photo, orientation); }, output, type,
+                           source, switches, record, options);
+}
+
+WriteResult saveOpenedDeepPhoto(PhotoSource& photo, const std::string& output,
+                                const std::string& type, const EngineSwitches& switches,
+                                const SettingObject& record, const ImageWriteOptions& options) {
+    return saveDeepDecoded([&] { return photo.decodeDeepUpright(); }, output, type, photo.record(),
+                           switches, record, options);
 }
 
 } // namespace lumivo

@@ -5,6 +5,7 @@
 
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
+#include "imagefiles/PhotoLoad.h"
 #include "model/SettingObject.h"
 #include "pipeline/EngineRun.h"
 
@@ -31,5 +32,11 @@ WriteResult saveDeepPhoto(const std::string& photo, const std::string& output,
                           const std::string& type, const PhotoFile& source,
                           const EngineSwitches& switches, const SettingObject& record,
                           const ImageWriteOptions& options);
+
+// The same for a photo already opened (its record describes it), decoded from
+// that opening.
+WriteResult saveOpenedDeepPhoto(PhotoSource& photo, const std::string& output,
+                                const std::string& type, const EngineSwitches& switches,
+                                const SettingObject& record, const ImageWriteOptions& options);
 
 } // namespace lumivo

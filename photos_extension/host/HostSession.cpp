@@ -8,13 +8,12 @@
 #include "platform/LocalizedStrings.h"
 #include "platform/TempDirectory.h"
 
-#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QScreen>
@@ -131,10 +130,7 @@ QString locateExtensionPlugin(const QString& hostProgram) {
 }
 
 HostSession::HostSession(ContentEditingExtension& extension, HostOptions options)
-    : extension_(extension), options_(std::move(options)) {
-    alertTimer_.setInterval(50);
-    connect(&alertTimer_, &QTimer::timeout, this, &HostSession::dismissAlerts);
-}
+    : extension_(extension), options_(std::move(options)) {}
 
 HostSession::~HostSession() {
     // The controller owns the editor view inside the window: it goes first.
@@ -217,18 +213,19 @@ int HostSession::run() {
         return kExitNoOutput;
     }
     input.renderedContentPath = absolutePath(options_.output);
-    // No one is at the controls: the extension skips what is there to be seen.
+    // No one is at the controls: no window, and the extension renders
+    // without its editor (its reasons for a failure go to the error stream).
     input.unattended = options_.apply;
-    buildWindow();
-    window_->show();
+    if (!options_.apply) {
+        buildWindow();
+        window_->show();
+    }
     controller_->startContentEditing(input);
     if (options_.apply) {
-        // The editor's alerts go to the error stream.
-        alertTimer_.start();
         extension_.whenReadyToFinish(*controller_, [this](bool failed) { applyWhenReady(failed); });
     }
     if (!ended_) {
-        QApplication::exec();
+        QCoreApplication::exec();
     }
     return exitCode_;
 }
@@ -244,17 +241,6 @@ void HostSession::applyWhenReady(bool failed) {
                      options_.input.c_str());
         controller_->cancelContentEditing();
         end(kExitNoOutput);
-    }
-}
-
-void HostSession::dismissAlerts() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        auto* box = qobject_cast<QMessageBox*>(widget);
-        if (box != nullptr && box->isVisible()) {
-            std::fprintf(stderr, "lumivo-photos-host: %s %s\n", qPrintable(box->text()),
-                         qPrintable(box->informativeText()));
-            box->done(0);
-        }
     }
 }
 
@@ -309,7 +295,7 @@ void HostSession::end(int code) {
     exitCode_ = code;
     // Leaves the event loop once the current call has returned.
     QMetaObject::invokeMethod(
-        qApp, [] { QApplication::exit(0); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 } // namespace lumivo::extension

@@ -1,6 +1,7 @@
 // One editing request of the stand-in host: the extension's editor in a window
 // of the host's with Cancel and Done, or, with --apply, start and finish with
-// no one at the controls.
+// no one at the controls, no window and no widget (the application may then
+// be a QCoreApplication).
 #pragma once
 
 #include "photos_extension/ExtensionPlugin.h"
@@ -9,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -38,7 +38,6 @@ private:
     void done();
     void cancel();
     void handOver(std::optional<ContentEditingOutput> output);
-    void dismissAlerts();
     void end(int code);
 
     ContentEditingExtension& extension_;
@@ -47,7 +46,6 @@ private:
     std::unique_ptr<ContentEditingController> controller_;
     QPointer<QPushButton> cancelButton_;
     QPointer<QPushButton> doneButton_;
-    QTimer alertTimer_;
     bool finishing_ = false;
     bool ended_ = false;
     int exitCode_ = kExitNoOutput;

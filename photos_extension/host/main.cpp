@@ -5,9 +5,11 @@
 #include "photos_extension/host/HostSession.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPluginLoader>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,12 +27,15 @@ int main(int argc, char* argv[]) {
         std::fputs(hostUsage().c_str(), stdout);
         return kExitDone;
     }
-    // With no one at the controls no display is needed.
-    if (options.apply && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // With no one at the controls there is no window: no display, no widgets,
+    // only the event loop the extension's calls come back through.
+    std::unique_ptr<QCoreApplication> app;
+    if (options.apply) {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QApplication>(argc, argv);
+        QApplication::setQuitOnLastWindowClosed(false);
     }
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
 
     QPluginLoader loader(locateExtensionPlugin(QCoreApplication::applicationFilePath()));
     auto* extension = qobject_cast<ContentEditingExtension*>(loader.instance());

@@ -11,6 +11,7 @@
 #include "tests/imagefiles/PhotoFixtures.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -310,7 +311,8 @@ TEST(ExtendedXmpRead, PacketsBeyondTheXmpLimitsAreNotParsed) {
         const std::string path = fixture.write("photo.jpg");
         Exiv2::XmpData xmp;
         ASSERT_EQ(Exiv2::XmpParser::decode(xmp, fixture.standardPacket), 0);
-        mergeExtendedXmp(path, xmp);
+        std::ifstream jpeg(path, std::ios::binary);
+        mergeExtendedXmp(jpeg, xmp);
         EXPECT_NE(xmp.findKey(Exiv2::XmpKey("Xmp.dc.title")), xmp.end());
         EXPECT_EQ(xmp.findKey(Exiv2::XmpKey(hasExtendedXmpKey)), xmp.end());
         EXPECT_EQ(xmp.findKey(Exiv2::XmpKey("Xmp.lv.p0")) != xmp.end(), c.merged);

@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace lumivo {
 namespace {
@@ -183,6 +184,54 @@ TEST(PhotoLoad, GivesWhatTheRecordAndTheDecoderGiveApart) {
     }
     // The turned photo comes upright.
     EXPECT_EQ(loadPhoto(turned).decoded.picture->pixelWidth(), 48);
+}
+
+// A photo opened once describes itself as PhotoFile does before any decoding,
+// decodes from that opening what the path-based decoders give, and refuses
+// what is no photo with their reasons; a named pipe is refused at once rather
+// than waited on for a writer.
+TEST(PhotoSource, DescribesAndDecodesAsThePathBasedReadersDo) {
+    ScratchFolder folder;
+    const std::string turned = folder.file("turned.jpg");
+    fixtures::writePixels(turned, fixtures::rgbOf(fixtures::quadrantPattern(64, 48)), 300.0f);
+    fixtures::addCameraMetadata(turned, {.orientation = 6, .thumbnail = true});
+    const std::string text = folder.file("notes.png");
+    std::ofstream(text) << "not a picture";
+    const std::string pipe = folder.file("pipe.jpg");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        bool ok;
+    };
+    for (const Case& c :
+         {Case{turned, true}, Case{text, false}, Case{folder.file("gone.jpg"), false},
+          Case{folder.file(""), false}, Case{pipe, false}}) {
+        SCOPED_TRACE(c.path);
+        PhotoSource source(c.path);
+        const PhotoFile record(c.path);
+        EXPECT_EQ(source.ok(), c.ok);
+        EXPECT_EQ(source.error().empty(), c.ok);
+        EXPECT_EQ(source.record().filePath, c.path);
+        EXPECT_EQ(source.record().fileSize, record.fileSize);
+        EXPECT_EQ(source.record().width, record.width);
+        EXPECT_EQ(source.record().height, record.height);
+        ASSERT_EQ(source.record().metaInfoDict != nullptr, record.metaInfoDict != nullptr);
+        const DecodeResult decoded = source.decodeUpright();
+        const DecodeResult apart = decodePicture(c.path, 6);
+        ASSERT_EQ(decoded.ok(), c.ok) << decoded.error;
+        if (!c.ok) {
+            EXPECT_EQ(decoded.error, source.error());
+            EXPECT_EQ(apart.error, source.error());
+            continue;
+        }
+        EXPECT_EQ(source.record().metaInfoDict->orientation(), 6);
+        EXPECT_EQ(fixtures::maxDifference(decoded.picture->pixels(), apart.picture->pixels()), 0.0);
+        const DeepDecodeResult deep = source.decodeDeepUpright();
+        const DeepDecodeResult deepApart = decodeDeepPicture(c.path, 6);
+        ASSERT_TRUE(deep.ok()) << deep.error;
+        EXPECT_EQ(deep.pixels.size(), deepApart.pixels.size());
+        EXPECT_EQ(cv::norm(deep.pixels, deepApart.pixels, cv::NORM_INF), 0.0);
+    }
 }
 
 } // namespace

@@ -333,8 +333,8 @@ TEST_F(ExtensionTest, OpeningTwiceMeasuresTheRateAgain) {
 }
 
 // An unattended start (a host run from a script) loads the photo on the next
-// turn of the event loop; an ordinary start still waits before loading, so
-// that the host's window shows the editor first.
+// turn of the event loop, and not into the editor; an ordinary start still
+// waits before loading, so that the host's window shows the editor first.
 TEST_F(ExtensionTest, OnlyAnUnattendedStartLoadsWithoutTheDelay) {
     const QString photo = writePhoto(QStringLiteral("photo.png"));
     for (const bool unattended : {false, true}) {
@@ -345,10 +345,66 @@ TEST_F(ExtensionTest, OnlyAnUnattendedStartLoadsWithoutTheDelay) {
         controller_->startContentEditing(input);
         QCoreApplication::processEvents();
         EXPECT_EQ(controller_->editingState() == EditingState::Starting, !unattended);
-        EXPECT_EQ(controller_->editor().unattended(), unattended);
         ASSERT_TRUE(QTest::qWaitFor(
             [this] { return controller_->editingState() == EditingState::Editing; }, 20000));
+        ASSERT_TRUE(controller_->selectedImageFile());
+        EXPECT_EQ(controller_->selectedImageFile()->filePath, photo.toStdString());
+        EXPECT_EQ(controller_->selectedImageFile()->width, 96);
+        EXPECT_EQ(controller_->editor().imgFilteredOriginal() == nullptr, unattended);
     }
+}
+
+// Unattended, the photo is rendered without the editor: the request makes no
+// widget at all, not even when the host finishes before the load's turn.
+TEST_F(ExtensionTest, AnUnattendedRequestMakesNoWidget) {
+    const QString photo = writePhoto(QStringLiteral("photo.png"), 150, 100);
+    controller_.reset();
+    window_.reset();
+    for (const bool waitForLoad : {true, false}) {
+        SCOPED_TRACE(waitForLoad ? "finish once loaded" : "finish at once");
+        const qsizetype widgets = QApplication::allWidgets().size();
+        ExtensionController controller(LUMIVO_EXTENSION_STRINGS);
+        ContentEditingInput input = inputFor(photo);
+        input.unattended = true;
+        controller.startContentEditing(input);
+        if (waitForLoad) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return controller.editingState() == EditingState::Editing; }, 20000));
+        }
+        Completion completion;
+        controller.finishContentEditing([&completion](std::optional<ContentEditingOutput> out) {
+            ++completion.calls;
+            completion.output = std::move(out);
+        });
+        ASSERT_TRUE(waitForCompletion(completion));
+        EXPECT_EQ(completion.calls, 1);
+        ASSERT_TRUE(completion.output);
+        EXPECT_EQ(unarchivedRootString(completion.output->adjustmentData.data),
+                  photo.toStdString());
+        const cv::Mat handed = readColour(input.renderedContentPath);
+        EXPECT_EQ(handed.cols, 150);
+        EXPECT_EQ(handed.rows, 100);
+        EXPECT_EQ(QApplication::allWidgets().size(), widgets);
+        QFile::remove(QString::fromStdString(input.renderedContentPath));
+    }
+}
+
+// A cancel that comes while an unattended render works: nothing is written,
+// and the finish hears back once, with nothing.
+TEST_F(ExtensionTest, CancellingAnUnattendedRenderWritesNothing) {
+    const QString photo = writePhoto(QStringLiteral("big.png"), 2400, 1600);
+    makeController();
+    ContentEditingInput input = inputFor(photo);
+    input.unattended = true;
+    startAndLoad(input);
+    ASSERT_EQ(controller_->editingState(), EditingState::Editing);
+    Completion completion;
+    finish(completion);
+    controller_->cancelContentEditing();
+    ASSERT_TRUE(waitForCompletion(completion));
+    EXPECT_EQ(completion.calls, 1);
+    EXPECT_FALSE(completion.output);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(input.renderedContentPath)));
 }
 
 // Unattended, nothing is measured for the progress bar, and the photo the host
