@@ -36,7 +36,7 @@ PanelRenderValues panelRenderValues(const SettingObject& start) {
     values.record = createPresetObjectFromSettingWithTitle(panel, "", "");
     values.switches =
         engineSwitchesFor(panel[PanelSlider::HDRAmount], panel.colorEnhance, panel.contrastEnhance);
-    values.switches.level = engineLevelFor(applied.currentSigmaValue);
+    values.switches.level = engineLevelFor(applied.strengthValue);
     return values;
 }
 
