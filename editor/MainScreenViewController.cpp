@@ -1,4 +1,5 @@
 #include "editor/MainScreenViewController.h"
+#include "editor/PreviewPipeline.h"
 
 #include "editor/FloatSlider.h"
 #include "editor/OpenDialogFilters.h"
