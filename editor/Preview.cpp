@@ -53,7 +53,9 @@ void MainScreenViewController::showImage(QLabel* label, const QImage& image) {
     if (image.isNull()) {
         label->clear();
     } else {
-        label->setPixmap(QPixmap::fromImage(image));
+        // The images come premultiplied from the pictures: taken as they are,
+        // without a scan of every pixel for transparency on the main thread.
+        label->setPixmap(QPixmap::fromImage(image, Qt::NoOpaqueDetection));
     }
 }
 
