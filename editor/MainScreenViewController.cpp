@@ -1,9 +1,9 @@
 #include "editor/MainScreenViewController.h"
-#include "editor/PreviewPipeline.h"
 
 #include "editor/FloatSlider.h"
 #include "editor/OpenDialogFilters.h"
 #include "editor/PanelBinding.h"
+#include "editor/PreviewPipeline.h"
 #include "imagefiles/PhotoFormats.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "model/SettingObject.h"
