@@ -153,7 +153,8 @@ MainScreenViewController::~MainScreenViewController() {
     ui_->vwMainContainer->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObservers(this);
     // Background work still under way hands nothing over any more; wait for it,
-    // serving its hand-over calls, so that it has deleted its own files.
+    // so that it has deleted its own files. The preview pipeline's thread ends
+    // with its member.
     tasks_.shutDown();
     removeTemporaryFiles();
 }
