@@ -2,7 +2,6 @@
 
 #include "platform/qt/Dispatch.h"
 
-#include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
 #include <utility>
@@ -50,36 +49,43 @@ void BackgroundTasks::runHeld(std::size_t index) {
 
 void BackgroundTasks::launch(std::function<void(const TokenRef&)> work) {
     TokenRef token = token_;
-    token->active.fetch_add(1);
+    token->running.fetch_add(1);
     pool_.start([token, work = std::move(work)] {
         if (token->alive.load()) {
             work(token);
         }
-        token->active.fetch_sub(1);
+        token->running.fetch_sub(1);
     });
 }
 
-void BackgroundTasks::handOver(const TokenRef& token, const std::function<void()>& work) {
+void BackgroundTasks::handOver(const TokenRef& token, std::function<void()> work) {
     if (!token->alive.load()) {
         return;
     }
-    dispatchSyncToMain([token, &work] {
+    if (isMainThread()) {
+        work();
+        return;
+    }
+    // Counted before the task ends, so that the editor never looks idle
+    // between the end of a task and the work it handed over.
+    token->delivering.fetch_add(1);
+    dispatchAsyncToMain([token, work = std::move(work)] {
         if (token->alive.load()) {
             work();
         }
+        token->delivering.fetch_sub(1);
     });
 }
 
 int BackgroundTasks::active() const {
-    return token_->active.load();
+    return token_->running.load() + token_->delivering.load();
 }
 
 void BackgroundTasks::shutDown() {
-    // A task blocked in a hand-over needs the main thread's events to finish.
+    // No task waits for the main thread: waiting for the pool is enough. Work
+    // still queued for the main thread finds the token dead and does nothing.
     token_->alive.store(false);
-    while (token_->active.load() > 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    pool_.waitForDone();
 }
 
 } // namespace lumivo

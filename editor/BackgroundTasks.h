@@ -1,9 +1,13 @@
 // BackgroundTasks: the editor's work off the main thread.
 //
 // A task runs on a pool of its own and hands its result back with handOver,
-// a blocking call on the main thread. When the editor goes, shutDown stops
-// all hand-overs and waits (serving the main thread's events) until every
-// task has ended, so no task outlives the editor or calls into it.
+// which queues the result's work for the main thread and returns at once: a
+// task never waits for the main thread, so the main thread may wait for a task
+// without the two waiting for each other. A task counts as active until its
+// handed-over work has run (or been dropped). When the editor goes, shutDown
+// stops all hand-overs and waits until every task has ended; work already
+// queued for the main thread is dropped when it comes up, so nothing calls
+// into the editor after it.
 #pragma once
 
 #include <QThreadPool>
@@ -28,10 +32,11 @@ public:
 
     // Runs `work` off the main thread (not at all once shut down).
     void start(std::function<void(const TokenRef&)> work);
-    // From a task: runs `work` on the main thread and waits for it, unless the
-    // editor has gone.
-    static void handOver(const TokenRef& token, const std::function<void()>& work);
-    // Tasks started and not yet ended.
+    // From a task: queues `work` for the main thread, where it runs unless the
+    // editor has gone by then. On the main thread itself (a held task run by
+    // runHeld) it runs at once.
+    static void handOver(const TokenRef& token, std::function<void()> work);
+    // Tasks started and not yet ended, and handed-over work not yet run.
     int active() const;
     // Stops hand-overs and waits for every task to end.
     void shutDown();
@@ -49,15 +54,15 @@ private:
     TokenRef token_;
     bool holding_ = false;
     std::vector<std::function<void(const TokenRef&)>> held_;
-    // The tasks wait for the main thread, and the main thread may wait for
-    // Qt's global pool (Qt converts and scales images there), so sharing that
-    // pool could deadlock.
+    // A pool of its own: the editor's long work (engine, decoding) does not
+    // hold up Qt's global pool, where Qt itself converts and scales images.
     QThreadPool pool_;
 };
 
 class BackgroundTasks::Token {
 public:
-    std::atomic<int> active{0};
+    std::atomic<int> running{0};    // tasks on the pool
+    std::atomic<int> delivering{0}; // handed-over work queued for the main thread
     std::atomic<bool> alive{true};
 };
 

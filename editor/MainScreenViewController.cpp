@@ -3,6 +3,7 @@
 #include "editor/FloatSlider.h"
 #include "editor/OpenDialogFilters.h"
 #include "editor/PanelBinding.h"
+#include "editor/PreviewPipeline.h"
 #include "imagefiles/PhotoFormats.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "model/SettingObject.h"
@@ -152,7 +153,8 @@ MainScreenViewController::~MainScreenViewController() {
     ui_->vwMainContainer->removeEventFilter(this);
     NotificationCenter::defaultCenter().removeObservers(this);
     // Background work still under way hands nothing over any more; wait for it,
-    // serving its hand-over calls, so that it has deleted its own files.
+    // so that it has deleted its own files. The preview pipeline's thread ends
+    // with its member.
     tasks_.shutDown();
     removeTemporaryFiles();
 }

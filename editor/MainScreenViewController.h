@@ -15,14 +15,15 @@
 //   Progress.cpp        run time estimate and progress bar
 //
 // All methods run on the main thread. A run's background task touches no
-// widget: it gets copies of what it needs and hands its result back with a
-// blocking call to the main thread.
+// widget: it gets copies of what it needs and hands its result back by a
+// queued call to the main thread; the main thread never waits for it.
 #pragma once
 
 #include "editor/BackgroundTasks.h"
 #include "editor/DisplayColour.h"
 #include "editor/EnhanceRun.h"
 #include "editor/ExportSession.h"
+#include "editor/PreviewFit.h"
 #include "editor/RunState.h"
 #include "editor/RunTracker.h"
 #include "editor/StateOwner.h"
@@ -67,6 +68,8 @@ namespace lumivo {
 
 class FloatSlider;
 class PanelBinding;
+class PreviewPipeline;
+struct PreviewFrame;
 class CustomSplitViewDelegate;
 class OnlyDecimalNumberValidator;
 
@@ -162,7 +165,6 @@ public:
     void enhancingProcessStarted();
     void settingUpUIElementsForCurrentSelections();
     void applyHDRAlgorithmWithSliderValue(int level);
-    void enhancingProcessCompletedWithOutputImage(const PictureRef& image);
     void originalPhotoToExportEnhancingCompletedOutputImage(const PictureRef& image);
     void startTimerEvent();
     void stopTimerEvent();
@@ -345,6 +347,11 @@ private:
     RunSwitches currentSwitches(int level) const;
     QString benchmarkImagePath() const;
     void endRunWithoutImage(bool exporting);
+    PreviewPipeline& previewPipeline();
+    // Asks the preview pipeline for the frame of a preview run.
+    void requestPreviewFrame(const RunTicket& ticket, const RunSwitches& switches);
+    // The latest preview run's frame: the result and its composition, shown at once.
+    void showPreviewFrame(const PreviewFrame& frame);
     void finishRunWithoutResult();
     void startPendingOpenIfIdle();
 
@@ -365,6 +372,9 @@ private:
     void updateSplitViewMask();
     void raiseOverlays();
     void queueVisiblePartCut();
+    // Shows a composed result: `after` right of the divider, `crop` of `before` left of it.
+    void showComposition(const PictureRef& after, const PictureRef& crop, const PictureRef& before,
+                         const QImage& afterImage, const QImage& cropImage);
     // The unprocessed side of the composition: the cut the result was made from.
     PictureRef beforePicture() const;
     // Shows imgPreviewSizeScaled_ in the preview from its ready-made pixmap.
@@ -426,8 +436,6 @@ private:
     std::uint64_t scaleSerial_ = 0;
     std::uint64_t compositionSerial_ = 0;
     std::uint64_t dividerSerial_ = 0;
-    bool scalingPreview_ = false;
-    bool cutAfterScale_ = false;
 
     // Panel and history
     // The panel's controls and their values, the one source of the values.
@@ -451,8 +459,8 @@ private:
     float lastSplitViewDividerPosPercent_ = 0.0F;
     float splitViewXPos_ = 0.0F;
     SizeF scaledImageSize_;
-    bool isResizingWindow_ = false;
-    bool isPreviewSizeChangingBeforeCallingAlgo_ = false;
+    // Between a change of the view's size or zoom and the run that shows it.
+    PreviewFit previewFit_;
     DelayedPerform pendingCut_;
     std::unique_ptr<CustomSplitViewDelegate> splitViewDelegate_;
 
@@ -473,8 +481,11 @@ private:
 
     OnlyDecimalNumberValidator* numberFormatter_ = nullptr;
     QMenu* shareMenu_ = nullptr; // "shareMenu"; each entry's data is its ShareService
-    // Decoding, measuring, runs, scaling, cuts and compositions off the main thread.
+    // Decoding, measuring, save runs, scaling, cuts and compositions off the main thread.
     BackgroundTasks tasks_;
+    // The preview runs: result and composition, latest request wins. Made at
+    // the first preview run; its thread ends with the editor.
+    std::unique_ptr<PreviewPipeline> pipeline_;
 };
 
 } // namespace lumivo

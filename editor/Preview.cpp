@@ -53,7 +53,9 @@ void MainScreenViewController::showImage(QLabel* label, const QImage& image) {
     if (image.isNull()) {
         label->clear();
     } else {
-        label->setPixmap(QPixmap::fromImage(image));
+        // The images come premultiplied from the pictures: taken as they are,
+        // without a scan of every pixel for transparency on the main thread.
+        label->setPixmap(QPixmap::fromImage(image, Qt::NoOpaqueDetection));
     }
 }
 
@@ -66,7 +68,7 @@ float MainScreenViewController::dividerPosition() const {
 void MainScreenViewController::btnSingleSplitDualModeTapped(int tag) {
     QAbstractButton* sender = tag == 0 ? static_cast<QAbstractButton*>(ui_->btnSingleMode)
                                        : static_cast<QAbstractButton*>(ui_->btnSplitMode);
-    if (isPreviewSizeChangingBeforeCallingAlgo_) {
+    if (previewFit_.changing()) {
         sender->setChecked(false);
         return;
     }
@@ -161,7 +163,7 @@ void MainScreenViewController::splitViewPositionChanged() {
 
 void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
     if (previewStyle_ != 1 || !imgFilteredOriginal_ || !imgFilteredOriginal_->isValid() ||
-        isResizingWindow_ || !previewCut_) {
+        previewFit_.resizing() || !previewCut_) {
         return;
     }
     const PictureRef after = imgFilteredOriginal_;
@@ -210,9 +212,8 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
         runState_.defer(DeferredWork::Cut);
         return;
     }
-    if (scalingPreview_) {
+    if (previewFit_.cutMustWait()) {
         // The photo at the new preview size is still being made: cut from it when it is there.
-        cutAfterScale_ = true;
         return;
     }
     if (!record || !imgPreviewSizeScaled_ || !previewCut_) {
@@ -295,20 +296,7 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
                 enableActionsAfterRun();
                 return;
             }
-            const SizeF container = sizeOf(ui_->vwImageContainer);
-            const double x = container.width / 2 - before->size().width / 2;
-            const double y = container.height / 2 - before->size().height / 2;
-            ui_->vwDenoisedPreview->raise();
-            showImage(ui_->imgFilteredImgVWLeft, cropImageForView);
-            showImage(ui_->imgFilteredImgVWRight, afterImage);
-            // The divider comes back with the result, in split style only.
-            ui_->splitView->setHidden(previewStyle_ != 1);
-            ui_->imgFilteredImgVWRight->show();
-            ui_->vwDenoisedPreview->show();
-            setFrame(ui_->vwDenoisedPreview, {0, 0, container.width, container.height});
-            setFrame(ui_->imgFilteredImgVWRight, {0, 0, container.width, container.height});
-            setFrame(ui_->imgFilteredImgVWLeft, {x, y, crop->size().width, after->size().height});
-            raiseOverlays();
+            showComposition(after, crop, before, afterImage, cropImageForView);
             if (dividerSerial_ != dividerAtStart) {
                 // The divider moved while this was composed: its crop is made anew.
                 setupPreviewOnMovingSplitviewDivider();
@@ -316,6 +304,25 @@ void MainScreenViewController::setUpPreviewForEnhancedImage() {
             enableActionsAfterRun();
         });
     });
+}
+
+void MainScreenViewController::showComposition(const PictureRef& after, const PictureRef& crop,
+                                               const PictureRef& before, const QImage& afterImage,
+                                               const QImage& cropImage) {
+    const SizeF container = sizeOf(ui_->vwImageContainer);
+    const double x = container.width / 2 - before->size().width / 2;
+    const double y = container.height / 2 - before->size().height / 2;
+    ui_->vwDenoisedPreview->raise();
+    showImage(ui_->imgFilteredImgVWLeft, cropImage);
+    showImage(ui_->imgFilteredImgVWRight, afterImage);
+    // The divider comes back with the result, in split style only.
+    ui_->splitView->setHidden(previewStyle_ != 1);
+    ui_->imgFilteredImgVWRight->show();
+    ui_->vwDenoisedPreview->show();
+    setFrame(ui_->vwDenoisedPreview, {0, 0, container.width, container.height});
+    setFrame(ui_->imgFilteredImgVWRight, {0, 0, container.width, container.height});
+    setFrame(ui_->imgFilteredImgVWLeft, {x, y, crop->size().width, after->size().height});
+    raiseOverlays();
 }
 
 PictureRef MainScreenViewController::beforePicture() const {

@@ -1,6 +1,7 @@
 // The run progress bar: a time animation over the estimated run time, from
 // the engine rate measured on the benchmark picture.
 #include "editor/MainScreenViewController.h"
+#include "editor/PreviewPipeline.h"
 #include "editor/ProgressEstimate.h"
 #include "imagefiles/PhotoFile.h"
 #include "platform/qt/BundleResources.h"
@@ -94,7 +95,8 @@ bool MainScreenViewController::progressBarVisible() const {
 bool MainScreenViewController::isSettled() const {
     return runState_.mode() == EditorMode::Idle && !runState_.hasDeferred() &&
            !timer_->isActive() && !pendingCut_.isPending() && !pendingLoad_.isPending() &&
-           tasks_.active() == 0 && !scalingPreview_ && !cutAfterScale_ && !progressBarVisible();
+           tasks_.active() == 0 && (!pipeline_ || pipeline_->idle()) && !previewFit_.scaling() &&
+           !progressBarVisible();
 }
 
 void MainScreenViewController::showProgressBarCompleted() {

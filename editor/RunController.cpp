@@ -1,10 +1,13 @@
-// Enhancement runs: a request is accepted only when no run is going on; the
-// run's inputs (picture, switches, settings snapshot) are taken on the main
-// thread, the work runs on the global queue, and the result is handed back to
-// the main thread with a blocking call.
+// Enhancement runs: a request is accepted only when no run is going on (one
+// made meanwhile is kept, the latest replacing the earlier, and runs when the
+// editor is free). A preview run is a request to the preview pipeline, which
+// makes the result and its composition in one trip off the main thread and
+// delivers the frame by a queued signal; a save run works on the editor's
+// background tasks and hands its result back the same way.
 #include "editor/EnhanceRun.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelBinding.h"
+#include "editor/PreviewPipeline.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "pipeline/EnhanceSteps.h"
@@ -80,20 +83,25 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     }
     // Everything the background work needs, taken here on the main thread.
     const RunSwitches switches = currentSwitches(level);
+    if (!exporting) {
+        const RunTicket ticket = runs_.startRun(false, switches, panelValues());
+        if (!ticket.input) {
+            // The preview runs on the cut in memory; without one there is nothing to show.
+            endRunWithoutImage(false);
+            return;
+        }
+        requestPreviewFrame(ticket, switches);
+        return;
+    }
     const SettingObject preset = createPresetObjectFromSettingWithTitle("");
-    if (exporting && nextSaveIsDeep()) {
+    if (nextSaveIsDeep()) {
         saveDeepInBackground(record, switches, preset);
         return;
     }
-    const RunTicket ticket = runs_.startRun(exporting, switches, panelValues());
-    if (!exporting && !ticket.input) {
-        // The preview runs on the cut in memory; without one there is nothing to show.
-        endRunWithoutImage(false);
-        return;
-    }
+    const RunTicket ticket = runs_.startRun(true, switches, panelValues());
     // A save run reads the photo as loaded; only when none is in memory is the
-    // original file decoded. The preview's cut never is a file.
-    const std::string photoPath = exporting ? record->filePath : std::string();
+    // original file decoded.
+    const std::string photoPath = record->filePath;
     tasks_.start([this, photoPath, switches, preset, ticket, engine = hooks_.engine,
                   adjust = hooks_.adjust,
                   decode = hooks_.decode](const BackgroundTasks::TokenRef& token) {
@@ -110,27 +118,61 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
         }
         const PictureRef output = engineOutput && adjust ? adjust(engineOutput, preset) : nullptr;
         BackgroundTasks::handOver(token, [this, output, inputLoaded, engineOutput, ticket] {
-            const bool exporting = ticket.exporting;
             runs_.keepEngineOutput(ticket, engineOutput);
             if (!inputLoaded || !output) {
-                endRunWithoutImage(exporting);
+                endRunWithoutImage(true);
                 return;
             }
             setupViewForCustomEnhance(false);
-            if (exporting) {
-                originalPhotoToExportEnhancingCompletedOutputImage(output);
-            } else {
-                enhancingProcessCompletedWithOutputImage(output);
-            }
+            originalPhotoToExportEnhancingCompletedOutputImage(output);
         });
     });
 }
 
-void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const PictureRef& image) {
-    if (!image) {
+PreviewPipeline& MainScreenViewController::previewPipeline() {
+    if (!pipeline_) {
+        pipeline_ = std::make_unique<PreviewPipeline>();
+        connect(pipeline_.get(), &PreviewPipeline::frameReady, this,
+                &MainScreenViewController::showPreviewFrame);
+    }
+    return *pipeline_;
+}
+
+void MainScreenViewController::requestPreviewFrame(const RunTicket& ticket,
+                                                   const RunSwitches& switches) {
+    PreviewPipeline& pipeline = previewPipeline();
+    pipeline.setSteps({hooks_.engine, hooks_.adjust});
+    PreviewRequest request;
+    request.source = ticket.input;
+    request.sourceSerial = ticket.key.pictureSerial;
+    request.crop = {0, 0, ticket.input->size().width, ticket.input->size().height};
+    request.switches = switches;
+    request.values = panelValues();
+    request.divider = dividerPosition();
+    request.containerWidth = ui_->vwImageContainer->width();
+    request.display = displayColour_;
+    pipeline.render(std::move(request));
+}
+
+void MainScreenViewController::showPreviewFrame(const PreviewFrame& frame) {
+    if (!frame.output) {
         endRunWithoutImage(false);
         return;
     }
+    const PreviewRequest& asked = previewPipeline().latestRequest();
+    const float divider = dividerPosition();
+    const double containerWidth = ui_->vwImageContainer->width();
+    if (frame.hasResult() && (asked.divider != divider || asked.containerWidth != containerWidth)) {
+        // The divider or the view moved while the frame was made (a new photo's
+        // view is laid out after its first run was asked for): composed again,
+        // which reuses everything else the pipeline made.
+        PreviewRequest again = asked;
+        again.divider = divider;
+        again.containerWidth = containerWidth;
+        previewPipeline().render(std::move(again));
+        return;
+    }
+    setupViewForCustomEnhance(false);
     const RunVerdict verdict = runs_.verdict(panelValues());
     if (verdict != RunVerdict::Show) {
         // Made for a view that is no longer shown (dropped), or with values the
@@ -138,15 +180,23 @@ void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const Pi
         runState_.defer(DeferredWork::Run);
     }
     if (verdict == RunVerdict::Drop) {
-        dispatchAsyncToMain(this, [this] { composeDeliveredPreview(); });
+        composeDeliveredPreview();
         return;
     }
-    imgFilteredOriginal_ = image;
-    beforeSplitPicture_ = image;
-    dispatchAsyncToMain(this, [this] { composeDeliveredPreview(); });
+    imgFilteredOriginal_ = frame.output;
+    beforeSplitPicture_ = frame.output;
     if (!newImageProgressCompleted_) {
-        dispatchAsyncToMain(this, [this] { completeLoadSheetProgress(); });
+        completeLoadSheetProgress();
     }
+    runState_.delivered();
+    // Compositions asked for before this frame would bring back an older picture.
+    ++compositionSerial_;
+    if (!frame.hasResult()) {
+        enableActionsAfterRun();
+        return;
+    }
+    showComposition(frame.output, frame.before, frame.cut, frame.afterImage, frame.beforeImage);
+    enableActionsAfterRun();
 }
 
 void MainScreenViewController::endRunWithoutImage(bool exporting) {

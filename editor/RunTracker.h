@@ -6,9 +6,10 @@
 // run remembers the serial and the panel values it started with. Its result
 // is shown only when it was made from the current cut; when the panel moved
 // on during the run, it is shown for now and one more run follows. The
-// engine's output is kept per picture and switches, so that moving an
-// adjustment slider re-runs only the adjustments. Widget-free: the editor
-// asks, and does what the answer says.
+// engine's output of a save run is kept per picture and switches, so that a
+// save after an adjustment re-runs only the adjustments; the preview's stages
+// are kept by the preview pipeline, which knows the cut by its serial.
+// Widget-free: the editor asks, and does what the answer says.
 #pragma once
 
 #include "editor/EngineOutputCache.h"

@@ -348,7 +348,7 @@ void MainScreenViewController::initialSetupView() {
     u.btnZoomIn->setChecked(false);
     u.btnZoomOut->setChecked(false);
 
-    isResizingWindow_ = false;
+    previewFit_.liveResizeEnded();
     u.progressBar->hide();
     u.progressBar->setMinimum(0);
     u.progressBar->setTextVisible(false);
@@ -450,7 +450,7 @@ void MainScreenViewController::setWindowResizable(bool resizable) {
 
 void MainScreenViewController::disableActionsInRunningMode() {
     Ui::MainScreenViewController& u = *ui_;
-    isPreviewSizeChangingBeforeCallingAlgo_ = false;
+    previewFit_.runStarted();
     setWindowButtonsActive(false);
     u.vwDragging->hide();
     setWindowResizable(false);

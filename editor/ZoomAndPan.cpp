@@ -25,7 +25,7 @@ void MainScreenViewController::setupPreviewContainerFrame() {
 
 void MainScreenViewController::zoomPreviewsWithCurrentZoomFactor() {
     setupPreviewContainerFrame();
-    isPreviewSizeChangingBeforeCallingAlgo_ = true;
+    previewFit_.sizeChanged();
     if (runState_.runInProgress()) {
         runState_.defer(DeferredWork::Refit); // fitted again when the run has ended
         return;
@@ -73,7 +73,7 @@ void MainScreenViewController::scalePreviewToUpdatedSize() {
     const SizeF size{std::round(scaledImageSize_.width), std::round(scaledImageSize_.height)};
     const PictureRef original = runs_.photo();
     const std::uint64_t serial = ++scaleSerial_;
-    scalingPreview_ = true;
+    previewFit_.scalingStarted();
     tasks_.start([this, original, size, serial,
                   display = displayColour_](const BackgroundTasks::TokenRef& token) {
         const PictureRef scaled = scaleImage(pictureView(original), size);
@@ -82,14 +82,13 @@ void MainScreenViewController::scalePreviewToUpdatedSize() {
             if (serial != scaleSerial_ || original != runs_.photo()) {
                 return; // a later step asked for another size
             }
-            scalingPreview_ = false;
+            const bool cutWaited = previewFit_.scaled();
             imgPreviewSizeScaled_ = scaled;
             // The preview shows the photo at preview size, not the full photo;
             // converted for the screen once, here.
             scaledPreviewPixmap_ = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
             showScaledPreview();
-            if (cutAfterScale_) {
-                cutAfterScale_ = false;
+            if (cutWaited) {
                 queueVisiblePartCut();
             }
         });
@@ -217,8 +216,7 @@ void MainScreenViewController::windowDidResize() {
         runState_.defer(DeferredWork::Refit); // fitted again when the run has ended
         return;
     }
-    isResizingWindow_ = true;
-    isPreviewSizeChangingBeforeCallingAlgo_ = true;
+    previewFit_.liveResizeStep();
     zoomPreviewsWithCurrentZoomFactor();
 }
 
@@ -230,8 +228,8 @@ void MainScreenViewController::windowDidEndLiveResize() {
         runState_.defer(DeferredWork::Refit);
         return;
     }
-    isResizingWindow_ = false;
-    isPreviewSizeChangingBeforeCallingAlgo_ = true;
+    previewFit_.liveResizeEnded();
+    previewFit_.sizeChanged();
     scalePreviewToUpdatedSize();
     queueVisiblePartCut();
 }
