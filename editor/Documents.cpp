@@ -2,6 +2,7 @@
 // the save-changes sheet; the custom window buttons.
 #include "editor/EditorText.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PanelController.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/PhotoLoad.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
+#include <utility>
 
 namespace lumivo {
 
@@ -57,8 +59,7 @@ void MainScreenViewController::openRequest(const QString& path) {
     if (exports_.result()) {
         updateSelectedImageToBeFilteredWithPath(path);
     } else if (owner().selectedImageFile()) {
-        imgPathToImportAfterExportWorkingImg_ = path;
-        isExportingWithAddingNewImage_ = true;
+        replacementPath_ = path;
         uiSaveSheet_->lblSaveChangeHeader->setText(localized("ALERT_SAVE_CHANGES_TITLE"));
         windowSaveChanges_->open();
     } else {
@@ -88,7 +89,7 @@ void MainScreenViewController::startPendingOpenIfIdle() {
         return;
     case DeferredWork::Run:
         if (imageLoaded()) {
-            enhanceImageWithSliderValue(sigmaAmount());
+            enhanceImageWithSliderValue(panel_->strengthLevel());
         }
         return;
     }
@@ -107,9 +108,6 @@ void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QSt
     // The load sheet shows at once; the photo is read and decoded once, off the
     // main thread, and the load goes on (or ends with the alert that says why)
     // when that is done.
-    checkedPath_.clear();
-    checkedPicture_.reset();
-    checkedRecord_.reset();
     runState_.beginDecoding();
     showLoadSheetProgress();
     QElapsedTimer shown;
@@ -131,21 +129,19 @@ void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QSt
                 startPendingOpenIfIdle();
                 return;
             }
-            // Kept for the load that follows, so that the photo is read once.
-            checkedPath_ = path;
-            checkedPicture_ = decoded.picture;
-            checkedRecord_ = record;
             // The sheet stays up at least 0.3 seconds before the photo replaces
             // the old one, so that it can be read; unattended, nobody reads it.
             const double least = unattended_ ? 0.0 : 0.3;
             const double waited = double(shown.elapsed()) / 1000.0;
-            pendingLoad_ = performAfterDelay(this, std::max(0.0, least - waited),
-                                             [this, path] { processNewAddedImageFromPath(path); });
+            // The load that follows takes the photo read here, so that it is read once.
+            pendingLoad_ = performAfterDelay(
+                this, std::max(0.0, least - waited),
+                [this, record, picture = decoded.picture] { loadCheckedPhoto(record, picture); });
         });
     });
 }
 
-void MainScreenViewController::processNewAddedImageFromPath(const QString& path) {
+void MainScreenViewController::loadCheckedPhoto(const PhotoFileRef& record, PictureRef picture) {
     Ui::MainScreenViewController& u = *ui_;
     u.vwHeaderFileInfo->show();
     u.txtAddPhoto->hide();
@@ -167,28 +163,10 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     setFrame(u.vwImageContainer,
              {0, 0, double(u.vwPreviewContainer->width()), double(u.vwPreviewContainer->height())});
 
-    const bool checked = checkedPath_ == path;
-    PhotoFileRef record = checked ? checkedRecord_ : nullptr;
-    PictureRef picture = checked ? checkedPicture_ : nullptr;
-    checkedPath_.clear();
-    checkedPicture_.reset();
-    checkedRecord_.reset();
-    if (!record) {
-        record = std::make_shared<PhotoFile>(path.toStdString());
-    }
     previewStyle_ = 1;
     owner().setArraySelectedImagesToProcess({record});
     owner().setSelectedImageFile(record);
 
-    if (!picture && hooks_.decode) {
-        picture = hooks_.decode(record->filePath).picture;
-    }
-    if (!picture) {
-        // The file changed since its check: nothing to show.
-        closeLoadSheet();
-        showAlertWithTitle(localized("ERROR_CANT_OPEN"), localized("ERROR_DAMAGED_FILE"));
-        return;
-    }
     runs_.photoLoaded(picture);
     {
         const MetadataValue* icc =
@@ -202,13 +180,11 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     exports_.forgetResult();
 
     zoom_.reset();
-    history_->clear();
-    strengthValue_ = 15.0F;
     uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));
-    setupViewForCustomEnhance(true);
+    panel_->startForNewPhoto();
     configureMainVerticalSplitView();
     configurePreviewForSelectedStyle(1);
-    addActionToBeMonitored();
+    panel_->recordChange();
 }
 
 void MainScreenViewController::selectedPhotoChanged() {
@@ -219,7 +195,7 @@ void MainScreenViewController::selectedPhotoChanged() {
     }
     ui_->vwPreviewContainer->show();
     setImageInfoAtBottom();
-    enhanceImageWithSliderValue(sigmaAmount());
+    enhanceImageWithSliderValue(panel_->strengthLevel());
 }
 
 void MainScreenViewController::setImageInfoAtBottom() {
@@ -240,25 +216,26 @@ void MainScreenViewController::setImageInfoAtBottom() {
 // ---- Load progress sheet --------------------------------------------------------------
 
 void MainScreenViewController::showLoadSheetProgress() {
-    scrollSettingsToTop();
-    newImageProgressCompleted_ = false;
+    panel_->scrollToTop();
     winNewImageProgress_->open();
-    if (!loadSheetTimer_->isActive()) {
+    if (loadSheet_ == LoadSheetState::Hidden) {
         loadSheetProgress_ = 0;
         uiLoadSheet_->nwImgProgressBar->setValue(0);
         loadSheetTimer_->start();
     }
+    loadSheet_ = LoadSheetState::Loading;
 }
 
 void MainScreenViewController::updateLoadSheetProgress() {
     loadSheetProgress_ += 5;
     uiLoadSheet_->nwImgProgressBar->setValue(std::min(100, int(loadSheetProgress_)));
-    if (loadSheetProgress_ >= 100 && newImageProgressCompleted_) {
+    if (loadSheetProgress_ >= 100 && loadSheet_ == LoadSheetState::Delivered) {
         closeLoadSheet();
     }
 }
 
 void MainScreenViewController::closeLoadSheet() {
+    loadSheet_ = LoadSheetState::Hidden;
     loadSheetTimer_->stop();
     winNewImageProgress_->hide();
     loadSheetProgress_ = 0;
@@ -266,8 +243,8 @@ void MainScreenViewController::closeLoadSheet() {
 }
 
 void MainScreenViewController::completeLoadSheetProgress() {
-    if (loadSheetTimer_->isActive()) {
-        newImageProgressCompleted_ = true;
+    if (loadSheet_ != LoadSheetState::Hidden) {
+        loadSheet_ = LoadSheetState::Delivered;
         if (unattended_) {
             // The bar's run up to its end is only there to be watched.
             closeLoadSheet();
@@ -309,10 +286,9 @@ void MainScreenViewController::endSaveChangesSheet() {
 }
 
 void MainScreenViewController::btnDontSaveChangesTapped() {
-    if (isExportingWithAddingNewImage_) {
+    if (const std::optional<QString> path = std::exchange(replacementPath_, std::nullopt)) {
         endSaveChangesSheet();
-        updateSelectedImageToBeFilteredWithPath(imgPathToImportAfterExportWorkingImg_);
-        isExportingWithAddingNewImage_ = false;
+        updateSelectedImageToBeFilteredWithPath(*path);
     } else {
         endSaveChangesSheet();
         closeEditorWindow();
@@ -325,15 +301,16 @@ void MainScreenViewController::btnSaveChangesTapped() {
 }
 
 void MainScreenViewController::btnCancelChangesTapped() {
-    isExportingWithAddingNewImage_ = false;
+    replacementPath_.reset();
     endSaveChangesSheet();
 }
 
 void MainScreenViewController::processNewlyAddedImageAfterOldExport() {
     initialSetupView();
     setupAdjustParamView();
-    updateSelectedImageToBeFilteredWithPath(imgPathToImportAfterExportWorkingImg_);
-    isExportingWithAddingNewImage_ = false;
+    if (const std::optional<QString> path = std::exchange(replacementPath_, std::nullopt)) {
+        updateSelectedImageToBeFilteredWithPath(*path);
+    }
 }
 
 // ---- Window buttons -----------------------------------------------------------------------

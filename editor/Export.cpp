@@ -3,6 +3,8 @@
 // with the source's pixel size, orientation and metadata, or shared.
 #include "editor/ExportFormats.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PanelBinding.h"
+#include "editor/PanelController.h"
 #include "editor/PictureImage.h"
 #include "editor/SaveFailure.h"
 #include "imagefiles/ImageWriter.h"
@@ -202,7 +204,8 @@ void MainScreenViewController::saveDeepInBackground(const PhotoFileRef& source,
             : save ? save(source->filePath, output, type, *source, switches, preset, options)
                    : WriteResult{false, "no writer for photos of more than 8 bits"};
         BackgroundTasks::handOver(token, [this, result, type] {
-            setupViewForCustomEnhance(false);
+            panel_->binding().showFieldTexts();
+            panel_->setControlsEnabled(true);
             runState_.setExporting(false);
             reportSave(result, type);
             performAfterDelay(this, 0.1, [this] { composeDeliveredPreview(); });
@@ -229,7 +232,7 @@ void MainScreenViewController::reportSave(const WriteResult& result, const std::
                            QStringLiteral("\n %1").arg(message));
     }
     emit saveFinished(result.ok);
-    if (isExportingWithAddingNewImage_) {
+    if (replacementPath_) {
         processNewlyAddedImageAfterOldExport();
         return;
     }

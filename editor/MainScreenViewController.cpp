@@ -2,7 +2,7 @@
 
 #include "editor/FloatSlider.h"
 #include "editor/OpenDialogFilters.h"
-#include "editor/PanelBinding.h"
+#include "editor/PanelController.h"
 #include "imagefiles/PhotoFormats.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "model/SettingObject.h"
@@ -52,13 +52,14 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
     : QWidget(parent), ui_(std::make_unique<Ui::MainScreenViewController>()),
       uiLoadSheet_(std::make_unique<Ui::LoadProgressSheet>()),
       uiSaveSheet_(std::make_unique<Ui::SaveChangesSheet>()),
-      uiRateSheet_(std::make_unique<Ui::RateUsSheet>()),
-      history_(std::make_unique<ActionHistory>()) {
+      uiRateSheet_(std::make_unique<Ui::RateUsSheet>()) {
     role_ = role;
     // The view.
     ui_->setupUi(this);
-    panel_ = new PanelBinding(ui_->vwSettings, ui_->checkColorEnhance, ui_->checkContrastEnhance,
-                              ui_->imgColorFilterMode, this);
+    panel_ = new PanelController(
+        *ui_, [this] { return imageLoaded(); }, this);
+    connect(panel_, &PanelController::runRequested, this,
+            [this] { enhanceImageWithSliderValue(panel_->strengthLevel()); });
 
     // The sheets: window-modal dialogs on the editor's window.
     winNewImageProgress_ = new QDialog(this);

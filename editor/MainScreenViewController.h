@@ -29,7 +29,6 @@
 #include "editor/ZoomPan.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoLoad.h"
-#include "model/ActionHistory.h"
 #include "model/PanelTable.h"
 #include "model/PanelValues.h"
 #include "pipeline/DeepExport.h"
@@ -66,7 +65,7 @@ class ExportOptions;
 namespace lumivo {
 
 class FloatSlider;
-class PanelBinding;
+class PanelController;
 class CustomSplitViewDelegate;
 class OnlyDecimalNumberValidator;
 
@@ -79,6 +78,8 @@ enum class EditorRole { Application, Extension };
 
 class MainScreenViewController : public QWidget {
     Q_OBJECT
+    friend class EditorProbe;
+
 public:
     // The hooks through which the editor reaches the user in ways that block
     // or leave the process: tests replace them.
@@ -177,28 +178,10 @@ public:
     void performHdrOperation();
 
     // ---- Adjustment panel and history --------------------------------------------
-    SettingObject createPresetObjectFromSettingWithTitle(const std::string& title) const;
-    void changeSettingAccordingToPreset(const SettingObject& record);
-    void addActionToBeMonitored();
-    void btnPrevStepTapped();
-    void btnNextStepTapped();
-    void btnResetStepsTapped();
-    void setupViewForCustomEnhance(bool loadValues);
-    void setAllTextsForSliders();
-    void setupSettingsSlidersUIForRadioActions();
-    void handleSliderCustomEnhance();
-    void sliderHDRAmountValueChanged();
-    void checkColorEnhanceTapped();
-    void checkContrastEnhanceTapped();
-    void btnColorFilterModeTapped(int mode);
-    void btnResetCustomEnhanceTapped(int tag);
-    void applyCustomEnhanceFilter();
-    void textFieldInSettingViewUpdated(QLineEdit* field);
-    // Up (+1) or Down (−1) in a value field: one step of its slider, taken as a typed value.
-    void stepValueField(QLineEdit* field, int direction);
+    // The panel's values, its history and the user's changes.
+    PanelController& panel() { return *panel_; }
+    // The empty editor before a photo: no preview, panel or photo commands.
     void setupAdjustParamView();
-    void scrollSettingsToTop();
-    void selectColorFilterTab(std::int64_t mode, bool setImage);
 
     // ---- Documents ---------------------------------------------------------------------
     void btnAddPhotoTapped();
@@ -206,7 +189,6 @@ public:
     void photoDraggedWithPath(const QString& path);
     void updateSelectedImageToBeFilteredWithPath(const QString& path);
     static bool checkForCorruptFileAtPath(const DecodeResult& decoded);
-    void processNewAddedImageFromPath(const QString& path);
     void selectedPhotoChanged();
     void setImageInfoAtBottom();
     void showLoadSheetProgress();
@@ -283,33 +265,11 @@ public:
     // view's; in the application also the menus, the title bar and the window's.
     void subscribeToNotifications();
 
-    // ---- State read by tests and by the window around the editor ---------------
+    // ---- State read by the window around the editor ----------------------------
+    // (Tests and benchmarks read the rest through EditorProbe.)
     bool isRunningAlgorithm() const { return runState_.runInProgress(); }
-    bool isExportingPhoto() const { return runState_.exporting(); }
-    EditorMode editorMode() const { return runState_.mode(); }
-    float strengthValue() const { return strengthValue_; }
-    float currentZoomFactor() const { return zoom_.factor(); }
-    std::int64_t previewStyle() const { return previewStyle_; }
-    std::int64_t flagColorFilterMode() const;
-    const ActionHistory& history() const { return *history_; }
-    PanelValues panelValues() const;
-    void setBenchmarkImagePath(const QString& path) { benchmarkImagePath_ = path; }
     PictureRef imgFilteredOriginal() const { return imgFilteredOriginal_; }
-    PictureRef lastExportedImage() const { return exports_.result(); }
-    PictureRef previewCut() const { return previewCut_; }
-    double estimatedProgressCompletionTime() const { return estimatedProgressCompletionTime_; }
-    double progressTimeCounter() const { return progressTimeCounter_; }
     QDialog* loadProgressSheet() const { return winNewImageProgress_; }
-    QDialog* saveChangesSheet() const { return windowSaveChanges_; }
-    QDialog* rateUsSheet() const { return winRateUs_; }
-    const std::vector<std::string>& formatsSupportedByIM() const { return exports_.types(); }
-    bool hasPendingOpen() const { return runState_.pending() == DeferredWork::Open; }
-    bool hasReplacementWaiting() const { return isExportingWithAddingNewImage_; }
-    int exportRunCount() const { return runs_.exportRunCount(); }
-    int runCount() const { return runs_.runCount(); }
-    // The editor's background work (tests hold it to order overlapping tasks).
-    BackgroundTasks& backgroundTasks() { return tasks_; }
-    bool progressBarVisible() const;
     // Nothing is pending: no run, cut, scaling, composition or re-cut timer,
     // so the preview shows what the current photo, view and values give.
     bool isSettled() const;
@@ -338,16 +298,15 @@ private:
     void connectKeyboardShortcuts();
     void attachNumberFormatters();
     void layoutMainContainer();
-    void setWindowButtonsActive(bool active);
+    // The title bar's window buttons send no action while a run is under way.
     bool windowButtonsInert() const;
     void setWindowResizable(bool resizable);
-    void setSubviewsEnabled(QWidget* view, bool enabled);
-    void updateUIForMinimizeAndMaximizeSettingControls();
 
     // Panel helpers
     bool imageLoaded() const;
     int sigmaAmount() const;
-    void updateHistoryButtons();
+    PanelValues panelValues() const;
+    SettingObject createPresetObjectFromSettingWithTitle(const std::string& title) const;
 
     // Run helpers
     RunSwitches currentSwitches(int level) const;
@@ -355,9 +314,12 @@ private:
     void endRunWithoutImage(bool exporting);
     void finishRunWithoutResult();
     void startPendingOpenIfIdle();
+    bool progressBarVisible() const;
 
     // Document helpers
     void openRequest(const QString& path);
+    // The photo read and decoded by the open check replaces the loaded one.
+    void loadCheckedPhoto(const PhotoFileRef& record, PictureRef picture);
     void dispatchOpen(const QString& path);
     void closeLoadSheet();
     void closeEditorWindow();
@@ -414,7 +376,6 @@ private:
     // The editor's mode (idle, decoding, measuring, running, refreshing), whether
     // the run is an export, and the work that waits for the run.
     RunState runState_;
-    float strengthValue_ = 15.0F;
     QTimer* timer_ = nullptr; // re-cut after zoom and pan
 
     // Images
@@ -438,21 +399,19 @@ private:
     bool scalingPreview_ = false;
     bool cutAfterScale_ = false;
 
-    // Panel and history
-    // The panel's controls and their values, the one source of the values.
-    PanelBinding* panel_ = nullptr;
-    std::unique_ptr<ActionHistory> history_;
-    std::unique_ptr<SettingObject> defaultHdrSetting_;
+    // Panel and history: the one home of the panel's values.
+    PanelController* panel_ = nullptr;
 
     // Documents
-    bool isExportingWithAddingNewImage_ = false;
-    QString imgPathToImportAfterExportWorkingImg_;
-    bool newImageProgressCompleted_ = false;
-    QTimer* loadSheetTimer_ = nullptr;
+    // The photo that replaces the loaded one once the save-changes sheet is
+    // answered (and a save asked for there has ended).
+    std::optional<QString> replacementPath_;
+    // The load sheet: Loading until the new photo's first run has delivered,
+    // then Delivered until its bar has run to the end.
+    enum class LoadSheetState { Hidden, Loading, Delivered };
+    LoadSheetState loadSheet_ = LoadSheetState::Hidden;
+    QTimer* loadSheetTimer_ = nullptr; // moves the load sheet's bar
     double loadSheetProgress_ = 0.0;
-    QString checkedPath_; // the photo read and decoded by the last open check
-    PictureRef checkedPicture_;
-    PhotoFileRef checkedRecord_;
     DelayedPerform pendingLoad_; // the decoded photo replaces the old one shortly
 
     // Preview

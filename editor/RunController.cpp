@@ -5,6 +5,7 @@
 #include "editor/EnhanceRun.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelBinding.h"
+#include "editor/PanelController.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "pipeline/EnhanceSteps.h"
@@ -61,7 +62,7 @@ void MainScreenViewController::settingUpUIElementsForCurrentSelections() {
 }
 
 RunSwitches MainScreenViewController::currentSwitches(int level) const {
-    const PanelValues& values = panel_->values();
+    const PanelValues& values = panelValues();
     RunSwitches switches = engineSwitchesFor(values[PanelSlider::HDRAmount], values.colorEnhance,
                                              values.contrastEnhance);
     switches.level = level; // the run's level, taken with its amount when the run was asked for
@@ -116,7 +117,7 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
                 endRunWithoutImage(exporting);
                 return;
             }
-            setupViewForCustomEnhance(false);
+            panel_->binding().showFieldTexts();
             if (exporting) {
                 originalPhotoToExportEnhancingCompletedOutputImage(output);
             } else {
@@ -144,7 +145,7 @@ void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const Pi
     imgFilteredOriginal_ = image;
     beforeSplitPicture_ = image;
     dispatchAsyncToMain(this, [this] { composeDeliveredPreview(); });
-    if (!newImageProgressCompleted_) {
+    if (loadSheet_ != LoadSheetState::Delivered) {
         dispatchAsyncToMain(this, [this] { completeLoadSheetProgress(); });
     }
 }
@@ -175,7 +176,7 @@ void MainScreenViewController::endRunWithoutImage(bool exporting) {
 
 void MainScreenViewController::finishRunWithoutResult() {
     runState_.delivered();
-    const bool loadWaiting = loadSheetTimer_->isActive() && !newImageProgressCompleted_;
+    const bool loadWaiting = loadSheet_ == LoadSheetState::Loading;
     if (loadWaiting) {
         closeLoadSheet();
     }

@@ -5,6 +5,7 @@
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelBinding.h"
+#include "editor/PanelController.h"
 #include "editor/PreviewGeometry.h"
 #include "editor/ValueFieldKeys.h"
 #include "model/SettingObject.h"
@@ -143,51 +144,33 @@ void MainScreenViewController::connectActions() {
     connect(u.btnSplitMode, &QAbstractButton::clicked, this,
             [this] { btnSingleSplitDualModeTapped(1); });
     // History.
-    connect(u.btnPreviousStep, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnPrevStepTapped);
-    connect(u.btnNextStep, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnNextStepTapped);
-    connect(u.btnResetSteps, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnResetStepsTapped);
-    // Panel.
-    connect(panel_, &PanelBinding::sliderMoved, this, [this](PanelSlider slider) {
-        if (slider == PanelSlider::HDRAmount) {
-            sliderHDRAmountValueChanged();
-        } else {
-            handleSliderCustomEnhance();
-        }
-    });
-    connect(panel_, &PanelBinding::switchClicked, this, [this](PanelCheckBox which) {
-        if (which == PanelCheckBox::ColorEnhance) {
-            checkColorEnhanceTapped();
-        } else {
-            checkContrastEnhanceTapped();
-        }
-    });
+    connect(u.btnPreviousStep, &QAbstractButton::clicked, panel_, &PanelController::undo);
+    connect(u.btnNextStep, &QAbstractButton::clicked, panel_, &PanelController::redo);
+    connect(u.btnResetSteps, &QAbstractButton::clicked, panel_, &PanelController::revertAll);
+    // Panel (the sliders and switches are the panel controller's own).
     for (QAbstractButton* tab : {static_cast<QAbstractButton*>(u.btnColorFilterHue),
                                  static_cast<QAbstractButton*>(u.btnColorFilterSaturation),
                                  static_cast<QAbstractButton*>(u.btnColorFilterLuminance)}) {
         connect(tab, &QAbstractButton::clicked, this,
-                [this, tab] { btnColorFilterModeTapped(tab->property("tag").toInt()); });
+                [this, tab] { panel_->colorFilterTabClicked(tab->property("tag").toInt()); });
     }
     for (QAbstractButton* reset : u.vwSettings->findChildren<QAbstractButton*>()) {
         if (reset->objectName().startsWith(QLatin1String("btnReset_"))) {
             connect(reset, &QAbstractButton::clicked, this,
-                    [this, reset] { btnResetCustomEnhanceTapped(reset->property("tag").toInt()); });
+                    [this, reset] { panel_->resetSection(reset->property("tag").toInt()); });
         }
     }
     auto* fieldKeys = new ValueFieldKeys(this);
     for (QLineEdit* field : u.vwSettings->findChildren<QLineEdit*>()) {
         connect(field, &QLineEdit::editingFinished, this,
-                [this, field] { textFieldInSettingViewUpdated(field); });
+                [this, field] { panel_->fieldEdited(field); });
         fieldKeys->watch(field);
     }
     // Undo and redo reach the editor's history from a value field too.
     connect(fieldKeys, &ValueFieldKeys::undoRequested, this,
             [this] { press(ui_->btnPreviousStep); });
     connect(fieldKeys, &ValueFieldKeys::redoRequested, this, [this] { press(ui_->btnNextStep); });
-    connect(fieldKeys, &ValueFieldKeys::stepRequested, this,
-            &MainScreenViewController::stepValueField);
+    connect(fieldKeys, &ValueFieldKeys::stepRequested, panel_, &PanelController::stepField);
     connectKeyboardShortcuts();
     // Sheets.
     connect(uiSaveSheet_->btnDontSaveOnAlert, &QAbstractButton::clicked, this,
@@ -198,7 +181,7 @@ void MainScreenViewController::connectActions() {
             &MainScreenViewController::btnCancelChangesTapped);
     connect(windowSaveChanges_, &QDialog::rejected, this, [this] {
         // Escape on the sheet is Cancel.
-        if (isExportingWithAddingNewImage_ || windowSaveChanges_->isVisible()) {
+        if (replacementPath_ || windowSaveChanges_->isVisible()) {
             btnCancelChangesTapped();
         }
     });
@@ -289,7 +272,7 @@ void MainScreenViewController::attachNumberFormatters() {
         numberFormatter_ = new OnlyDecimalNumberValidator(this);
     }
     for (const PanelSliderRow& row : panelSliderRows()) {
-        QLineEdit* field = panel_->field(row.slider);
+        QLineEdit* field = panel_->binding().field(row.slider);
         if (field != nullptr && row.valueFieldName != "txtGlow") {
             field->setValidator(numberFormatter_);
         }
@@ -356,11 +339,7 @@ void MainScreenViewController::initialSetupView() {
     configureMainVerticalSplitView();
     attachNumberFormatters();
 
-    defaultHdrSetting_ = std::make_unique<SettingObject>(makeDefaultHdrSetting());
-
-    u.sliderHDRAmount->setFloatRange(10.0F, 100.0F);
-    panel_->applyRanges();
-    selectColorFilterTab(1, false);
+    panel_->setUp();
     u.vwHeaderFileInfo->hide();
     u.txtAddPhoto->setVisible(role_ == EditorRole::Application);
     if (role_ == EditorRole::Extension) {
@@ -376,9 +355,8 @@ void MainScreenViewController::initialSetupView() {
     }
     u.imgColorFilterMode->setProperty("imageName", "tab_right_sel");
 
-    updateUIForMinimizeAndMaximizeSettingControls();
+    panel_->scrollToTop();
     setLocalizedStrings();
-    setWindowButtonsActive(true);
 }
 
 void MainScreenViewController::setLocalizedStrings() {
@@ -424,23 +402,9 @@ void MainScreenViewController::setupTitleBarViewForWindow(QWidget* window) {
     ui_->headerBG->show();
 }
 
-void MainScreenViewController::setWindowButtonsActive(bool active) {
-    // While a run is under way the title bar's buttons send no action.
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui_->btnCloseWindow),
-                               static_cast<QAbstractButton*>(ui_->btnMinimizeWindow),
-                               static_cast<QAbstractButton*>(ui_->btnZoomWindow)}) {
-        b->setProperty("inert", !active);
-    }
-}
-
 bool MainScreenViewController::windowButtonsInert() const {
-    return ui_->btnCloseWindow->property("inert").toBool();
-}
-
-void MainScreenViewController::setSubviewsEnabled(QWidget* view, bool enabled) {
-    for (QWidget* child : view->findChildren<QWidget*>()) {
-        child->setEnabled(enabled);
-    }
+    // From a run's start until its result is on screen.
+    return runState_.runInProgress() || runState_.mode() == EditorMode::Refreshing;
 }
 
 void MainScreenViewController::setWindowResizable(bool resizable) {
@@ -452,7 +416,6 @@ void MainScreenViewController::setWindowResizable(bool resizable) {
 void MainScreenViewController::disableActionsInRunningMode() {
     Ui::MainScreenViewController& u = *ui_;
     isPreviewSizeChangingBeforeCallingAlgo_ = false;
-    setWindowButtonsActive(false);
     u.vwDragging->hide();
     setWindowResizable(false);
     if (runState_.exporting()) {
@@ -466,7 +429,7 @@ void MainScreenViewController::disableActionsInRunningMode() {
         }
         // A zoom click would wait for the save's end unanswered: off meanwhile.
         updateZoomButtons(false);
-        setSubviewsEnabled(u.vwSettings, false);
+        panel_->setControlsEnabled(false);
     }
 }
 
@@ -485,7 +448,6 @@ void MainScreenViewController::enableActionsAfterRun() {
     Ui::MainScreenViewController& u = *ui_;
     showProgressBarCompleted();
     updateProgress();
-    setWindowButtonsActive(true);
     for (QWidget* w :
          {static_cast<QWidget*>(u.btnAddPhoto), static_cast<QWidget*>(u.btnExport),
           static_cast<QWidget*>(u.btnShareService), static_cast<QWidget*>(u.btnSingleMode),
@@ -496,10 +458,9 @@ void MainScreenViewController::enableActionsAfterRun() {
     setWindowResizable(true);
     u.vwDragging->show();
     u.vwDragging->raise();
-    setSubviewsEnabled(u.vwSettings, true);
-    history_->updateButtonsAfterRun();
-    updateHistoryButtons();
-    setupSettingsSlidersUIForRadioActions();
+    // One pass over the panel's controls turns them all back on.
+    panel_->setControlsEnabled(true);
+    panel_->showHistoryAfterRun();
     emit runFinished();
     startPendingOpenIfIdle();
 }

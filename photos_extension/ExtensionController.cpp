@@ -1,6 +1,7 @@
 #include "photos_extension/ExtensionController.h"
 
 #include "editor/MainScreenViewController.h"
+#include "editor/PanelController.h"
 #include "imagefiles/PhotoFile.h"
 #include "model/SettingArchive.h"
 #include "photos_extension/AdjustmentArchive.h"
@@ -160,8 +161,8 @@ void ExtensionController::watchEditor() {
         } else if (!settingsFile_.empty() && !settingsApplied_) {
             settingsApplied_ = true;
             try {
-                editor_->changeSettingAccordingToPreset(readSettingObjectFile(settingsFile_));
-                editor_->addActionToBeMonitored();
+                editor_->panel().apply(readSettingObjectFile(settingsFile_));
+                editor_->panel().recordChange();
                 return; // Editing once the run for the new values has settled.
             } catch (const std::exception& error) {
                 qWarning("An error occured: %s", error.what());

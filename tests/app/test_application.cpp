@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/PromotionWindow.h"
 #include "app/RecommendedApps.h"
+#include "editor/EditorProbe.h"
 #include "editor/MainScreenViewController.h"
 #include "imagefiles/PhotoFile.h"
 #include "platform/qt/BundleResources.h"
@@ -527,14 +528,14 @@ TEST_F(ApplicationWithPhoto, ClosingTheWindowAsksAboutThePhotoFirst) {
 
     window()->close(); // as the window manager's close button does
     EXPECT_TRUE(window()->isVisible());
-    EXPECT_TRUE(editor()->saveChangesSheet()->isVisible());
+    EXPECT_TRUE(EditorProbe(*editor()).saveChangesSheet()->isVisible());
     QTest::qWait(50);
     EXPECT_EQ(terminations, 0);
 
     editor()->btnCancelChangesTapped();
     EXPECT_TRUE(window()->isVisible());
     ui()->btnQuitApp->trigger(); // Quit asks the same question
-    EXPECT_TRUE(editor()->saveChangesSheet()->isVisible());
+    EXPECT_TRUE(EditorProbe(*editor()).saveChangesSheet()->isVisible());
     editor()->btnDontSaveChangesTapped();
     EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
     EXPECT_FALSE(window()->isVisible());
