@@ -5,7 +5,9 @@
 // up) and to order overlapping background work.
 #pragma once
 
+#include "editor/DocumentsController.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/RatingPrompt.h"
 
 #include <QDialog>
 
@@ -30,10 +32,10 @@ public:
     PictureRef previewCut() const { return editor_.previewCut_; }
 
     PictureRef lastExportedImage() const { return editor_.exports_.result(); }
-    QDialog* saveChangesSheet() const { return editor_.windowSaveChanges_; }
-    QDialog* rateUsSheet() const { return editor_.winRateUs_; }
+    QDialog* saveChangesSheet() const { return editor_.documents_->saveChangesSheet(); }
+    QDialog* rateUsSheet() const { return editor_.rating_->sheet(); }
     // A photo waits for the save-changes sheet's answer before it replaces the loaded one.
-    bool hasReplacementWaiting() const { return editor_.replacementPath_.has_value(); }
+    bool hasReplacementWaiting() const { return editor_.documents_->replacementWaiting(); }
 
 private:
     MainScreenViewController& editor_;

@@ -1,11 +1,13 @@
 // Save, export and share: the photo is enhanced once more at full resolution
 // (unless the kept result is still valid) and written by the image writer
 // with the source's pixel size, orientation and metadata, or shared.
+#include "editor/DocumentsController.h"
 #include "editor/ExportFormats.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelBinding.h"
 #include "editor/PanelController.h"
 #include "editor/PictureImage.h"
+#include "editor/RatingPrompt.h"
 #include "editor/SaveFailure.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
@@ -232,8 +234,7 @@ void MainScreenViewController::reportSave(const WriteResult& result, const std::
                            QStringLiteral("\n %1").arg(message));
     }
     emit saveFinished(result.ok);
-    if (replacementPath_) {
-        processNewlyAddedImageAfterOldExport();
+    if (documents_->openReplacementAfterSave()) {
         return;
     }
     if (!result.ok) {
@@ -242,7 +243,11 @@ void MainScreenViewController::reportSave(const WriteResult& result, const std::
     const UserDefaults& defaults = UserDefaults::standard();
     if (!defaults.hasKey(QString::fromLatin1(UserDefaults::kAppVersion)) ||
         defaults.stringForKey(QString::fromLatin1(UserDefaults::kAppVersion)) != bundleVersion()) {
-        performAfterDelay(this, 0.3, [this] { showAlertForRateApp(); });
+        performAfterDelay(this, 0.3, [this] {
+            progressTimer_->stop();
+            ui_->progressBar->hide();
+            rating_->ask();
+        });
     }
 }
 

@@ -1,8 +1,10 @@
 #include "editor/MainScreenViewController.h"
 
+#include "editor/DocumentsController.h"
 #include "editor/FloatSlider.h"
 #include "editor/OpenDialogFilters.h"
 #include "editor/PanelController.h"
+#include "editor/RatingPrompt.h"
 #include "imagefiles/PhotoFormats.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "model/SettingObject.h"
@@ -10,10 +12,7 @@
 #include "platform/qt/UrlOpener.h"
 #include "platform/qt/UserDefaults.h"
 #include "ui_ExportOptionsSheet.h"
-#include "ui_LoadProgressSheet.h"
 #include "ui_MainScreenViewController.h"
-#include "ui_RateUsSheet.h"
-#include "ui_SaveChangesSheet.h"
 #include "widgets/CustomizedSplitView.h"
 #include "widgets/DialogLook.h"
 #include "widgets/FormatterValidators.h"
@@ -49,11 +48,7 @@ QString MainScreenViewController::localized(const char* key) const {
 }
 
 MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole role)
-    : QWidget(parent), ui_(std::make_unique<Ui::MainScreenViewController>()),
-      uiLoadSheet_(std::make_unique<Ui::LoadProgressSheet>()),
-      uiSaveSheet_(std::make_unique<Ui::SaveChangesSheet>()),
-      uiRateSheet_(std::make_unique<Ui::RateUsSheet>()) {
-    role_ = role;
+    : QWidget(parent), ui_(std::make_unique<Ui::MainScreenViewController>()), role_(role) {
     // The view.
     ui_->setupUi(this);
     panel_ = new PanelController(
@@ -61,26 +56,12 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
     connect(panel_, &PanelController::runRequested, this,
             [this] { enhanceImageWithSliderValue(panel_->strengthLevel()); });
 
-    // The sheets: window-modal dialogs on the editor's window.
-    winNewImageProgress_ = new QDialog(this);
-    uiLoadSheet_->setupUi(winNewImageProgress_);
-    windowSaveChanges_ = new QDialog(this);
-    uiSaveSheet_->setupUi(windowSaveChanges_);
-    winRateUs_ = new QDialog(this);
-    uiRateSheet_->setupUi(winRateUs_);
-    for (QDialog* sheet : {winNewImageProgress_, windowSaveChanges_, winRateUs_}) {
-        sheet->setWindowModality(Qt::WindowModal);
-    }
-    // The load sheet closes itself when the first run has delivered; Escape must not.
-    winNewImageProgress_->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    documents_ = new DocumentsController(*this);
+    rating_ = new RatingPrompt(*this);
 
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &MainScreenViewController::performHdrOperation);
-    loadSheetTimer_ = new QTimer(this);
-    loadSheetTimer_->setInterval(100);
-    connect(loadSheetTimer_, &QTimer::timeout, this,
-            &MainScreenViewController::updateLoadSheetProgress);
     progressTimer_ = new QTimer(this);
     connect(progressTimer_, &QTimer::timeout, this, &MainScreenViewController::updateProgress);
 

@@ -56,9 +56,6 @@ class QMenu;
 
 namespace Ui {
 class MainScreenViewController;
-class LoadProgressSheet;
-class SaveChangesSheet;
-class RateUsSheet;
 class ExportOptions;
 } // namespace Ui
 
@@ -66,6 +63,8 @@ namespace lumivo {
 
 class FloatSlider;
 class PanelController;
+class DocumentsController;
+class RatingPrompt;
 class CustomSplitViewDelegate;
 class OnlyDecimalNumberValidator;
 
@@ -79,6 +78,7 @@ enum class EditorRole { Application, Extension };
 class MainScreenViewController : public QWidget {
     Q_OBJECT
     friend class EditorProbe;
+    friend class DocumentsController;
 
 public:
     // The hooks through which the editor reaches the user in ways that block
@@ -158,13 +158,8 @@ public:
     void composeDeliveredPreview();
     void enableActionsAfterRun();
     void showAlertWithTitle(const QString& title, const QString& message);
-    void showAlertForRateApp();
-    void btnYesOnRateUsTapped();
-    void btnNoOnRateUsTapped();
-    void btnRateMeTapped();
-    // Says that the store page did not open (nothing was rated) and offers the
-    // project's web page instead.
-    void offerProjectWebPage();
+    // The rating prompt after a good save.
+    RatingPrompt& rating() { return *rating_; }
 
     // ---- Enhancement runs ------------------------------------------------------------
     void enhanceImageWithSliderValue(int amount);
@@ -184,25 +179,12 @@ public:
     void setupAdjustParamView();
 
     // ---- Documents ---------------------------------------------------------------------
-    void btnAddPhotoTapped();
-    void btnOpenFileFromMenuTapped();
+    // Opening, loading and closing the photo, and their sheets.
+    DocumentsController& documents() { return *documents_; }
+    // Opens a photo dropped on the editor or passed by its window.
     void photoDraggedWithPath(const QString& path);
-    void updateSelectedImageToBeFilteredWithPath(const QString& path);
-    static bool checkForCorruptFileAtPath(const DecodeResult& decoded);
+    // The preview's cut changed: the file line, then a run.
     void selectedPhotoChanged();
-    void setImageInfoAtBottom();
-    void showLoadSheetProgress();
-    void updateLoadSheetProgress();
-    void completeLoadSheetProgress();
-    void btnCloseWindowTapped();
-    void btnCloseFileFromMenuTapped();
-    void btnSaveFileFromMenuTapped();
-    void btnDontSaveChangesTapped();
-    void btnSaveChangesTapped();
-    void btnCancelChangesTapped();
-    void processNewlyAddedImageAfterOldExport();
-    void btnMinimizeWindowTapped();
-    void btnZoomWindowTapped();
 
     // ---- Preview -----------------------------------------------------------------------
     void btnSingleSplitDualModeTapped(int tag);
@@ -269,7 +251,7 @@ public:
     // (Tests and benchmarks read the rest through EditorProbe.)
     bool isRunningAlgorithm() const { return runState_.runInProgress(); }
     PictureRef imgFilteredOriginal() const { return imgFilteredOriginal_; }
-    QDialog* loadProgressSheet() const { return winNewImageProgress_; }
+    QDialog* loadProgressSheet() const;
     // Nothing is pending: no run, cut, scaling, composition or re-cut timer,
     // so the preview shows what the current photo, view and values give.
     bool isSettled() const;
@@ -317,13 +299,8 @@ private:
     bool progressBarVisible() const;
 
     // Document helpers
-    void openRequest(const QString& path);
-    // The photo read and decoded by the open check replaces the loaded one.
-    void loadCheckedPhoto(const PhotoFileRef& record, PictureRef picture);
-    void dispatchOpen(const QString& path);
-    void closeLoadSheet();
-    void closeEditorWindow();
-    void endSaveChangesSheet();
+    // The preview and panel made ready for a newly loaded photo.
+    void showNewPhoto(const PhotoFileRef& record, PictureRef picture);
 
     // Preview helpers
     static RectF frameOf(const QWidget* view);
@@ -360,12 +337,7 @@ private:
     void runShareMenu(const PictureRef& image);
 
     std::unique_ptr<Ui::MainScreenViewController> ui_;
-    std::unique_ptr<Ui::LoadProgressSheet> uiLoadSheet_;
-    std::unique_ptr<Ui::SaveChangesSheet> uiSaveSheet_;
-    std::unique_ptr<Ui::RateUsSheet> uiRateSheet_;
-    QDialog* winNewImageProgress_ = nullptr;
-    QDialog* windowSaveChanges_ = nullptr;
-    QDialog* winRateUs_ = nullptr;
+    RatingPrompt* rating_ = nullptr;
     Hooks hooks_;
     EditorRole role_ = EditorRole::Application;
     bool unattended_ = false;
@@ -402,17 +374,8 @@ private:
     // Panel and history: the one home of the panel's values.
     PanelController* panel_ = nullptr;
 
-    // Documents
-    // The photo that replaces the loaded one once the save-changes sheet is
-    // answered (and a save asked for there has ended).
-    std::optional<QString> replacementPath_;
-    // The load sheet: Loading until the new photo's first run has delivered,
-    // then Delivered until its bar has run to the end.
-    enum class LoadSheetState { Hidden, Loading, Delivered };
-    LoadSheetState loadSheet_ = LoadSheetState::Hidden;
-    QTimer* loadSheetTimer_ = nullptr; // moves the load sheet's bar
-    double loadSheetProgress_ = 0.0;
-    DelayedPerform pendingLoad_; // the decoded photo replaces the old one shortly
+    // Documents: open, load, close and their sheets.
+    DocumentsController* documents_ = nullptr;
 
     // Preview
     std::int64_t previewStyle_ = 0;

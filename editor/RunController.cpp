@@ -2,6 +2,7 @@
 // run's inputs (picture, switches, settings snapshot) are taken on the main
 // thread, the work runs on the global queue, and the result is handed back to
 // the main thread with a blocking call.
+#include "editor/DocumentsController.h"
 #include "editor/EnhanceRun.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelBinding.h"
@@ -70,7 +71,6 @@ RunSwitches MainScreenViewController::currentSwitches(int level) const {
 }
 
 void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
-    uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));
     settingUpUIElementsForCurrentSelections();
 
     const bool exporting = runState_.exporting();
@@ -145,9 +145,7 @@ void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const Pi
     imgFilteredOriginal_ = image;
     beforeSplitPicture_ = image;
     dispatchAsyncToMain(this, [this] { composeDeliveredPreview(); });
-    if (loadSheet_ != LoadSheetState::Delivered) {
-        dispatchAsyncToMain(this, [this] { completeLoadSheetProgress(); });
-    }
+    dispatchAsyncToMain(this, [this] { documents_->firstRunDelivered(); });
 }
 
 void MainScreenViewController::endRunWithoutImage(bool exporting) {
@@ -176,9 +174,9 @@ void MainScreenViewController::endRunWithoutImage(bool exporting) {
 
 void MainScreenViewController::finishRunWithoutResult() {
     runState_.delivered();
-    const bool loadWaiting = loadSheet_ == LoadSheetState::Loading;
+    const bool loadWaiting = documents_->loadWaitsForRun();
     if (loadWaiting) {
-        closeLoadSheet();
+        documents_->closeLoadSheet();
     }
     // The previous result, if any, is shown again.
     if (!imgFilteredOriginal_ && beforeSplitPicture_) {

@@ -1,5 +1,6 @@
 // Set-up of the editor, its localized labels, the running and default modes,
 // the editor's alert and the rating prompt after a save.
+#include "editor/DocumentsController.h"
 #include "editor/EditorShortcuts.h"
 #include "editor/EditorText.h"
 #include "editor/FloatSlider.h"
@@ -7,6 +8,7 @@
 #include "editor/PanelBinding.h"
 #include "editor/PanelController.h"
 #include "editor/PreviewGeometry.h"
+#include "editor/RatingPrompt.h"
 #include "editor/ValueFieldKeys.h"
 #include "model/SettingObject.h"
 #include "platform/qt/BundleResources.h"
@@ -14,10 +16,7 @@
 #include "platform/qt/NotificationNames.h"
 #include "platform/qt/UrlOpener.h"
 #include "platform/qt/UserDefaults.h"
-#include "ui_LoadProgressSheet.h"
 #include "ui_MainScreenViewController.h"
-#include "ui_RateUsSheet.h"
-#include "ui_SaveChangesSheet.h"
 #include "widgets/CaptionKeys.h"
 #include "widgets/CollapsingBar.h"
 #include "widgets/CustomScroll.h"
@@ -112,28 +111,26 @@ void MainScreenViewController::connectActions() {
     // While a run is under way they send no action.
     connect(u.btnCloseWindow, &QAbstractButton::clicked, this, [this] {
         if (!windowButtonsInert()) {
-            btnCloseWindowTapped();
+            documents_->closeWindow();
         }
     });
     connect(u.btnMinimizeWindow, &QAbstractButton::clicked, this, [this] {
         if (!windowButtonsInert()) {
-            btnMinimizeWindowTapped();
+            documents_->minimizeWindow();
         }
     });
     connect(u.btnZoomWindow, &QAbstractButton::clicked, this, [this] {
         if (!windowButtonsInert()) {
-            btnZoomWindowTapped();
+            documents_->zoomWindow();
         }
     });
     // Photo commands.
-    connect(u.btnAddPhoto, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnAddPhotoTapped);
+    connect(u.btnAddPhoto, &QAbstractButton::clicked, documents_, &DocumentsController::addPhoto);
     connect(u.btnExport, &QAbstractButton::clicked, this,
             [this] { btnExportHDRImageTapped(ui_->btnExport); });
     connect(u.btnShareService, &QAbstractButton::clicked, this,
             &MainScreenViewController::btnSocialShareImageTapped);
-    connect(u.btnRateUs, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnRateMeTapped);
+    connect(u.btnRateUs, &QAbstractButton::clicked, rating_, &RatingPrompt::rate);
     // Preview controls.
     connect(u.btnZoomIn, &QAbstractButton::clicked, this,
             &MainScreenViewController::btnZoomInTapped);
@@ -173,22 +170,6 @@ void MainScreenViewController::connectActions() {
     connect(fieldKeys, &ValueFieldKeys::stepRequested, panel_, &PanelController::stepField);
     connectKeyboardShortcuts();
     // Sheets.
-    connect(uiSaveSheet_->btnDontSaveOnAlert, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnDontSaveChangesTapped);
-    connect(uiSaveSheet_->btnSaveOnAlert, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnSaveChangesTapped);
-    connect(uiSaveSheet_->btnCancelOnAlert, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnCancelChangesTapped);
-    connect(windowSaveChanges_, &QDialog::rejected, this, [this] {
-        // Escape on the sheet is Cancel.
-        if (replacementPath_ || windowSaveChanges_->isVisible()) {
-            btnCancelChangesTapped();
-        }
-    });
-    connect(uiRateSheet_->btnYesOnRateus, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnYesOnRateUsTapped);
-    connect(uiRateSheet_->btnNoOnRateus, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnNoOnRateUsTapped);
 
     // The preview's drop target pans and zooms; both drop targets open photos.
     connect(u.vwDragging, &DraggingView::mousePressed, this,
@@ -251,11 +232,11 @@ void MainScreenViewController::subscribeToNotifications() {
         return;
     }
     center.addObserver(QString::fromLatin1(notifications::kOpenPhotoFromMenuTapped), this,
-                       [this](const Notification&) { btnOpenFileFromMenuTapped(); });
+                       [this](const Notification&) { documents_->addPhoto(); });
     center.addObserver(QString::fromLatin1(notifications::kClosePhotoFromMenuTapped), this,
-                       [this](const Notification&) { btnCloseFileFromMenuTapped(); });
+                       [this](const Notification&) { documents_->closeWindow(); });
     center.addObserver(QString::fromLatin1(notifications::kSavePhotoFromMenuTapped), this,
-                       [this](const Notification&) { btnSaveFileFromMenuTapped(); });
+                       [this](const Notification&) { btnExportHDRImageTapped(ui_->btnExport); });
     center.addObserver(
         QString::fromLatin1(notifications::kSetupHeader), this, [this](const Notification& n) {
             setupTitleBarViewForWindow(qobject_cast<QWidget*>(windowFromUserInfo(n.userInfo)));
@@ -470,44 +451,6 @@ void MainScreenViewController::showAlertWithTitle(const QString& title, const QS
     // shows them without the blank first line.
     if (hooks_.alert) {
         hooks_.alert(title.trimmed(), message.trimmed());
-    }
-}
-
-void MainScreenViewController::showAlertForRateApp() {
-    progressTimer_->stop();
-    ui_->progressBar->hide();
-    uiRateSheet_->lblRateusTitle->setText(localized("RATEUS_TITLE"));
-    uiRateSheet_->lblRateusMsg->setText(localized("RATEUS_MSG"));
-    uiRateSheet_->btnYesOnRateus->setText(localized("YES"));
-    uiRateSheet_->btnNoOnRateus->setText(localized("NO"));
-    winRateUs_->open();
-}
-
-void MainScreenViewController::btnNoOnRateUsTapped() {
-    winRateUs_->hide();
-}
-
-void MainScreenViewController::btnYesOnRateUsTapped() {
-    winRateUs_->hide();
-    btnRateMeTapped();
-}
-
-void MainScreenViewController::btnRateMeTapped() {
-    // Only a page that opened counts as rated; else the user hears so.
-    if (hooks_.openUrl && hooks_.openUrl(QStringLiteral(LUMIVO_STORE_URL))) {
-        UserDefaults::standard().setString(QString::fromLatin1(UserDefaults::kAppVersion),
-                                           bundleVersion());
-        return;
-    }
-    offerProjectWebPage();
-}
-
-void MainScreenViewController::offerProjectWebPage() {
-    if (hooks_.ask && hooks_.ask(localized("RATEUS_TITLE"), localized("STORE_PAGE_NOT_OPENED"),
-                                 localized("OPEN_WEB_PAGE"))) {
-        if (hooks_.openUrl) {
-            hooks_.openUrl(QStringLiteral(LUMIVO_WEB_URL));
-        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "photos_extension/ExtensionController.h"
 
+#include "editor/DocumentsController.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelController.h"
 #include "imagefiles/PhotoFile.h"
@@ -110,7 +111,7 @@ void ExtensionController::performInitialViewSetup() {
     setArraySelectedImagesToProcess({record});
     setState(EditingState::Loading);
     if (!arraySelectedImagesToProcess().empty()) {
-        editor_->updateSelectedImageToBeFilteredWithPath(
+        editor_->documents().open(
             QString::fromStdString(arraySelectedImagesToProcess().front()->filePath));
     }
     watchTimer_.start();

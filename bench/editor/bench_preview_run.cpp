@@ -2,6 +2,7 @@
 // from the control to the composed before/after result, offscreen. Also
 // reports the longest time the main thread went without an event-loop turn
 // while the run was going on.
+#include "editor/DocumentsController.h"
 #include "editor/EditorProbe.h"
 #include "editor/EnhanceRun.h"
 #include "editor/FloatSlider.h"
@@ -269,7 +270,7 @@ void BM_Open24MegapixelPhoto(benchmark::State& state) {
         // The photo counts as saved, so opening another one asks nothing.
         e.editor->photoDraggedWithPath(path);
         if (lumivo::EditorProbe(*e.editor).saveChangesSheet()->isVisible()) {
-            e.editor->btnDontSaveChangesTapped();
+            e.editor->documents().dontSave();
         }
         Editor::waitUntil([&] {
             return e.owner.selectedImageFile() &&

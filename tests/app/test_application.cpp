@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/PromotionWindow.h"
 #include "app/RecommendedApps.h"
+#include "editor/DocumentsController.h"
 #include "editor/EditorProbe.h"
 #include "editor/MainScreenViewController.h"
 #include "imagefiles/PhotoFile.h"
@@ -532,11 +533,11 @@ TEST_F(ApplicationWithPhoto, ClosingTheWindowAsksAboutThePhotoFirst) {
     QTest::qWait(50);
     EXPECT_EQ(terminations, 0);
 
-    editor()->btnCancelChangesTapped();
+    editor()->documents().cancelChanges();
     EXPECT_TRUE(window()->isVisible());
     ui()->btnQuitApp->trigger(); // Quit asks the same question
     EXPECT_TRUE(EditorProbe(*editor()).saveChangesSheet()->isVisible());
-    editor()->btnDontSaveChangesTapped();
+    editor()->documents().dontSave();
     EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
     EXPECT_FALSE(window()->isVisible());
 }

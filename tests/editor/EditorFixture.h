@@ -3,9 +3,11 @@
 // spot, and hooks that record alerts instead of showing them.
 #pragma once
 
+#include "editor/DocumentsController.h"
 #include "editor/EditorProbe.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelController.h"
+#include "editor/RatingPrompt.h"
 #include "editor/StateOwner.h"
 
 #include <QImage>

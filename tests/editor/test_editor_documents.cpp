@@ -174,7 +174,7 @@ TEST_F(EditorTest, OpenPanelRefusesPhotosInTheTrash) {
     const QString inTrash = trash + QStringLiteral("/x.jpg");
     QFile::copy(writePhoto(QStringLiteral("x.jpg")), inTrash);
     nextOpenPanelPath_ = inTrash;
-    editor_->btnAddPhotoTapped();
+    editor_->documents().addPhoto();
     ASSERT_EQ(alerts_.size(), 1U);
     EXPECT_EQ(alerts_[0].title, QStringLiteral("CANT_PROCESS"));
     EXPECT_EQ(owner_->selectedImageFile(), nullptr);
@@ -195,7 +195,7 @@ TEST_F(EditorTest, SaveChangesSheetAnswers) {
     editor_->photoDraggedWithPath(second);
     ASSERT_TRUE(sheet->isVisible());
     EXPECT_TRUE(probe().hasReplacementWaiting());
-    editor_->btnCancelChangesTapped();
+    editor_->documents().cancelChanges();
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_FALSE(probe().hasReplacementWaiting());
     EXPECT_EQ(owner_->selectedImageFile()->fileName, "first.jpg");
@@ -203,7 +203,7 @@ TEST_F(EditorTest, SaveChangesSheetAnswers) {
     // Don't Save: the waiting photo is loaded at once.
     editor_->photoDraggedWithPath(second);
     ASSERT_TRUE(sheet->isVisible());
-    editor_->btnDontSaveChangesTapped();
+    editor_->documents().dontSave();
     EXPECT_FALSE(sheet->isVisible());
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
@@ -219,7 +219,7 @@ TEST_F(EditorTest, SaveChangesSheetAnswers) {
     nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{saved, std::nullopt, 0.9F};
     editor_->photoDraggedWithPath(first);
     ASSERT_TRUE(sheet->isVisible());
-    editor_->btnSaveChangesTapped();
+    editor_->documents().saveChanges();
     EXPECT_FALSE(sheet->isVisible());
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
@@ -234,25 +234,25 @@ TEST_F(EditorTest, SaveChangesSheetAnswers) {
 
 TEST_F(EditorTest, ClosingAsksAfterLoadButNotAfterASave) {
     // Empty: closes at once.
-    editor_->btnCloseWindowTapped();
+    editor_->documents().closeWindow();
     EXPECT_EQ(closes_, 1);
 
     openAndWait(writePhoto(QStringLiteral("close.jpg")));
     ASSERT_TRUE(waitForLoadSheetClosed());
     // The automatic first run counts as a change.
-    editor_->btnCloseFileFromMenuTapped();
+    editor_->documents().closeWindow();
     EXPECT_TRUE(probe().saveChangesSheet()->isVisible());
     EXPECT_EQ(closes_, 1);
     // Save from the sheet reached by closing: saved, the window stays open.
     const QString saved = photos_->filePath(QStringLiteral("close-saved.jpg"));
     nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{saved, std::nullopt, 0.9F};
-    editor_->btnSaveChangesTapped();
+    editor_->documents().saveChanges();
     ASSERT_TRUE(QTest::qWaitFor([this] { return probe().lastExportedImage() != nullptr; }, 10000));
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(closes_, 1);
     EXPECT_TRUE(QFile::exists(saved));
     // Exported: the next close does not ask.
-    editor_->btnCloseWindowTapped();
+    editor_->documents().closeWindow();
     EXPECT_EQ(closes_, 2);
     EXPECT_FALSE(probe().saveChangesSheet()->isVisible());
 }
@@ -269,7 +269,7 @@ TEST_F(EditorTest, OpeningDuringARunGivesTheNewPhotoItsFirstRun) {
     // After the run the open goes on: the photo has changed, so the sheet asks first.
     ASSERT_TRUE(QTest::qWaitFor([this] { return probe().saveChangesSheet()->isVisible(); }, 10000));
     const int runsBefore = probe().runCount();
-    editor_->btnDontSaveChangesTapped();
+    editor_->documents().dontSave();
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
             return owner_->selectedImageFile() &&

@@ -360,7 +360,7 @@ TEST_F(LoadedTest, WheelOverThePreviewZoomsToTheExactLimits) {
 TEST_F(LoadedTest, SavePromptsForARatingUntilTheVersionIsStored) {
     save(photos_->filePath(QStringLiteral("rated.jpg")));
     ASSERT_TRUE(QTest::qWaitFor([this] { return probe().rateUsSheet()->isVisible(); }, 2000));
-    editor_->btnNoOnRateUsTapped();
+    editor_->rating().decline();
     EXPECT_FALSE(probe().rateUsSheet()->isVisible());
 }
 
@@ -380,7 +380,7 @@ TEST_F(LoadedTest, YesCountsAsRatedOnlyWhenTheStorePageOpened) {
 
     save(photos_->filePath(QStringLiteral("rated.jpg")));
     ASSERT_TRUE(QTest::qWaitFor([this] { return probe().rateUsSheet()->isVisible(); }, 2000));
-    editor_->btnYesOnRateUsTapped();
+    editor_->rating().accept();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0], QStringLiteral("STORE_PAGE_NOT_OPENED"));
     ASSERT_EQ(opened.size(), 2);
@@ -388,7 +388,7 @@ TEST_F(LoadedTest, YesCountsAsRatedOnlyWhenTheStorePageOpened) {
     EXPECT_FALSE(UserDefaults::standard().hasKey(versionKey));
 
     storeOpens = true;
-    editor_->btnRateMeTapped();
+    editor_->rating().rate();
     EXPECT_EQ(questions.size(), 1);
     EXPECT_TRUE(UserDefaults::standard().hasKey(versionKey));
     UserDefaults::standard().removeKey(versionKey);

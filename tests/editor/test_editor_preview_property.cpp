@@ -169,7 +169,7 @@ protected:
             // Unsaved changes: the user answers "don't save" when asked.
             QTest::qWait(20);
             if (probe().saveChangesSheet()->isVisible()) {
-                editor_->btnDontSaveChangesTapped();
+                editor_->documents().dontSave();
             }
             break;
         }
@@ -238,7 +238,7 @@ TEST_F(PreviewPropertyTest, APhotoLoadedWhileARunFinishesIsFittedAfterIt) {
     editor_->photoDraggedWithPath(photoPaths_[1]);
     QTest::qWait(20);
     if (probe().saveChangesSheet()->isVisible()) {
-        editor_->btnDontSaveChangesTapped();
+        editor_->documents().dontSave();
     }
     // Decoded (the load sheet is up, the editor no longer decoding), not yet loaded.
     ASSERT_TRUE(QTest::qWaitFor(

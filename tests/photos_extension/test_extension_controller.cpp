@@ -1,5 +1,6 @@
 // The editing extension driven as a host drives it, in-process and offscreen:
 // start, load, finish and cancel, and how its editor differs from the application's.
+#include "editor/DocumentsController.h"
 #include "editor/EditorProbe.h"
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
@@ -447,7 +448,7 @@ TEST_F(ExtensionTest, ADroppedPhotoReplacesTheInput) {
     // The edited photo is not exported yet: the editor asks first, as in the application.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return EditorProbe(editor).saveChangesSheet()->isVisible(); }, 5000));
-    editor.btnDontSaveChangesTapped();
+    editor.documents().dontSave();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return controller_->selectedImageFile() &&
