@@ -4,6 +4,7 @@
 // DocumentsController's.
 #include "editor/DocumentsController.h"
 #include "editor/EditorText.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelController.h"
 #include "imagefiles/PhotoFile.h"
@@ -85,7 +86,7 @@ void MainScreenViewController::showNewPhoto(const PhotoFileRef& record, PictureR
     zoomedImage_ = picture;
     imgFilteredOriginal_.reset();
     beforeSplitPicture_.reset();
-    exports_.forgetResult();
+    exports_->session().forgetResult();
 
     zoom_.reset();
     panel_->startForNewPhoto();

@@ -1,6 +1,7 @@
 #include "editor/DocumentsController.h"
 
 #include "editor/EditorText.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelController.h"
 #include "imagefiles/ImageDecoder.h"
@@ -90,7 +91,8 @@ void DocumentsController::request(const QString& path) {
         editor_.runState_.deferOpen(path.toStdString());
         return;
     }
-    if (editor_.exports_.result() || !MainScreenViewController::owner().selectedImageFile()) {
+    if (editor_.exports_->session().result() ||
+        !MainScreenViewController::owner().selectedImageFile()) {
         open(path);
         return;
     }
@@ -187,7 +189,7 @@ void DocumentsController::firstRunDelivered() {
 
 void DocumentsController::closeWindow() {
     editor_.ui()->btnCloseWindow->setChecked(false);
-    if (editor_.exports_.result() ||
+    if (editor_.exports_->session().result() ||
         MainScreenViewController::owner().arraySelectedImagesToProcess().empty()) {
         closeEditorWindow();
         return;
@@ -218,7 +220,7 @@ void DocumentsController::dontSave() {
 
 void DocumentsController::saveChanges() {
     endSaveChangesSheet();
-    editor_.btnExportHDRImageTapped(nullptr);
+    editor_.exports_->save(nullptr);
 }
 
 void DocumentsController::cancelChanges() {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editor/DocumentsController.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/RatingPrompt.h"
 
@@ -31,7 +32,7 @@ public:
     std::int64_t previewStyle() const { return editor_.previewStyle_; }
     PictureRef previewCut() const { return editor_.previewCut_; }
 
-    PictureRef lastExportedImage() const { return editor_.exports_.result(); }
+    PictureRef lastExportedImage() const { return editor_.exports_->session().result(); }
     QDialog* saveChangesSheet() const { return editor_.documents_->saveChangesSheet(); }
     QDialog* rateUsSheet() const { return editor_.rating_->sheet(); }
     // A photo waits for the save-changes sheet's answer before it replaces the loaded one.

@@ -1,6 +1,7 @@
 #include "editor/MainScreenViewController.h"
 
 #include "editor/DocumentsController.h"
+#include "editor/ExportController.h"
 #include "editor/FloatSlider.h"
 #include "editor/OpenDialogFilters.h"
 #include "editor/PanelController.h"
@@ -57,6 +58,7 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
             [this] { enhanceImageWithSliderValue(panel_->strengthLevel()); });
 
     documents_ = new DocumentsController(*this);
+    exports_ = new ExportController(*this);
     rating_ = new RatingPrompt(*this);
 
     timer_ = new QTimer(this);
@@ -95,7 +97,7 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
     };
     hooks_.savePanel = [this](const std::vector<std::string>& types,
                               const QString& baseName) -> std::optional<Hooks::SaveChoice> {
-        return runSavePanel(types, baseName);
+        return exports_->runSavePanel(types, baseName);
     };
     hooks_.openUrl = [](const QString& url) { return openURL(QUrl(url)); };
     hooks_.ask = [this](const QString& title, const QString& message, const QString& accept) {
@@ -107,7 +109,7 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
         box.exec();
         return box.clickedButton() == yes;
     };
-    hooks_.sharePicker = [this](const PictureRef& image) { runShareMenu(image); };
+    hooks_.sharePicker = [this](const PictureRef& image) { exports_->runShareMenu(image); };
     hooks_.closeWindow = [this] {
         if (QWidget* w = window()) {
             w->close();
@@ -126,8 +128,8 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
         subscribeToNotifications();
     }
     // Quitting never leaves the editor's temporary files behind.
-    connect(qApp, &QCoreApplication::aboutToQuit, this,
-            &MainScreenViewController::removeTemporaryFiles);
+    connect(qApp, &QCoreApplication::aboutToQuit, exports_,
+            &ExportController::removeTemporaryFiles);
 }
 
 MainScreenViewController::~MainScreenViewController() {
@@ -136,14 +138,7 @@ MainScreenViewController::~MainScreenViewController() {
     // Background work still under way hands nothing over any more; wait for it,
     // serving its hand-over calls, so that it has deleted its own files.
     tasks_.shutDown();
-    removeTemporaryFiles();
-}
-
-void MainScreenViewController::removeTemporaryFiles() {
-    // The preview's cut is never written: only shared copies are files.
-    for (const std::string& path : exports_.takeSharedCopies()) {
-        deleteFileAtPath(path);
-    }
+    exports_->removeTemporaryFiles();
 }
 
 } // namespace lumivo

@@ -22,7 +22,6 @@
 #include "editor/BackgroundTasks.h"
 #include "editor/DisplayColour.h"
 #include "editor/EnhanceRun.h"
-#include "editor/ExportSession.h"
 #include "editor/RunState.h"
 #include "editor/RunTracker.h"
 #include "editor/StateOwner.h"
@@ -65,6 +64,7 @@ class FloatSlider;
 class PanelController;
 class DocumentsController;
 class RatingPrompt;
+class ExportController;
 class CustomSplitViewDelegate;
 class OnlyDecimalNumberValidator;
 
@@ -79,6 +79,7 @@ class MainScreenViewController : public QWidget {
     Q_OBJECT
     friend class EditorProbe;
     friend class DocumentsController;
+    friend class ExportController;
 
 public:
     // The hooks through which the editor reaches the user in ways that block
@@ -167,7 +168,6 @@ public:
     void settingUpUIElementsForCurrentSelections();
     void applyHDRAlgorithmWithSliderValue(int level);
     void enhancingProcessCompletedWithOutputImage(const PictureRef& image);
-    void originalPhotoToExportEnhancingCompletedOutputImage(const PictureRef& image);
     void startTimerEvent();
     void stopTimerEvent();
     void performHdrOperation();
@@ -212,23 +212,7 @@ public:
     void windowDidEndLiveResize();
 
     // ---- Save, export and share ---------------------------------------------------
-    void btnExportHDRImageTapped(QAbstractButton* sender);
-    bool checkForFileAvailabilityAtFilePath(const QString& path) const;
-    bool checkForLockedFile(const QString& path) const;
-    void saveEnhancedImageInDirectoryPath(const QString& path, const PictureRef& image);
-    // The save that is asked for keeps more than 8 bits per sample: the photo
-    // has them, the chosen format holds them, and it is a save (not a share or
-    // the extension's render).
-    bool nextSaveIsDeep() const;
-    // Runs the high-bit save off the main thread; its end is reported as a
-    // save's end.
-    void saveDeepInBackground(const PhotoFileRef& source, const RunSwitches& switches,
-                              const SettingObject& preset);
-    // What follows a save: the progress bar, an alert when it failed, the
-    // saveFinished signal, and the rating prompt after a good one.
-    void reportSave(const WriteResult& result, const std::string& type);
-    void btnSocialShareImageTapped();
-    void showSharingServicePickerWithImage(const PictureRef& image);
+    ExportController& exports() { return *exports_; }
 
     // ---- Run time estimate and progress bar ---------------------------------------
     // Measures the engine rate off the main thread, then starts the requested run.
@@ -237,12 +221,7 @@ public:
     void updateProgress();
     void showProgressBarCompleted();
 
-    // ---- Full-resolution render for the editing extension --------------------------
-    // Renders the loaded photo at full resolution with the panel's current values,
-    // through the export run, and calls `done` once on the main thread with the
-    // picture, or with null when no render could be made (no photo, the editor is
-    // busy, or the run yielded nothing). The result is kept as lastExportedImage().
-    void renderFullResolution(std::function<void(const PictureRef& image)> done);
+    // ---- Notifications ---------------------------------------------------------------
     // Registers the editor's notifications: in the extension role only the split
     // view's; in the application also the menus, the title bar and the window's.
     void subscribeToNotifications();
@@ -265,10 +244,6 @@ signals:
     void runFinished();
     // A save wrote (true) or failed to write (false) its file.
     void saveFinished(bool written);
-
-public:
-    // Removes the temporary files the editor made (copies written for sharing).
-    void removeTemporaryFiles();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -325,24 +300,11 @@ private:
     void applyZoomLimits();
     PointF previewPoint(QMouseEvent* event) const;
 
-    // Export helpers
-    bool sourceChecksPass(const char* titleKey);
-    void buildFormatList();
-    void startExportRun();
-    std::optional<Hooks::SaveChoice> runSavePanel(const std::vector<std::string>& types,
-                                                  const QString& baseName);
-    QString writeSharedCopy(const PictureRef& image);
-    // The share menu's entries, titled in the string table's language.
-    void buildShareMenu();
-    void runShareMenu(const PictureRef& image);
-
     std::unique_ptr<Ui::MainScreenViewController> ui_;
     RatingPrompt* rating_ = nullptr;
     Hooks hooks_;
     EditorRole role_ = EditorRole::Application;
     bool unattended_ = false;
-    // Waits for the full-resolution render asked for by renderFullResolution().
-    std::function<void(const PictureRef& image)> fullResolutionDone_;
 
     // Run state
     // The editor's mode (idle, decoding, measuring, running, refreshing), whether
@@ -391,8 +353,8 @@ private:
     ZoomPan zoom_;
 
     // Export
-    // The formats, path and quality of a save, the kept result, the shared copies.
-    ExportSession exports_;
+    // Save, export and share, the kept full-resolution result.
+    ExportController* exports_ = nullptr;
     // The photo's colours turned into the screen's, for what the preview draws.
     DisplayColour displayColour_;
 
@@ -403,7 +365,6 @@ private:
     QString benchmarkImagePath_;
 
     OnlyDecimalNumberValidator* numberFormatter_ = nullptr;
-    QMenu* shareMenu_ = nullptr; // "shareMenu"; each entry's data is its ShareService
     // Decoding, measuring, runs, scaling, cuts and compositions off the main thread.
     BackgroundTasks tasks_;
 };

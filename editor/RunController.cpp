@@ -4,6 +4,7 @@
 // the main thread with a blocking call.
 #include "editor/DocumentsController.h"
 #include "editor/EnhanceRun.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelBinding.h"
 #include "editor/PanelController.h"
@@ -34,7 +35,7 @@ void MainScreenViewController::enhanceImageWithSliderValue(int amount) {
         return;
     }
     enhancingProcessStarted();
-    exports_.forgetResult();
+    exports_->session().forgetResult();
     if (measure) {
         // The run starts when the benchmark, off the main thread, has measured the rate.
         measureEngineRateThenRun(level);
@@ -82,8 +83,8 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     // Everything the background work needs, taken here on the main thread.
     const RunSwitches switches = currentSwitches(level);
     const SettingObject preset = createPresetObjectFromSettingWithTitle("");
-    if (exporting && nextSaveIsDeep()) {
-        saveDeepInBackground(record, switches, preset);
+    if (exporting && exports_->nextSaveIsDeep()) {
+        exports_->saveDeepInBackground(record, switches, preset);
         return;
     }
     const RunTicket ticket = runs_.startRun(exporting, switches, panelValues());
@@ -119,7 +120,7 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
             }
             panel_->binding().showFieldTexts();
             if (exporting) {
-                originalPhotoToExportEnhancingCompletedOutputImage(output);
+                exports_->resultDelivered(output);
             } else {
                 enhancingProcessCompletedWithOutputImage(output);
             }
@@ -154,13 +155,13 @@ void MainScreenViewController::endRunWithoutImage(bool exporting) {
     // load, the load sheet closes with an alert.
     qWarning() << "An error occured:"
                << "the enhancement run delivered no image";
-    if (exporting && fullResolutionDone_) {
-        originalPhotoToExportEnhancingCompletedOutputImage(nullptr);
+    if (exporting && exports_->renderWaiting()) {
+        exports_->resultDelivered(nullptr);
         return;
     }
     if (exporting) {
         runState_.setExporting(false);
-        const bool share = exports_.takeShareRequest();
+        const bool share = exports_->session().takeShareRequest();
         performAfterDelay(this, 0.1, [this, share] {
             finishRunWithoutResult();
             showAlertWithTitle(

@@ -3,6 +3,7 @@
 #include "editor/DocumentsController.h"
 #include "editor/EditorShortcuts.h"
 #include "editor/EditorText.h"
+#include "editor/ExportController.h"
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelBinding.h"
@@ -127,9 +128,8 @@ void MainScreenViewController::connectActions() {
     // Photo commands.
     connect(u.btnAddPhoto, &QAbstractButton::clicked, documents_, &DocumentsController::addPhoto);
     connect(u.btnExport, &QAbstractButton::clicked, this,
-            [this] { btnExportHDRImageTapped(ui_->btnExport); });
-    connect(u.btnShareService, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnSocialShareImageTapped);
+            [this] { exports_->save(ui_->btnExport); });
+    connect(u.btnShareService, &QAbstractButton::clicked, exports_, &ExportController::share);
     connect(u.btnRateUs, &QAbstractButton::clicked, rating_, &RatingPrompt::rate);
     // Preview controls.
     connect(u.btnZoomIn, &QAbstractButton::clicked, this,
@@ -236,7 +236,7 @@ void MainScreenViewController::subscribeToNotifications() {
     center.addObserver(QString::fromLatin1(notifications::kClosePhotoFromMenuTapped), this,
                        [this](const Notification&) { documents_->closeWindow(); });
     center.addObserver(QString::fromLatin1(notifications::kSavePhotoFromMenuTapped), this,
-                       [this](const Notification&) { btnExportHDRImageTapped(ui_->btnExport); });
+                       [this](const Notification&) { exports_->save(ui_->btnExport); });
     center.addObserver(
         QString::fromLatin1(notifications::kSetupHeader), this, [this](const Notification& n) {
             setupTitleBarViewForWindow(qobject_cast<QWidget*>(windowFromUserInfo(n.userInfo)));
@@ -345,7 +345,7 @@ void MainScreenViewController::setLocalizedStrings() {
     // key; the sheets are children of the editor and are set with it.
     applyCaptionKeys(this,
                      [this](const QString& key) { return localized(key.toLatin1().constData()); });
-    buildShareMenu();
+    exports_->buildShareMenu();
     // The zoom label keeps the width of its widest text, so that the buttons
     // around it stay in place while the zoom changes.
     QLabel* zoom = ui_->txtZoomLevel;

@@ -1,6 +1,7 @@
 #include "photos_extension/ExtensionController.h"
 
 #include "editor/DocumentsController.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelController.h"
 #include "imagefiles/PhotoFile.h"
@@ -209,7 +210,7 @@ void ExtensionController::startRenderWhenSettled() {
         callToCompletionHandlerBlock(nullptr);
         return;
     }
-    editor_->renderFullResolution([this](const PictureRef& image) {
+    editor_->exports().renderFullResolution([this](const PictureRef& image) {
         originalPhotoToExportEnhancingCompletedOutputImage(image);
     });
 }

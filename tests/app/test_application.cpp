@@ -6,6 +6,7 @@
 #include "app/RecommendedApps.h"
 #include "editor/DocumentsController.h"
 #include "editor/EditorProbe.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
 #include "imagefiles/PhotoFile.h"
 #include "platform/qt/BundleResources.h"
@@ -590,7 +591,7 @@ TEST_F(ApplicationWithPhoto, TheSaveDialogStartsBesideThePhotoWithOneFormatPicke
         checked = true;
         dialog->reject();
     });
-    editor()->btnExportHDRImageTapped(nullptr);
+    editor()->exports().save(nullptr);
     EXPECT_TRUE(checked);
 }
 
@@ -608,7 +609,7 @@ TEST_F(ApplicationWithPhoto, SharingToAMissingImageApplicationSaysSo) {
         menu->setActiveAction(menu->actions()[1]); // open with the default application
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    editor()->btnSocialShareImageTapped();
+    editor()->exports().share();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 20000));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].isLocalFile());

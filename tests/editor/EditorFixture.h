@@ -5,6 +5,7 @@
 
 #include "editor/DocumentsController.h"
 #include "editor/EditorProbe.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelController.h"
 #include "editor/RatingPrompt.h"

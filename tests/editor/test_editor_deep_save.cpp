@@ -39,7 +39,7 @@ protected:
     bool save(const QString& name) {
         nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{photos_->filePath(name),
                                                                       std::nullopt, 0.9F};
-        editor_->btnExportHDRImageTapped(editor_->ui()->btnExport);
+        editor_->exports().save(editor_->ui()->btnExport);
         return waitForIdle(30000);
     }
 

@@ -38,7 +38,7 @@ protected:
 
     void save(const QString& path) {
         nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{path, std::nullopt, 0.8F};
-        editor_->btnExportHDRImageTapped(editor_->ui()->btnExport);
+        editor_->exports().save(editor_->ui()->btnExport);
         ASSERT_TRUE(waitForIdle());
     }
 
@@ -198,13 +198,13 @@ TEST_F(LoadedTest, SavingTwiceReusesTheKeptResultAndKeepsSizeAndFormat) {
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));
     EXPECT_EQ(png.read(4), QByteArray("\x89PNG"));
     // Sharing after saving uses the kept result too.
-    editor_->btnSocialShareImageTapped();
+    editor_->exports().share();
     EXPECT_EQ(sharePickers_, 1);
     EXPECT_EQ(probe().exportRunCount(), 1);
     // After a change, a share makes a new full-resolution run.
     editor_->panel().contrastEnhanceClicked();
     ASSERT_TRUE(waitForIdle());
-    editor_->btnSocialShareImageTapped();
+    editor_->exports().share();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sharePickers_ == 2; }, 10000));
     EXPECT_EQ(probe().exportRunCount(), 2);
     EXPECT_FALSE(probe().isExportingPhoto());
@@ -225,7 +225,7 @@ TEST_F(LoadedTest, ZoomIsOffWhileASaveRendersAndBackAfterIt) {
     tasks.setHeld(true); // the full-resolution render waits
     nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{
         photos_->filePath(QStringLiteral("zoomed.jpg")), std::nullopt, 0.8F};
-    editor_->btnExportHDRImageTapped(u.btnExport);
+    editor_->exports().save(u.btnExport);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !u.btnExport->isEnabled(); }, 3000));
     EXPECT_FALSE(u.btnZoomIn->isEnabled());
     EXPECT_FALSE(u.btnZoomOut->isEnabled());
@@ -287,7 +287,7 @@ TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
         ASSERT_EQ(alerts_.size(), 1U);
         EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_SAVE_IMAGE"));
         EXPECT_EQ(alerts_[0].message, QStringLiteral("ERROR_ACCESS_DENIED_SOURCE"));
-        editor_->btnSocialShareImageTapped();
+        editor_->exports().share();
         ASSERT_EQ(alerts_.size(), 2U);
         EXPECT_EQ(alerts_[1].title, QStringLiteral("ERROR_CANT_SHARE_IMAGE"));
         ::ioctl(fd, FS_IOC_SETFLAGS, &flags);

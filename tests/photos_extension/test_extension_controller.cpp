@@ -2,6 +2,7 @@
 // start, load, finish and cancel, and how its editor differs from the application's.
 #include "editor/DocumentsController.h"
 #include "editor/EditorProbe.h"
+#include "editor/ExportController.h"
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelController.h"
@@ -217,7 +218,7 @@ TEST_F(ExtensionTest, FinishHandsBackTheApplicationsExport) {
         emit app.ui()->sliderExposure->floatValueChanged(app.ui()->sliderExposure->floatValue());
         ASSERT_TRUE(QTest::qWaitFor([&] { return app.isSettled(); }, 20000));
         ASSERT_TRUE(app.panel().values() == values);
-        app.btnExportHDRImageTapped(nullptr);
+        app.exports().save(nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(exported); }, 20000));
         const cv::Mat reference = readColour(exported.toStdString());
         ASSERT_EQ(reference.size, handed.size);
