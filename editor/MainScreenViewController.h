@@ -66,7 +66,6 @@ class DocumentsController;
 class RatingPrompt;
 class ExportController;
 class CustomSplitViewDelegate;
-class OnlyDecimalNumberValidator;
 
 // Where the editor works: in the application's own window, or as the editing
 // extension in a window another program supplies. The extension's editor is
@@ -253,7 +252,6 @@ private:
     // Set-up helpers
     void connectActions();
     void connectKeyboardShortcuts();
-    void attachNumberFormatters();
     void layoutMainContainer();
     // The title bar's window buttons send no action while a run is under way.
     bool windowButtonsInert() const;
@@ -261,9 +259,6 @@ private:
 
     // Panel helpers
     bool imageLoaded() const;
-    int sigmaAmount() const;
-    PanelValues panelValues() const;
-    SettingObject createPresetObjectFromSettingWithTitle(const std::string& title) const;
 
     // Run helpers
     RunSwitches currentSwitches(int level) const;
@@ -364,7 +359,6 @@ private:
     double estimatedProgressCompletionTime_ = 0.0;
     QString benchmarkImagePath_;
 
-    OnlyDecimalNumberValidator* numberFormatter_ = nullptr;
     // Decoding, measuring, runs, scaling, cuts and compositions off the main thread.
     BackgroundTasks tasks_;
 };

@@ -12,19 +12,6 @@ bool MainScreenViewController::imageLoaded() const {
     return owner().selectedImageFile() != nullptr;
 }
 
-int MainScreenViewController::sigmaAmount() const {
-    return panel_->strengthLevel();
-}
-
-PanelValues MainScreenViewController::panelValues() const {
-    return panel_->values();
-}
-
-SettingObject
-MainScreenViewController::createPresetObjectFromSettingWithTitle(const std::string& title) const {
-    return panel_->snapshot(title);
-}
-
 void MainScreenViewController::setupAdjustParamView() {
     runState_.setExporting(false);
     ui_->vwPreviewContainer->hide();

@@ -4,7 +4,9 @@
 #include "editor/EditorText.h"
 #include "editor/FloatSlider.h"
 #include "editor/PanelBinding.h"
+#include "model/SnapshotDate.h"
 #include "ui_MainScreenViewController.h"
+#include "widgets/FormatterValidators.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -38,7 +40,13 @@ const PanelValues& PanelController::values() const {
 // ---- History --------------------------------------------------------------------------
 
 SettingObject PanelController::snapshot(const std::string& title) const {
-    return createPresetObjectFromSettingWithTitle(values(), title);
+    if (!record_ || record_->first != values()) {
+        record_.emplace(values(), createPresetObjectFromSettingWithTitle(values(), "", ""));
+    }
+    SettingObject record = record_->second;
+    record.setStrPresetTitle(BoxedValue::ofString(title));
+    record.setDateString(BoxedValue::ofString(snapshotDateString()));
+    return record;
 }
 
 void PanelController::apply(const SettingObject& record) {
@@ -88,6 +96,16 @@ void PanelController::showHistoryAfterRun() {
 // ---- Set-up and a new photo -------------------------------------------------------------
 
 void PanelController::setUp() {
+    // One decimal-number formatter for every value field except glow and the two check-box amounts.
+    if (numberFormatter_ == nullptr) {
+        numberFormatter_ = new OnlyDecimalNumberValidator(this);
+    }
+    for (const PanelSliderRow& row : panelSliderRows()) {
+        QLineEdit* field = binding_->field(row.slider);
+        if (field != nullptr && row.valueFieldName != "txtGlow") {
+            field->setValidator(numberFormatter_);
+        }
+    }
     binding_->applyRanges();
     selectColorFilterTab(1, false);
 }

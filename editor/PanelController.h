@@ -16,6 +16,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QLineEdit;
 
@@ -25,6 +26,7 @@ class MainScreenViewController;
 
 namespace lumivo {
 
+class OnlyDecimalNumberValidator;
 class PanelBinding;
 
 class PanelController : public QObject {
@@ -42,7 +44,9 @@ public:
     const ActionHistory& history() const { return history_; }
     PanelBinding& binding() { return *binding_; }
 
-    // The values as a settings record with this title, dated now.
+    // The values as a settings record with this title, dated now. The record
+    // is made once per change of the values (a change's history entry and its
+    // run share it); each snapshot only titles and dates a copy.
     SettingObject snapshot(const std::string& title) const;
     // Writes a record into the panel and asks for a run.
     void apply(const SettingObject& record);
@@ -53,7 +57,8 @@ public:
     // Back to the history's first entry.
     void revertAll();
 
-    // Gives the sliders their ranges and chooses the saturation tab's strip.
+    // Gives the value fields their number formatter and the sliders their
+    // ranges, and chooses the saturation tab.
     void setUp();
     // A newly loaded photo: an empty history, the load values and strength.
     void startForNewPhoto();
@@ -91,6 +96,9 @@ private:
     // The reference record of the section resets.
     SettingObject defaultHdrSetting_ = makeDefaultHdrSetting();
     float strength_ = 15.0F;
+    // The settings record and the values it was made from.
+    mutable std::optional<std::pair<PanelValues, SettingObject>> record_;
+    OnlyDecimalNumberValidator* numberFormatter_ = nullptr;
 };
 
 } // namespace lumivo

@@ -64,7 +64,7 @@ void MainScreenViewController::settingUpUIElementsForCurrentSelections() {
 }
 
 RunSwitches MainScreenViewController::currentSwitches(int level) const {
-    const PanelValues& values = panelValues();
+    const PanelValues& values = panel_->values();
     RunSwitches switches = engineSwitchesFor(values[PanelSlider::HDRAmount], values.colorEnhance,
                                              values.contrastEnhance);
     switches.level = level; // the run's level, taken with its amount when the run was asked for
@@ -82,12 +82,12 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     }
     // Everything the background work needs, taken here on the main thread.
     const RunSwitches switches = currentSwitches(level);
-    const SettingObject preset = createPresetObjectFromSettingWithTitle("");
+    const SettingObject preset = panel_->snapshot("");
     if (exporting && exports_->nextSaveIsDeep()) {
         exports_->saveDeepInBackground(record, switches, preset);
         return;
     }
-    const RunTicket ticket = runs_.startRun(exporting, switches, panelValues());
+    const RunTicket ticket = runs_.startRun(exporting, switches, panel_->values());
     if (!exporting && !ticket.input) {
         // The preview runs on the cut in memory; without one there is nothing to show.
         endRunWithoutImage(false);
@@ -133,7 +133,7 @@ void MainScreenViewController::enhancingProcessCompletedWithOutputImage(const Pi
         endRunWithoutImage(false);
         return;
     }
-    const RunVerdict verdict = runs_.verdict(panelValues());
+    const RunVerdict verdict = runs_.verdict(panel_->values());
     if (verdict != RunVerdict::Show) {
         // Made for a view that is no longer shown (dropped), or with values the
         // panel has moved on from (shown for now): a run brings it up to date.

@@ -247,19 +247,6 @@ void MainScreenViewController::subscribeToNotifications() {
                        [this](const Notification&) { windowDidEndLiveResize(); });
 }
 
-void MainScreenViewController::attachNumberFormatters() {
-    // One decimal-number formatter for every value field except glow and the two check-box amounts.
-    if (numberFormatter_ == nullptr) {
-        numberFormatter_ = new OnlyDecimalNumberValidator(this);
-    }
-    for (const PanelSliderRow& row : panelSliderRows()) {
-        QLineEdit* field = panel_->binding().field(row.slider);
-        if (field != nullptr && row.valueFieldName != "txtGlow") {
-            field->setValidator(numberFormatter_);
-        }
-    }
-}
-
 void MainScreenViewController::layoutMainContainer() {
     // The progress bar runs along the top edge of the main container.
     ui_->progressBar->setGeometry(0, 0, ui_->vwMainContainer->width(), 3);
@@ -318,7 +305,6 @@ void MainScreenViewController::initialSetupView() {
     u.progressBar->setTextVisible(false);
 
     configureMainVerticalSplitView();
-    attachNumberFormatters();
 
     panel_->setUp();
     u.vwHeaderFileInfo->hide();

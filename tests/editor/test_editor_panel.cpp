@@ -98,6 +98,19 @@ TEST_F(PanelTest, UndoRedoResetAndTheBranchRule) {
     EXPECT_FALSE(resetEnabled());
 }
 
+TEST_F(PanelTest, AStoredStrengthBeyondTheSliderIsTheOneTheRunsUse) {
+    // A record may hold a strength the slider cannot show: the slider shows
+    // its limit, the runs use the record's strength.
+    SettingObject record = editor_->panel().snapshot("");
+    record.setHdrAmount(BoxedValue::ofFloat(250.0F));
+    editor_->panel().apply(record);
+    EXPECT_EQ(editor_->panel().strength(), 250.0F);
+    EXPECT_EQ(editor_->panel().values()[PanelSlider::HDRAmount], 100.0F);
+    EXPECT_EQ(editor_->ui()->sliderHDRAmount->floatValue(), 100.0F);
+    ASSERT_TRUE(waitForSettled());
+    expectPreviewIsFresh("after a record with a strength of 250");
+}
+
 TEST_F(PanelTest, RequestsDuringARunLeadToOneMoreRunAfterIt) {
     const int runs = probe().runCount();
     editor_->panel().contrastEnhanceClicked(); // starts a run
