@@ -39,7 +39,7 @@ public:
     // Renders the loaded photo at full resolution with the panel's current values,
     // through the export run, and calls `done` once on the main thread with the
     // picture, or with null when no render could be made (no photo, the editor is
-    // busy, or the run yielded nothing). The result is kept as lastExportedImage().
+    // busy, or the run yielded nothing). The result is kept as the session's result.
     void renderFullResolution(std::function<void(const PictureRef& image)> done);
     // The export run has delivered its full-resolution picture (null: none).
     void resultDelivered(const PictureRef& image);
@@ -56,7 +56,6 @@ public:
                               const SettingObject& preset);
 
     ExportSession& session() { return session_; }
-    const ExportSession& session() const { return session_; }
     // The share menu's entries, titled in the string table's language.
     void buildShareMenu();
     // Removes the temporary files the editor made (copies written for sharing).

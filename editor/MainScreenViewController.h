@@ -3,15 +3,18 @@
 // The editor wires the widgets of its interface file to the widget-free layers
 // below it: the settings record, history and panel table (model/), the filter
 // pipeline (pipeline/), photo files and the writer (imagefiles/) and the
-// engine. Its work is split over one source file per concern:
+// engine. Its work is split over one source file per concern, and over
+// controllers that are the editor's own parts:
 //
-//   SetupAndModes.cpp   set-up, localized labels, running and default modes, alerts, rating
+//   SetupAndModes.cpp   set-up, localized labels, running and default modes, alerts
 //   RunController.cpp   enhancement runs on a background thread and their delivery
-//   Panel.cpp           adjustment panel and history of changes
-//   Documents.cpp       opening, loading and closing a photo, the sheets
+//   Panel.cpp           the runs' view of the panel (PanelController: values, history)
+//   Documents.cpp       a newly loaded photo's preview (DocumentsController: open,
+//                       load, close and their sheets)
 //   Preview.cpp         the visible-part cut and the before/after composition
 //   ZoomAndPan.cpp      preview area, zoom, pan and window resizing
-//   Export.cpp          save, export and share
+//   ExportController    save, export and share
+//   RatingPrompt        the rating prompt after a good save
 //   Progress.cpp        run time estimate and progress bar
 //
 // All methods run on the main thread. A run's background task touches no
