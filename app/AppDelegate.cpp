@@ -10,6 +10,7 @@
 #include "app/RatingPrompt.h"
 #include "app/RecommendedApps.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/RatingPrompt.h"
 #include "platform/qt/BundleResources.h"
 #include "platform/qt/DelayedPerform.h"
 #include "platform/qt/Dispatch.h"
@@ -193,7 +194,7 @@ void AppDelegate::rateUsTapped() {
 
 void AppDelegate::offerProjectWebPage() {
     if (MainScreenViewController* editor = myWindowController_->mainScreenViewController()) {
-        editor->offerProjectWebPage();
+        editor->rating().offerProjectWebPage();
     }
 }
 

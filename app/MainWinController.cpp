@@ -2,6 +2,7 @@
 
 #include "app/MainWindow.h"
 #include "app/WindowFrame.h"
+#include "editor/DocumentsController.h"
 #include "editor/MainScreenViewController.h"
 #include "platform/qt/NotificationCenter.h"
 #include "platform/qt/NotificationNames.h"
@@ -139,7 +140,7 @@ bool MainWinController::allowClose() {
     // The editor grants the close through its close hook, at once or after asking
     // about unsaved changes.
     askingEditor_ = true;
-    mainScreenViewController_->btnCloseWindowTapped();
+    mainScreenViewController_->documents().closeWindow();
     askingEditor_ = false;
     const bool granted = closeApproved_;
     closeApproved_ = false;

@@ -1,69 +1,26 @@
-// Opening, checking, loading and closing a photo; the load progress sheet and
-// the save-changes sheet; the custom window buttons.
+// The editor's side of opening a photo: the work that waited for a run, and
+// the preview and panel made ready for a newly loaded photo. The document
+// flow itself (open, load sheet, save-changes sheet, close) is the
+// DocumentsController's.
+#include "editor/DocumentsController.h"
 #include "editor/EditorText.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
-#include "imagefiles/ImageDecoder.h"
+#include "editor/PanelController.h"
 #include "imagefiles/PhotoFile.h"
-#include "imagefiles/PhotoLoad.h"
-#include "imagefiles/TemporaryImageFile.h"
-#include "model/ActionHistory.h"
-#include "platform/qt/DelayedPerform.h"
-#include "platform/qt/Trash.h"
-#include "ui_LoadProgressSheet.h"
 #include "ui_MainScreenViewController.h"
-#include "ui_SaveChangesSheet.h"
 #include "widgets/ScreenProfile.h"
 
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLabel>
-#include <QProgressBar>
-#include <QTimer>
 
 namespace lumivo {
 
-void MainScreenViewController::btnAddPhotoTapped() {
-    ui_->btnAddPhoto->setChecked(false);
-    if (!hooks_.openPanel) {
-        return;
-    }
-    const std::optional<QString> chosen = hooks_.openPanel();
-    if (!chosen || chosen->isEmpty()) {
-        return;
-    }
-    if (isInUserTrash(*chosen)) {
-        showAlertWithTitle(localized("CANT_PROCESS"), QString());
-        return;
-    }
-    openRequest(*chosen);
-}
-
-void MainScreenViewController::btnOpenFileFromMenuTapped() {
-    btnAddPhotoTapped();
-}
-
 void MainScreenViewController::photoDraggedWithPath(const QString& path) {
-    openRequest(path);
+    documents_->request(path);
 }
 
-void MainScreenViewController::openRequest(const QString& path) {
-    if (runState_.busy()) {
-        // A photo opened while a run is going on is opened when the run has ended,
-        // so that it gets its own first run.
-        runState_.deferOpen(path.toStdString());
-        return;
-    }
-    if (exports_.result()) {
-        updateSelectedImageToBeFilteredWithPath(path);
-    } else if (owner().selectedImageFile()) {
-        imgPathToImportAfterExportWorkingImg_ = path;
-        isExportingWithAddingNewImage_ = true;
-        uiSaveSheet_->lblSaveChangeHeader->setText(localized("ALERT_SAVE_CHANGES_TITLE"));
-        windowSaveChanges_->open();
-    } else {
-        updateSelectedImageToBeFilteredWithPath(path);
-    }
+QDialog* MainScreenViewController::loadProgressSheet() const {
+    return documents_->loadSheet();
 }
 
 void MainScreenViewController::startPendingOpenIfIdle() {
@@ -74,7 +31,7 @@ void MainScreenViewController::startPendingOpenIfIdle() {
     case DeferredWork::None:
         return;
     case DeferredWork::Open:
-        dispatchOpen(QString::fromStdString(next.path));
+        documents_->requestLater(QString::fromStdString(next.path));
         return;
     case DeferredWork::Refit:
         if (imageLoaded()) {
@@ -88,67 +45,17 @@ void MainScreenViewController::startPendingOpenIfIdle() {
         return;
     case DeferredWork::Run:
         if (imageLoaded()) {
-            enhanceImageWithSliderValue(sigmaAmount());
+            enhanceImageWithSliderValue(panel_->strengthLevel());
         }
         return;
     }
 }
 
-void MainScreenViewController::dispatchOpen(const QString& path) {
-    performAfterDelay(this, 0, [this, path] { openRequest(path); });
-}
-
-bool MainScreenViewController::checkForCorruptFileAtPath(const DecodeResult& decoded) {
-    return !decoded.ok() || decoded.picture->pixelWidth() == 0 ||
-           decoded.picture->pixelHeight() == 0;
-}
-
-void MainScreenViewController::updateSelectedImageToBeFilteredWithPath(const QString& path) {
-    // The load sheet shows at once; the photo is read and decoded once, off the
-    // main thread, and the load goes on (or ends with the alert that says why)
-    // when that is done.
-    checkedPath_.clear();
-    checkedPicture_.reset();
-    checkedRecord_.reset();
-    runState_.beginDecoding();
-    showLoadSheetProgress();
-    QElapsedTimer shown;
-    shown.start();
-    tasks_.start([this, path, shown, load = hooks_.load](const BackgroundTasks::TokenRef& token) {
-        // The record and the picture from one reading of the file.
-        const LoadedPhoto loaded = load ? load(path.toStdString()) : LoadedPhoto{};
-        const DecodeResult& decoded = loaded.decoded;
-        const bool corrupt = checkForCorruptFileAtPath(decoded) || !loaded.record;
-        const PhotoFileRef record = corrupt ? nullptr : loaded.record;
-        BackgroundTasks::handOver(token, [this, path, decoded, corrupt, record, shown] {
-            runState_.decoded();
-            const std::string extension = QFileInfo(path).suffix().toLower().toStdString();
-            if (corrupt || !isReadableImageExtension(extension)) {
-                closeLoadSheet();
-                showAlertWithTitle(
-                    localized("ERROR_CANT_OPEN"),
-                    localized(corrupt ? "ERROR_DAMAGED_FILE" : "ERROR_FORMAT_NOT_SUPPORTED"));
-                startPendingOpenIfIdle();
-                return;
-            }
-            // Kept for the load that follows, so that the photo is read once.
-            checkedPath_ = path;
-            checkedPicture_ = decoded.picture;
-            checkedRecord_ = record;
-            // The sheet stays up at least 0.3 seconds before the photo replaces the old one.
-            const double waited = double(shown.elapsed()) / 1000.0;
-            pendingLoad_ = performAfterDelay(this, std::max(0.0, 0.3 - waited),
-                                             [this, path] { processNewAddedImageFromPath(path); });
-        });
-    });
-}
-
-void MainScreenViewController::processNewAddedImageFromPath(const QString& path) {
+void MainScreenViewController::showNewPhoto(const PhotoFileRef& record, PictureRef picture) {
     Ui::MainScreenViewController& u = *ui_;
     u.vwHeaderFileInfo->show();
     u.txtAddPhoto->hide();
     owner().setSelectedImageFile(nullptr);
-    uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));
     u.btnExport->setEnabled(true);
     u.btnSingleMode->setEnabled(true);
     u.btnSplitMode->setEnabled(true);
@@ -165,28 +72,10 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     setFrame(u.vwImageContainer,
              {0, 0, double(u.vwPreviewContainer->width()), double(u.vwPreviewContainer->height())});
 
-    const bool checked = checkedPath_ == path;
-    PhotoFileRef record = checked ? checkedRecord_ : nullptr;
-    PictureRef picture = checked ? checkedPicture_ : nullptr;
-    checkedPath_.clear();
-    checkedPicture_.reset();
-    checkedRecord_.reset();
-    if (!record) {
-        record = std::make_shared<PhotoFile>(path.toStdString());
-    }
     previewStyle_ = 1;
     owner().setArraySelectedImagesToProcess({record});
     owner().setSelectedImageFile(record);
 
-    if (!picture && hooks_.decode) {
-        picture = hooks_.decode(record->filePath).picture;
-    }
-    if (!picture) {
-        // The file changed since its check: nothing to show.
-        closeLoadSheet();
-        showAlertWithTitle(localized("ERROR_CANT_OPEN"), localized("ERROR_DAMAGED_FILE"));
-        return;
-    }
     runs_.photoLoaded(picture);
     {
         const MetadataValue* icc =
@@ -197,16 +86,13 @@ void MainScreenViewController::processNewAddedImageFromPath(const QString& path)
     zoomedImage_ = picture;
     imgFilteredOriginal_.reset();
     beforeSplitPicture_.reset();
-    exports_.forgetResult();
+    exports_->session().forgetResult();
 
     zoom_.reset();
-    history_->clear();
-    strengthValue_ = panelSliderRow(PanelSlider::HDRAmount).loadValue;
-    uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));
-    setupViewForCustomEnhance(true);
+    panel_->startForNewPhoto();
     configureMainVerticalSplitView();
     configurePreviewForSelectedStyle(1);
-    addActionToBeMonitored();
+    panel_->recordChange();
 }
 
 void MainScreenViewController::selectedPhotoChanged() {
@@ -216,141 +102,17 @@ void MainScreenViewController::selectedPhotoChanged() {
         return;
     }
     ui_->vwPreviewContainer->show();
-    setImageInfoAtBottom();
-    enhanceImageWithSliderValue(sigmaAmount());
-}
-
-void MainScreenViewController::setImageInfoAtBottom() {
-    const PhotoFileRef file = owner().selectedImageFile();
-    if (!file) {
-        return;
+    if (const PhotoFileRef file = owner().selectedImageFile()) {
+        // The size as the photo is shown: upright, turned by its EXIF orientation.
+        const int orientation = file->metaInfoDict ? file->metaInfoDict->orientation() : 1;
+        const bool turned = orientation >= 5 && orientation <= 8;
+        ui_->txtFileInfo->setText(
+            fileInfoLine(QString::fromStdString(file->fileName), fileSizeText(file->fileSize),
+                         turned ? file->height : file->width, turned ? file->width : file->height));
+        ui_->txtFileInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        ui_->txtFileInfo->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 178);"));
     }
-    // The size as the photo is shown: upright, turned by its EXIF orientation.
-    const int orientation = file->metaInfoDict ? file->metaInfoDict->orientation() : 1;
-    const bool turned = orientation >= 5 && orientation <= 8;
-    ui_->txtFileInfo->setText(
-        fileInfoLine(QString::fromStdString(file->fileName), fileSizeText(file->fileSize),
-                     turned ? file->height : file->width, turned ? file->width : file->height));
-    ui_->txtFileInfo->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    ui_->txtFileInfo->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 178);"));
-}
-
-// ---- Load progress sheet --------------------------------------------------------------
-
-void MainScreenViewController::showLoadSheetProgress() {
-    scrollSettingsToTop();
-    newImageProgressCompleted_ = false;
-    winNewImageProgress_->open();
-    if (!loadSheetTimer_->isActive()) {
-        loadSheetProgress_ = 0;
-        uiLoadSheet_->nwImgProgressBar->setValue(0);
-        loadSheetTimer_->start();
-    }
-}
-
-void MainScreenViewController::updateLoadSheetProgress() {
-    loadSheetProgress_ += 5;
-    uiLoadSheet_->nwImgProgressBar->setValue(std::min(100, int(loadSheetProgress_)));
-    if (loadSheetProgress_ >= 100 && newImageProgressCompleted_) {
-        closeLoadSheet();
-    }
-}
-
-void MainScreenViewController::closeLoadSheet() {
-    loadSheetTimer_->stop();
-    winNewImageProgress_->hide();
-    loadSheetProgress_ = 0;
-    uiLoadSheet_->nwImgProgressBar->setValue(0);
-}
-
-void MainScreenViewController::completeLoadSheetProgress() {
-    if (loadSheetTimer_->isActive()) {
-        newImageProgressCompleted_ = true;
-    }
-}
-
-// ---- Closing -------------------------------------------------------------------------------
-
-void MainScreenViewController::btnCloseWindowTapped() {
-    ui_->btnCloseWindow->setChecked(false);
-    if (exports_.result()) {
-        closeEditorWindow();
-    } else if (!owner().arraySelectedImagesToProcess().empty()) {
-        uiSaveSheet_->lblSaveChangeHeader->setText(localized("ALERT_SAVE_CHANGES_TITLE"));
-        windowSaveChanges_->open();
-    } else {
-        closeEditorWindow();
-    }
-}
-
-void MainScreenViewController::closeEditorWindow() {
-    if (hooks_.closeWindow) {
-        hooks_.closeWindow();
-    }
-}
-
-void MainScreenViewController::btnCloseFileFromMenuTapped() {
-    btnCloseWindowTapped();
-}
-
-void MainScreenViewController::btnSaveFileFromMenuTapped() {
-    btnExportHDRImageTapped(ui_->btnExport);
-}
-
-void MainScreenViewController::endSaveChangesSheet() {
-    windowSaveChanges_->hide();
-    ui_->btnCloseWindow->setChecked(false);
-}
-
-void MainScreenViewController::btnDontSaveChangesTapped() {
-    if (isExportingWithAddingNewImage_) {
-        endSaveChangesSheet();
-        updateSelectedImageToBeFilteredWithPath(imgPathToImportAfterExportWorkingImg_);
-        isExportingWithAddingNewImage_ = false;
-    } else {
-        endSaveChangesSheet();
-        closeEditorWindow();
-    }
-}
-
-void MainScreenViewController::btnSaveChangesTapped() {
-    endSaveChangesSheet();
-    btnExportHDRImageTapped(nullptr);
-}
-
-void MainScreenViewController::btnCancelChangesTapped() {
-    isExportingWithAddingNewImage_ = false;
-    endSaveChangesSheet();
-}
-
-void MainScreenViewController::processNewlyAddedImageAfterOldExport() {
-    initialSetupView();
-    setupAdjustParamView();
-    updateSelectedImageToBeFilteredWithPath(imgPathToImportAfterExportWorkingImg_);
-    isExportingWithAddingNewImage_ = false;
-}
-
-// ---- Window buttons -----------------------------------------------------------------------
-
-void MainScreenViewController::btnMinimizeWindowTapped() {
-    if (QWidget* w = window()) {
-        w->showMinimized();
-    }
-    ui_->btnMinimizeWindow->setChecked(true);
-}
-
-void MainScreenViewController::btnZoomWindowTapped() {
-    if (runState_.runInProgress()) {
-        ui_->btnZoomWindow->setChecked(true);
-        return;
-    }
-    if (QWidget* w = window()) {
-        if (w->isFullScreen()) {
-            w->showNormal();
-        } else {
-            w->showFullScreen();
-        }
-    }
+    enhanceImageWithSliderValue(panel_->strengthLevel());
 }
 
 } // namespace lumivo

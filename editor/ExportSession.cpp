@@ -48,7 +48,7 @@ std::string ExportSession::pathProblem(const std::string& photoPath) const {
 }
 
 bool ExportSession::takeShareRequest() {
-    return std::exchange(shareRequested_, false);
+    return std::exchange(purpose_, ExportPurpose::Save) == ExportPurpose::Share;
 }
 
 std::vector<std::string> ExportSession::takeSharedCopies() {

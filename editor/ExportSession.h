@@ -18,6 +18,9 @@
 
 namespace lumivo {
 
+// What the full-resolution result is made for: a file the user chose, or the share menu.
+enum class ExportPurpose { Save, Share };
+
 class ExportSession {
 public:
     // The formats offered for a photo with this extension, its own first.
@@ -38,9 +41,9 @@ public:
     std::string pathProblem(const std::string& photoPath) const;
 
     // A share, not a save, waits for the result.
-    void requestShare() { shareRequested_ = true; }
-    bool shareRequested() const { return shareRequested_; }
-    // Whether a share was waiting; it is not waiting any more.
+    void requestShare() { purpose_ = ExportPurpose::Share; }
+    bool shareRequested() const { return purpose_ == ExportPurpose::Share; }
+    // Whether a share was waiting; the next result is for a save again.
     bool takeShareRequest();
 
     PictureRef result() const { return result_; }
@@ -55,7 +58,7 @@ private:
     ExportFormatList formats_;
     QString path_;
     float quality_ = 0.9F;
-    bool shareRequested_ = false;
+    ExportPurpose purpose_ = ExportPurpose::Save;
     PictureRef result_;
     std::vector<std::string> sharedCopies_;
 };

@@ -1,9 +1,12 @@
 #include "editor/MainScreenViewController.h"
 
+#include "editor/DocumentsController.h"
+#include "editor/ExportController.h"
 #include "editor/FloatSlider.h"
 #include "editor/OpenDialogFilters.h"
-#include "editor/PanelBinding.h"
+#include "editor/PanelController.h"
 #include "editor/PreviewPipeline.h"
+#include "editor/RatingPrompt.h"
 #include "imagefiles/PhotoFormats.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "model/SettingObject.h"
@@ -11,10 +14,7 @@
 #include "platform/qt/UrlOpener.h"
 #include "platform/qt/UserDefaults.h"
 #include "ui_ExportOptionsSheet.h"
-#include "ui_LoadProgressSheet.h"
 #include "ui_MainScreenViewController.h"
-#include "ui_RateUsSheet.h"
-#include "ui_SaveChangesSheet.h"
 #include "widgets/CustomizedSplitView.h"
 #include "widgets/DialogLook.h"
 #include "widgets/FormatterValidators.h"
@@ -50,37 +50,21 @@ QString MainScreenViewController::localized(const char* key) const {
 }
 
 MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole role)
-    : QWidget(parent), ui_(std::make_unique<Ui::MainScreenViewController>()),
-      uiLoadSheet_(std::make_unique<Ui::LoadProgressSheet>()),
-      uiSaveSheet_(std::make_unique<Ui::SaveChangesSheet>()),
-      uiRateSheet_(std::make_unique<Ui::RateUsSheet>()),
-      history_(std::make_unique<ActionHistory>()) {
-    role_ = role;
+    : QWidget(parent), ui_(std::make_unique<Ui::MainScreenViewController>()), role_(role) {
     // The view.
     ui_->setupUi(this);
-    panel_ = new PanelBinding(ui_->vwSettings, ui_->checkColorEnhance, ui_->checkContrastEnhance,
-                              ui_->imgColorFilterMode, this);
+    panel_ = new PanelController(
+        *ui_, [this] { return imageLoaded(); }, this);
+    connect(panel_, &PanelController::runRequested, this,
+            [this] { enhanceImageWithSliderValue(panel_->strengthLevel()); });
 
-    // The sheets: window-modal dialogs on the editor's window.
-    winNewImageProgress_ = new QDialog(this);
-    uiLoadSheet_->setupUi(winNewImageProgress_);
-    windowSaveChanges_ = new QDialog(this);
-    uiSaveSheet_->setupUi(windowSaveChanges_);
-    winRateUs_ = new QDialog(this);
-    uiRateSheet_->setupUi(winRateUs_);
-    for (QDialog* sheet : {winNewImageProgress_, windowSaveChanges_, winRateUs_}) {
-        sheet->setWindowModality(Qt::WindowModal);
-    }
-    // The load sheet closes itself when the first run has delivered; Escape must not.
-    winNewImageProgress_->setWindowFlag(Qt::WindowCloseButtonHint, false);
+    documents_ = new DocumentsController(*this);
+    exports_ = new ExportController(*this);
+    rating_ = new RatingPrompt(*this);
 
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &MainScreenViewController::performHdrOperation);
-    loadSheetTimer_ = new QTimer(this);
-    loadSheetTimer_->setInterval(100);
-    connect(loadSheetTimer_, &QTimer::timeout, this,
-            &MainScreenViewController::updateLoadSheetProgress);
     progressTimer_ = new QTimer(this);
     connect(progressTimer_, &QTimer::timeout, this, &MainScreenViewController::updateProgress);
 
@@ -114,7 +98,7 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
     };
     hooks_.savePanel = [this](const std::vector<std::string>& types,
                               const QString& baseName) -> std::optional<Hooks::SaveChoice> {
-        return runSavePanel(types, baseName);
+        return exports_->runSavePanel(types, baseName);
     };
     hooks_.openUrl = [](const QString& url) { return openURL(QUrl(url)); };
     hooks_.ask = [this](const QString& title, const QString& message, const QString& accept) {
@@ -126,7 +110,7 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
         box.exec();
         return box.clickedButton() == yes;
     };
-    hooks_.sharePicker = [this](const PictureRef& image) { runShareMenu(image); };
+    hooks_.sharePicker = [this](const PictureRef& image) { exports_->runShareMenu(image); };
     hooks_.closeWindow = [this] {
         if (QWidget* w = window()) {
             w->close();
@@ -145,8 +129,8 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
         subscribeToNotifications();
     }
     // Quitting never leaves the editor's temporary files behind.
-    connect(qApp, &QCoreApplication::aboutToQuit, this,
-            &MainScreenViewController::removeTemporaryFiles);
+    connect(qApp, &QCoreApplication::aboutToQuit, exports_,
+            &ExportController::removeTemporaryFiles);
 }
 
 MainScreenViewController::~MainScreenViewController() {
@@ -156,14 +140,7 @@ MainScreenViewController::~MainScreenViewController() {
     // so that it has deleted its own files. The preview pipeline's thread ends
     // with its member.
     tasks_.shutDown();
-    removeTemporaryFiles();
-}
-
-void MainScreenViewController::removeTemporaryFiles() {
-    // The preview's cut is never written: only shared copies are files.
-    for (const std::string& path : exports_.takeSharedCopies()) {
-        deleteFileAtPath(path);
-    }
+    exports_->removeTemporaryFiles();
 }
 
 } // namespace lumivo

@@ -3,15 +3,18 @@
 // The editor wires the widgets of its interface file to the widget-free layers
 // below it: the settings record, history and panel table (model/), the filter
 // pipeline (pipeline/), photo files and the writer (imagefiles/) and the
-// engine. Its work is split over one source file per concern:
+// engine. Its work is split over one source file per concern, and over
+// controllers that are the editor's own parts:
 //
-//   SetupAndModes.cpp   set-up, localized labels, running and default modes, alerts, rating
+//   SetupAndModes.cpp   set-up, localized labels, running and default modes, alerts
 //   RunController.cpp   enhancement runs on a background thread and their delivery
-//   Panel.cpp           adjustment panel and history of changes
-//   Documents.cpp       opening, loading and closing a photo, the sheets
+//   Panel.cpp           the runs' view of the panel (PanelController: values, history)
+//   Documents.cpp       a newly loaded photo's preview (DocumentsController: open,
+//                       load, close and their sheets)
 //   Preview.cpp         the visible-part cut and the before/after composition
 //   ZoomAndPan.cpp      preview area, zoom, pan and window resizing
-//   Export.cpp          save, export and share
+//   ExportController    save, export and share
+//   RatingPrompt        the rating prompt after a good save
 //   Progress.cpp        run time estimate and progress bar
 //
 // All methods run on the main thread. A run's background task touches no
@@ -22,7 +25,6 @@
 #include "editor/BackgroundTasks.h"
 #include "editor/DisplayColour.h"
 #include "editor/EnhanceRun.h"
-#include "editor/ExportSession.h"
 #include "editor/PreviewFit.h"
 #include "editor/RunState.h"
 #include "editor/RunTracker.h"
@@ -30,7 +32,6 @@
 #include "editor/ZoomPan.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoLoad.h"
-#include "model/ActionHistory.h"
 #include "model/PanelTable.h"
 #include "model/PanelValues.h"
 #include "pipeline/DeepExport.h"
@@ -58,20 +59,19 @@ class QMenu;
 
 namespace Ui {
 class MainScreenViewController;
-class LoadProgressSheet;
-class SaveChangesSheet;
-class RateUsSheet;
 class ExportOptions;
 } // namespace Ui
 
 namespace lumivo {
 
 class FloatSlider;
-class PanelBinding;
 class PreviewPipeline;
 struct PreviewFrame;
+class PanelController;
+class DocumentsController;
+class RatingPrompt;
+class ExportController;
 class CustomSplitViewDelegate;
-class OnlyDecimalNumberValidator;
 
 // Where the editor works: in the application's own window, or as the editing
 // extension in a window another program supplies. The extension's editor is
@@ -82,6 +82,10 @@ enum class EditorRole { Application, Extension };
 
 class MainScreenViewController : public QWidget {
     Q_OBJECT
+    friend class EditorProbe;
+    friend class DocumentsController;
+    friend class ExportController;
+
 public:
     // The hooks through which the editor reaches the user in ways that block
     // or leave the process: tests replace them.
@@ -152,69 +156,31 @@ public:
     void composeDeliveredPreview();
     void enableActionsAfterRun();
     void showAlertWithTitle(const QString& title, const QString& message);
-    void showAlertForRateApp();
-    void btnYesOnRateUsTapped();
-    void btnNoOnRateUsTapped();
-    void btnRateMeTapped();
-    // Says that the store page did not open (nothing was rated) and offers the
-    // project's web page instead.
-    void offerProjectWebPage();
+    // The rating prompt after a good save.
+    RatingPrompt& rating() { return *rating_; }
 
     // ---- Enhancement runs ------------------------------------------------------------
     void enhanceImageWithSliderValue(int amount);
     void enhancingProcessStarted();
     void settingUpUIElementsForCurrentSelections();
     void applyHDRAlgorithmWithSliderValue(int level);
-    void originalPhotoToExportEnhancingCompletedOutputImage(const PictureRef& image);
     void startTimerEvent();
     void stopTimerEvent();
     void performHdrOperation();
 
     // ---- Adjustment panel and history --------------------------------------------
-    SettingObject createPresetObjectFromSettingWithTitle(const std::string& title) const;
-    void changeSettingAccordingToPreset(const SettingObject& record);
-    void addActionToBeMonitored();
-    void btnPrevStepTapped();
-    void btnNextStepTapped();
-    void btnResetStepsTapped();
-    void setupViewForCustomEnhance(bool loadValues);
-    void setAllTextsForSliders();
-    void setupSettingsSlidersUIForRadioActions();
-    void handleSliderCustomEnhance();
-    void sliderHDRAmountValueChanged();
-    void checkColorEnhanceTapped();
-    void checkContrastEnhanceTapped();
-    void btnColorFilterModeTapped(int mode);
-    void btnResetCustomEnhanceTapped(int tag);
-    void applyCustomEnhanceFilter();
-    void textFieldInSettingViewUpdated(QLineEdit* field);
-    // Up (+1) or Down (−1) in a value field: one step of its slider, taken as a typed value.
-    void stepValueField(QLineEdit* field, int direction);
+    // The panel's values, its history and the user's changes.
+    PanelController& panel() { return *panel_; }
+    // The empty editor before a photo: no preview, panel or photo commands.
     void setupAdjustParamView();
-    void scrollSettingsToTop();
-    void selectColorFilterTab(std::int64_t mode, bool setImage);
 
     // ---- Documents ---------------------------------------------------------------------
-    void btnAddPhotoTapped();
-    void btnOpenFileFromMenuTapped();
+    // Opening, loading and closing the photo, and their sheets.
+    DocumentsController& documents() { return *documents_; }
+    // Opens a photo dropped on the editor or passed by its window.
     void photoDraggedWithPath(const QString& path);
-    void updateSelectedImageToBeFilteredWithPath(const QString& path);
-    static bool checkForCorruptFileAtPath(const DecodeResult& decoded);
-    void processNewAddedImageFromPath(const QString& path);
+    // The preview's cut changed: the file line, then a run.
     void selectedPhotoChanged();
-    void setImageInfoAtBottom();
-    void showLoadSheetProgress();
-    void updateLoadSheetProgress();
-    void completeLoadSheetProgress();
-    void btnCloseWindowTapped();
-    void btnCloseFileFromMenuTapped();
-    void btnSaveFileFromMenuTapped();
-    void btnDontSaveChangesTapped();
-    void btnSaveChangesTapped();
-    void btnCancelChangesTapped();
-    void processNewlyAddedImageAfterOldExport();
-    void btnMinimizeWindowTapped();
-    void btnZoomWindowTapped();
 
     // ---- Preview -----------------------------------------------------------------------
     void btnSingleSplitDualModeTapped(int tag);
@@ -242,23 +208,7 @@ public:
     void windowDidEndLiveResize();
 
     // ---- Save, export and share ---------------------------------------------------
-    void btnExportHDRImageTapped(QAbstractButton* sender);
-    bool checkForFileAvailabilityAtFilePath(const QString& path) const;
-    bool checkForLockedFile(const QString& path) const;
-    void saveEnhancedImageInDirectoryPath(const QString& path, const PictureRef& image);
-    // The save that is asked for keeps more than 8 bits per sample: the photo
-    // has them, the chosen format holds them, and it is a save (not a share or
-    // the extension's render).
-    bool nextSaveIsDeep() const;
-    // Runs the high-bit save off the main thread; its end is reported as a
-    // save's end.
-    void saveDeepInBackground(const PhotoFileRef& source, const RunSwitches& switches,
-                              const SettingObject& preset);
-    // What follows a save: the progress bar, an alert when it failed, the
-    // saveFinished signal, and the rating prompt after a good one.
-    void reportSave(const WriteResult& result, const std::string& type);
-    void btnSocialShareImageTapped();
-    void showSharingServicePickerWithImage(const PictureRef& image);
+    ExportController& exports() { return *exports_; }
 
     // ---- Run time estimate and progress bar ---------------------------------------
     // Measures the engine rate off the main thread, then starts the requested run.
@@ -267,43 +217,16 @@ public:
     void updateProgress();
     void showProgressBarCompleted();
 
-    // ---- Full-resolution render for the editing extension --------------------------
-    // Renders the loaded photo at full resolution with the panel's current values,
-    // through the export run, and calls `done` once on the main thread with the
-    // picture, or with null when no render could be made (no photo, the editor is
-    // busy, or the run yielded nothing). The result is kept as lastExportedImage().
-    void renderFullResolution(std::function<void(const PictureRef& image)> done);
+    // ---- Notifications ---------------------------------------------------------------
     // Registers the editor's notifications: in the extension role only the split
     // view's; in the application also the menus, the title bar and the window's.
     void subscribeToNotifications();
 
-    // ---- State read by tests and by the window around the editor ---------------
+    // ---- State read by the window around the editor ----------------------------
+    // (Tests and benchmarks read the rest through EditorProbe.)
     bool isRunningAlgorithm() const { return runState_.runInProgress(); }
-    bool isExportingPhoto() const { return runState_.exporting(); }
-    EditorMode editorMode() const { return runState_.mode(); }
-    float strengthValue() const { return strengthValue_; }
-    float currentZoomFactor() const { return zoom_.factor(); }
-    std::int64_t previewStyle() const { return previewStyle_; }
-    std::int64_t flagColorFilterMode() const;
-    const ActionHistory& history() const { return *history_; }
-    PanelValues panelValues() const;
-    void setBenchmarkImagePath(const QString& path) { benchmarkImagePath_ = path; }
     PictureRef imgFilteredOriginal() const { return imgFilteredOriginal_; }
-    PictureRef lastExportedImage() const { return exports_.result(); }
-    PictureRef previewCut() const { return previewCut_; }
-    double estimatedProgressCompletionTime() const { return estimatedProgressCompletionTime_; }
-    double progressTimeCounter() const { return progressTimeCounter_; }
-    QDialog* loadProgressSheet() const { return winNewImageProgress_; }
-    QDialog* saveChangesSheet() const { return windowSaveChanges_; }
-    QDialog* rateUsSheet() const { return winRateUs_; }
-    const std::vector<std::string>& formatsSupportedByIM() const { return exports_.types(); }
-    bool hasPendingOpen() const { return runState_.pending() == DeferredWork::Open; }
-    bool hasReplacementWaiting() const { return isExportingWithAddingNewImage_; }
-    int exportRunCount() const { return runs_.exportRunCount(); }
-    int runCount() const { return runs_.runCount(); }
-    // The editor's background work (tests hold it to order overlapping tasks).
-    BackgroundTasks& backgroundTasks() { return tasks_; }
-    bool progressBarVisible() const;
+    QDialog* loadProgressSheet() const;
     // Nothing is pending: no run, cut, scaling, composition or re-cut timer,
     // so the preview shows what the current photo, view and values give.
     bool isSettled() const;
@@ -318,10 +241,6 @@ signals:
     // A save wrote (true) or failed to write (false) its file.
     void saveFinished(bool written);
 
-public:
-    // Removes the temporary files the editor made (copies written for sharing).
-    void removeTemporaryFiles();
-
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -330,18 +249,13 @@ private:
     // Set-up helpers
     void connectActions();
     void connectKeyboardShortcuts();
-    void attachNumberFormatters();
     void layoutMainContainer();
-    void setWindowButtonsActive(bool active);
+    // The title bar's window buttons send no action while a run is under way.
     bool windowButtonsInert() const;
     void setWindowResizable(bool resizable);
-    void setSubviewsEnabled(QWidget* view, bool enabled);
-    void updateUIForMinimizeAndMaximizeSettingControls();
 
     // Panel helpers
     bool imageLoaded() const;
-    int sigmaAmount() const;
-    void updateHistoryButtons();
 
     // Run helpers
     RunSwitches currentSwitches(int level) const;
@@ -354,13 +268,11 @@ private:
     void showPreviewFrame(const PreviewFrame& frame);
     void finishRunWithoutResult();
     void startPendingOpenIfIdle();
+    bool progressBarVisible() const;
 
     // Document helpers
-    void openRequest(const QString& path);
-    void dispatchOpen(const QString& path);
-    void closeLoadSheet();
-    void closeEditorWindow();
-    void endSaveChangesSheet();
+    // The preview and panel made ready for a newly loaded photo.
+    void showNewPhoto(const PhotoFileRef& record, PictureRef picture);
 
     // Preview helpers
     static RectF frameOf(const QWidget* view);
@@ -388,34 +300,15 @@ private:
     void applyZoomLimits();
     PointF previewPoint(QMouseEvent* event) const;
 
-    // Export helpers
-    bool sourceChecksPass(const char* titleKey);
-    void buildFormatList();
-    void startExportRun();
-    std::optional<Hooks::SaveChoice> runSavePanel(const std::vector<std::string>& types,
-                                                  const QString& baseName);
-    QString writeSharedCopy(const PictureRef& image);
-    // The share menu's entries, titled in the string table's language.
-    void buildShareMenu();
-    void runShareMenu(const PictureRef& image);
-
     std::unique_ptr<Ui::MainScreenViewController> ui_;
-    std::unique_ptr<Ui::LoadProgressSheet> uiLoadSheet_;
-    std::unique_ptr<Ui::SaveChangesSheet> uiSaveSheet_;
-    std::unique_ptr<Ui::RateUsSheet> uiRateSheet_;
-    QDialog* winNewImageProgress_ = nullptr;
-    QDialog* windowSaveChanges_ = nullptr;
-    QDialog* winRateUs_ = nullptr;
+    RatingPrompt* rating_ = nullptr;
     Hooks hooks_;
     EditorRole role_ = EditorRole::Application;
-    // Waits for the full-resolution render asked for by renderFullResolution().
-    std::function<void(const PictureRef& image)> fullResolutionDone_;
 
     // Run state
     // The editor's mode (idle, decoding, measuring, running, refreshing), whether
     // the run is an export, and the work that waits for the run.
     RunState runState_;
-    float strengthValue_ = panelSliderRow(PanelSlider::HDRAmount).loadValue;
     QTimer* timer_ = nullptr; // re-cut after zoom and pan
 
     // Images
@@ -437,22 +330,11 @@ private:
     std::uint64_t compositionSerial_ = 0;
     std::uint64_t dividerSerial_ = 0;
 
-    // Panel and history
-    // The panel's controls and their values, the one source of the values.
-    PanelBinding* panel_ = nullptr;
-    std::unique_ptr<ActionHistory> history_;
-    std::unique_ptr<SettingObject> defaultHdrSetting_;
+    // Panel and history: the one home of the panel's values.
+    PanelController* panel_ = nullptr;
 
-    // Documents
-    bool isExportingWithAddingNewImage_ = false;
-    QString imgPathToImportAfterExportWorkingImg_;
-    bool newImageProgressCompleted_ = false;
-    QTimer* loadSheetTimer_ = nullptr;
-    double loadSheetProgress_ = 0.0;
-    QString checkedPath_; // the photo read and decoded by the last open check
-    PictureRef checkedPicture_;
-    PhotoFileRef checkedRecord_;
-    DelayedPerform pendingLoad_; // the decoded photo replaces the old one shortly
+    // Documents: open, load, close and their sheets.
+    DocumentsController* documents_ = nullptr;
 
     // Preview
     std::int64_t previewStyle_ = 0;
@@ -468,8 +350,8 @@ private:
     ZoomPan zoom_;
 
     // Export
-    // The formats, path and quality of a save, the kept result, the shared copies.
-    ExportSession exports_;
+    // Save, export and share, the kept full-resolution result.
+    ExportController* exports_ = nullptr;
     // The photo's colours turned into the screen's, for what the preview draws.
     DisplayColour displayColour_;
 
@@ -479,8 +361,6 @@ private:
     double estimatedProgressCompletionTime_ = 0.0;
     QString benchmarkImagePath_;
 
-    OnlyDecimalNumberValidator* numberFormatter_ = nullptr;
-    QMenu* shareMenu_ = nullptr; // "shareMenu"; each entry's data is its ShareService
     // Decoding, measuring, save runs, scaling, cuts and compositions off the main thread.
     BackgroundTasks tasks_;
     // The preview runs: result and composition, latest request wins. Made at

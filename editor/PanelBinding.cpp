@@ -35,9 +35,6 @@ PanelBinding::PanelBinding(QWidget* panel, QAbstractButton* colorEnhance,
             });
         }
     }
-    for (std::size_t i = 0; i < panelSectionRows().size(); ++i) {
-        sections_[i] = panel->findChild<QWidget*>(qstr(panelSectionRows()[i].viewName));
-    }
     for (std::size_t i = 0; i < colorFilterTabRows().size(); ++i) {
         tabButtons_[i] =
             panel->findChild<QAbstractButton*>(qstr(colorFilterTabRows()[i].buttonName));
@@ -67,11 +64,10 @@ void PanelBinding::setValues(const PanelValues& values) {
 }
 
 void PanelBinding::setSliderValue(PanelSlider which, float value) {
+    // Limited to the slider's range, the range the table gives the control.
+    values_[which] = clampToSlider(which, value);
     if (FloatSlider* s = slider(which)) {
-        s->setFloatValue(value);
-        values_[which] = s->floatValue(); // as the slider limits it
-    } else {
-        values_[which] = value;
+        s->setFloatValue(values_[which]);
     }
 }
 
@@ -103,24 +99,13 @@ void PanelBinding::showColorFilterTab(bool stripImage) {
     }
 }
 
-void PanelBinding::setSectionsEnabled(bool enabled) {
-    for (QWidget* section : sections_) {
-        if (section == nullptr) {
-            continue;
-        }
-        for (QWidget* child : section->findChildren<QWidget*>()) {
-            child->setEnabled(enabled);
-        }
-    }
-}
-
 void PanelBinding::applyRanges() {
     for (const PanelSliderRow& row : panelSliderRows()) {
         if (FloatSlider* s = slider(row.slider)) {
             s->setFloatRange(row.minimum, row.maximum);
             s->setProperty("trackTag", row.trackTag);
-            values_[row.slider] = s->floatValue();
         }
+        setSliderValue(row.slider, values_[row.slider]);
     }
 }
 

@@ -43,9 +43,8 @@ public:
     // Checks the tab button of the current mode and shows its box; with
     // `stripImage` also the strip image above the tabs.
     void showColorFilterTab(bool stripImage);
-    // Enables or disables every control of every section.
-    void setSectionsEnabled(bool enabled);
-    // Gives each slider its range and track from the panel table.
+    // Gives each slider its range and track from the panel table; the values
+    // are limited to those ranges.
     void applyRanges();
 
     FloatSlider* slider(PanelSlider slider) const { return sliders_[index(slider)]; }
@@ -65,7 +64,6 @@ private:
     PanelValues values_;
     std::array<FloatSlider*, kPanelSliderCount> sliders_{};
     std::array<QLineEdit*, kPanelSliderCount> fields_{};
-    std::array<QWidget*, kPanelSectionCount> sections_{};
     std::array<QAbstractButton*, 3> tabButtons_{};
     std::array<QWidget*, 3> tabBoxes_{};
     QAbstractButton* colorEnhance_;

@@ -1,5 +1,6 @@
 // The run progress bar: a time animation over the estimated run time, from
 // the engine rate measured on the benchmark picture.
+#include "editor/DocumentsController.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PreviewPipeline.h"
 #include "editor/ProgressEstimate.h"
@@ -94,7 +95,7 @@ bool MainScreenViewController::progressBarVisible() const {
 
 bool MainScreenViewController::isSettled() const {
     return runState_.mode() == EditorMode::Idle && !runState_.hasDeferred() &&
-           !timer_->isActive() && !pendingCut_.isPending() && !pendingLoad_.isPending() &&
+           !timer_->isActive() && !pendingCut_.isPending() && !documents_->loadPending() &&
            tasks_.active() == 0 && (!pipeline_ || pipeline_->idle()) && !previewFit_.scaling() &&
            !progressBarVisible();
 }

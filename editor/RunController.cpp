@@ -4,9 +4,12 @@
 // makes the result and its composition in one trip off the main thread and
 // delivers the frame by a queued signal; a save run works on the editor's
 // background tasks and hands its result back the same way.
+#include "editor/DocumentsController.h"
 #include "editor/EnhanceRun.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelBinding.h"
+#include "editor/PanelController.h"
 #include "editor/PreviewPipeline.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
@@ -35,7 +38,7 @@ void MainScreenViewController::enhanceImageWithSliderValue(int amount) {
         return;
     }
     enhancingProcessStarted();
-    exports_.forgetResult();
+    exports_->session().forgetResult();
     if (measure) {
         // The run starts when the benchmark, off the main thread, has measured the rate.
         measureEngineRateThenRun(level);
@@ -72,7 +75,6 @@ RunSwitches MainScreenViewController::currentSwitches(int level) const {
 }
 
 void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
-    uiLoadSheet_->lblNewImgProgressbar->setText(localized("PROCESSING"));
     settingUpUIElementsForCurrentSelections();
 
     const bool exporting = runState_.exporting();
@@ -84,7 +86,7 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
     // Everything the background work needs, taken here on the main thread.
     const RunSwitches switches = currentSwitches(level);
     if (!exporting) {
-        const RunTicket ticket = runs_.startRun(false, switches, panelValues());
+        const RunTicket ticket = runs_.startRun(false, switches, panel_->values());
         if (!ticket.input) {
             // The preview runs on the cut in memory; without one there is nothing to show.
             endRunWithoutImage(false);
@@ -93,12 +95,12 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
         requestPreviewFrame(ticket, switches);
         return;
     }
-    const SettingObject preset = createPresetObjectFromSettingWithTitle("");
-    if (nextSaveIsDeep()) {
-        saveDeepInBackground(record, switches, preset);
+    const SettingObject preset = panel_->snapshot("");
+    if (exports_->nextSaveIsDeep()) {
+        exports_->saveDeepInBackground(record, switches, preset);
         return;
     }
-    const RunTicket ticket = runs_.startRun(true, switches, panelValues());
+    const RunTicket ticket = runs_.startRun(true, switches, panel_->values());
     // A save run reads the photo as loaded; only when none is in memory is the
     // original file decoded.
     const std::string photoPath = record->filePath;
@@ -123,8 +125,8 @@ void MainScreenViewController::applyHDRAlgorithmWithSliderValue(int level) {
                 endRunWithoutImage(true);
                 return;
             }
-            setupViewForCustomEnhance(false);
-            originalPhotoToExportEnhancingCompletedOutputImage(output);
+            panel_->binding().showFieldTexts();
+            exports_->resultDelivered(output);
         });
     });
 }
@@ -147,7 +149,7 @@ void MainScreenViewController::requestPreviewFrame(const RunTicket& ticket,
     request.sourceSerial = ticket.key.pictureSerial;
     request.crop = {0, 0, ticket.input->size().width, ticket.input->size().height};
     request.switches = switches;
-    request.values = panelValues();
+    request.values = panel_->values();
     request.divider = dividerPosition();
     request.containerWidth = ui_->vwImageContainer->width();
     request.display = displayColour_;
@@ -172,8 +174,8 @@ void MainScreenViewController::showPreviewFrame(const PreviewFrame& frame) {
         previewPipeline().render(std::move(again));
         return;
     }
-    setupViewForCustomEnhance(false);
-    const RunVerdict verdict = runs_.verdict(panelValues());
+    panel_->binding().showFieldTexts();
+    const RunVerdict verdict = runs_.verdict(panel_->values());
     if (verdict != RunVerdict::Show) {
         // Made for a view that is no longer shown (dropped), or with values the
         // panel has moved on from (shown for now): a run brings it up to date.
@@ -185,9 +187,7 @@ void MainScreenViewController::showPreviewFrame(const PreviewFrame& frame) {
     }
     imgFilteredOriginal_ = frame.output;
     beforeSplitPicture_ = frame.output;
-    if (!newImageProgressCompleted_) {
-        completeLoadSheetProgress();
-    }
+    documents_->firstRunDelivered();
     runState_.delivered();
     // Compositions asked for before this frame would bring back an older picture.
     ++compositionSerial_;
@@ -205,13 +205,13 @@ void MainScreenViewController::endRunWithoutImage(bool exporting) {
     // load, the load sheet closes with an alert.
     qWarning() << "An error occured:"
                << "the enhancement run delivered no image";
-    if (exporting && fullResolutionDone_) {
-        originalPhotoToExportEnhancingCompletedOutputImage(nullptr);
+    if (exporting && exports_->renderWaiting()) {
+        exports_->resultDelivered(nullptr);
         return;
     }
     if (exporting) {
         runState_.setExporting(false);
-        const bool share = exports_.takeShareRequest();
+        const bool share = exports_->session().takeShareRequest();
         performAfterDelay(this, 0.1, [this, share] {
             finishRunWithoutResult();
             showAlertWithTitle(
@@ -225,9 +225,9 @@ void MainScreenViewController::endRunWithoutImage(bool exporting) {
 
 void MainScreenViewController::finishRunWithoutResult() {
     runState_.delivered();
-    const bool loadWaiting = loadSheetTimer_->isActive() && !newImageProgressCompleted_;
+    const bool loadWaiting = documents_->loadWaitsForRun();
     if (loadWaiting) {
-        closeLoadSheet();
+        documents_->closeLoadSheet();
     }
     // The previous result, if any, is shown again.
     if (!imgFilteredOriginal_ && beforeSplitPicture_) {

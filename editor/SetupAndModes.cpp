@@ -1,11 +1,15 @@
 // Set-up of the editor, its localized labels, the running and default modes,
 // the editor's alert and the rating prompt after a save.
+#include "editor/DocumentsController.h"
 #include "editor/EditorShortcuts.h"
 #include "editor/EditorText.h"
+#include "editor/ExportController.h"
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelBinding.h"
+#include "editor/PanelController.h"
 #include "editor/PreviewGeometry.h"
+#include "editor/RatingPrompt.h"
 #include "editor/ValueFieldKeys.h"
 #include "model/SettingObject.h"
 #include "platform/qt/BundleResources.h"
@@ -13,10 +17,7 @@
 #include "platform/qt/NotificationNames.h"
 #include "platform/qt/UrlOpener.h"
 #include "platform/qt/UserDefaults.h"
-#include "ui_LoadProgressSheet.h"
 #include "ui_MainScreenViewController.h"
-#include "ui_RateUsSheet.h"
-#include "ui_SaveChangesSheet.h"
 #include "widgets/CaptionKeys.h"
 #include "widgets/CollapsingBar.h"
 #include "widgets/CustomScroll.h"
@@ -111,28 +112,25 @@ void MainScreenViewController::connectActions() {
     // While a run is under way they send no action.
     connect(u.btnCloseWindow, &QAbstractButton::clicked, this, [this] {
         if (!windowButtonsInert()) {
-            btnCloseWindowTapped();
+            documents_->closeWindow();
         }
     });
     connect(u.btnMinimizeWindow, &QAbstractButton::clicked, this, [this] {
         if (!windowButtonsInert()) {
-            btnMinimizeWindowTapped();
+            documents_->minimizeWindow();
         }
     });
     connect(u.btnZoomWindow, &QAbstractButton::clicked, this, [this] {
         if (!windowButtonsInert()) {
-            btnZoomWindowTapped();
+            documents_->zoomWindow();
         }
     });
     // Photo commands.
-    connect(u.btnAddPhoto, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnAddPhotoTapped);
+    connect(u.btnAddPhoto, &QAbstractButton::clicked, documents_, &DocumentsController::addPhoto);
     connect(u.btnExport, &QAbstractButton::clicked, this,
-            [this] { btnExportHDRImageTapped(ui_->btnExport); });
-    connect(u.btnShareService, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnSocialShareImageTapped);
-    connect(u.btnRateUs, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnRateMeTapped);
+            [this] { exports_->save(ui_->btnExport); });
+    connect(u.btnShareService, &QAbstractButton::clicked, exports_, &ExportController::share);
+    connect(u.btnRateUs, &QAbstractButton::clicked, rating_, &RatingPrompt::rate);
     // Preview controls.
     connect(u.btnZoomIn, &QAbstractButton::clicked, this,
             &MainScreenViewController::btnZoomInTapped);
@@ -143,69 +141,35 @@ void MainScreenViewController::connectActions() {
     connect(u.btnSplitMode, &QAbstractButton::clicked, this,
             [this] { btnSingleSplitDualModeTapped(1); });
     // History.
-    connect(u.btnPreviousStep, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnPrevStepTapped);
-    connect(u.btnNextStep, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnNextStepTapped);
-    connect(u.btnResetSteps, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnResetStepsTapped);
-    // Panel.
-    connect(panel_, &PanelBinding::sliderMoved, this, [this](PanelSlider slider) {
-        if (slider == PanelSlider::HDRAmount) {
-            sliderHDRAmountValueChanged();
-        } else {
-            handleSliderCustomEnhance();
-        }
-    });
-    connect(panel_, &PanelBinding::switchClicked, this, [this](PanelCheckBox which) {
-        if (which == PanelCheckBox::ColorEnhance) {
-            checkColorEnhanceTapped();
-        } else {
-            checkContrastEnhanceTapped();
-        }
-    });
+    connect(u.btnPreviousStep, &QAbstractButton::clicked, panel_, &PanelController::undo);
+    connect(u.btnNextStep, &QAbstractButton::clicked, panel_, &PanelController::redo);
+    connect(u.btnResetSteps, &QAbstractButton::clicked, panel_, &PanelController::revertAll);
+    // Panel (the sliders and switches are the panel controller's own).
     for (QAbstractButton* tab : {static_cast<QAbstractButton*>(u.btnColorFilterHue),
                                  static_cast<QAbstractButton*>(u.btnColorFilterSaturation),
                                  static_cast<QAbstractButton*>(u.btnColorFilterLuminance)}) {
         connect(tab, &QAbstractButton::clicked, this,
-                [this, tab] { btnColorFilterModeTapped(tab->property("tag").toInt()); });
+                [this, tab] { panel_->colorFilterTabClicked(tab->property("tag").toInt()); });
     }
     for (QAbstractButton* reset : u.vwSettings->findChildren<QAbstractButton*>()) {
         if (reset->objectName().startsWith(QLatin1String("btnReset_"))) {
             connect(reset, &QAbstractButton::clicked, this,
-                    [this, reset] { btnResetCustomEnhanceTapped(reset->property("tag").toInt()); });
+                    [this, reset] { panel_->resetSection(reset->property("tag").toInt()); });
         }
     }
     auto* fieldKeys = new ValueFieldKeys(this);
     for (QLineEdit* field : u.vwSettings->findChildren<QLineEdit*>()) {
         connect(field, &QLineEdit::editingFinished, this,
-                [this, field] { textFieldInSettingViewUpdated(field); });
+                [this, field] { panel_->fieldEdited(field); });
         fieldKeys->watch(field);
     }
     // Undo and redo reach the editor's history from a value field too.
     connect(fieldKeys, &ValueFieldKeys::undoRequested, this,
             [this] { press(ui_->btnPreviousStep); });
     connect(fieldKeys, &ValueFieldKeys::redoRequested, this, [this] { press(ui_->btnNextStep); });
-    connect(fieldKeys, &ValueFieldKeys::stepRequested, this,
-            &MainScreenViewController::stepValueField);
+    connect(fieldKeys, &ValueFieldKeys::stepRequested, panel_, &PanelController::stepField);
     connectKeyboardShortcuts();
     // Sheets.
-    connect(uiSaveSheet_->btnDontSaveOnAlert, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnDontSaveChangesTapped);
-    connect(uiSaveSheet_->btnSaveOnAlert, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnSaveChangesTapped);
-    connect(uiSaveSheet_->btnCancelOnAlert, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnCancelChangesTapped);
-    connect(windowSaveChanges_, &QDialog::rejected, this, [this] {
-        // Escape on the sheet is Cancel.
-        if (isExportingWithAddingNewImage_ || windowSaveChanges_->isVisible()) {
-            btnCancelChangesTapped();
-        }
-    });
-    connect(uiRateSheet_->btnYesOnRateus, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnYesOnRateUsTapped);
-    connect(uiRateSheet_->btnNoOnRateus, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnNoOnRateUsTapped);
 
     // The preview's drop target pans and zooms; both drop targets open photos.
     connect(u.vwDragging, &DraggingView::mousePressed, this,
@@ -268,11 +232,11 @@ void MainScreenViewController::subscribeToNotifications() {
         return;
     }
     center.addObserver(QString::fromLatin1(notifications::kOpenPhotoFromMenuTapped), this,
-                       [this](const Notification&) { btnOpenFileFromMenuTapped(); });
+                       [this](const Notification&) { documents_->addPhoto(); });
     center.addObserver(QString::fromLatin1(notifications::kClosePhotoFromMenuTapped), this,
-                       [this](const Notification&) { btnCloseFileFromMenuTapped(); });
+                       [this](const Notification&) { documents_->closeWindow(); });
     center.addObserver(QString::fromLatin1(notifications::kSavePhotoFromMenuTapped), this,
-                       [this](const Notification&) { btnSaveFileFromMenuTapped(); });
+                       [this](const Notification&) { exports_->save(ui_->btnExport); });
     center.addObserver(
         QString::fromLatin1(notifications::kSetupHeader), this, [this](const Notification& n) {
             setupTitleBarViewForWindow(qobject_cast<QWidget*>(windowFromUserInfo(n.userInfo)));
@@ -281,19 +245,6 @@ void MainScreenViewController::subscribeToNotifications() {
                        [this](const Notification&) { windowDidResize(); });
     center.addObserver(QString::fromLatin1(notifications::kWindowEndResizing), this,
                        [this](const Notification&) { windowDidEndLiveResize(); });
-}
-
-void MainScreenViewController::attachNumberFormatters() {
-    // One decimal-number formatter for every value field except glow and the two check-box amounts.
-    if (numberFormatter_ == nullptr) {
-        numberFormatter_ = new OnlyDecimalNumberValidator(this);
-    }
-    for (const PanelSliderRow& row : panelSliderRows()) {
-        QLineEdit* field = panel_->field(row.slider);
-        if (field != nullptr && row.valueFieldName != "txtGlow") {
-            field->setValidator(numberFormatter_);
-        }
-    }
 }
 
 void MainScreenViewController::layoutMainContainer() {
@@ -354,12 +305,8 @@ void MainScreenViewController::initialSetupView() {
     u.progressBar->setTextVisible(false);
 
     configureMainVerticalSplitView();
-    attachNumberFormatters();
 
-    defaultHdrSetting_ = std::make_unique<SettingObject>(makeDefaultHdrSetting());
-
-    panel_->applyRanges();
-    selectColorFilterTab(1, false);
+    panel_->setUp();
     u.vwHeaderFileInfo->hide();
     u.txtAddPhoto->setVisible(role_ == EditorRole::Application);
     if (role_ == EditorRole::Extension) {
@@ -375,9 +322,8 @@ void MainScreenViewController::initialSetupView() {
     }
     u.imgColorFilterMode->setProperty("imageName", "tab_right_sel");
 
-    updateUIForMinimizeAndMaximizeSettingControls();
+    panel_->scrollToTop();
     setLocalizedStrings();
-    setWindowButtonsActive(true);
 }
 
 void MainScreenViewController::setLocalizedStrings() {
@@ -385,7 +331,7 @@ void MainScreenViewController::setLocalizedStrings() {
     // key; the sheets are children of the editor and are set with it.
     applyCaptionKeys(this,
                      [this](const QString& key) { return localized(key.toLatin1().constData()); });
-    buildShareMenu();
+    exports_->buildShareMenu();
     // The zoom label keeps the width of its widest text, so that the buttons
     // around it stay in place while the zoom changes.
     QLabel* zoom = ui_->txtZoomLevel;
@@ -423,23 +369,9 @@ void MainScreenViewController::setupTitleBarViewForWindow(QWidget* window) {
     ui_->headerBG->show();
 }
 
-void MainScreenViewController::setWindowButtonsActive(bool active) {
-    // While a run is under way the title bar's buttons send no action.
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui_->btnCloseWindow),
-                               static_cast<QAbstractButton*>(ui_->btnMinimizeWindow),
-                               static_cast<QAbstractButton*>(ui_->btnZoomWindow)}) {
-        b->setProperty("inert", !active);
-    }
-}
-
 bool MainScreenViewController::windowButtonsInert() const {
-    return ui_->btnCloseWindow->property("inert").toBool();
-}
-
-void MainScreenViewController::setSubviewsEnabled(QWidget* view, bool enabled) {
-    for (QWidget* child : view->findChildren<QWidget*>()) {
-        child->setEnabled(enabled);
-    }
+    // From a run's start until its result is on screen.
+    return runState_.runInProgress() || runState_.mode() == EditorMode::Refreshing;
 }
 
 void MainScreenViewController::setWindowResizable(bool resizable) {
@@ -451,7 +383,6 @@ void MainScreenViewController::setWindowResizable(bool resizable) {
 void MainScreenViewController::disableActionsInRunningMode() {
     Ui::MainScreenViewController& u = *ui_;
     previewFit_.runStarted();
-    setWindowButtonsActive(false);
     u.vwDragging->hide();
     setWindowResizable(false);
     if (runState_.exporting()) {
@@ -465,7 +396,7 @@ void MainScreenViewController::disableActionsInRunningMode() {
         }
         // A zoom click would wait for the save's end unanswered: off meanwhile.
         updateZoomButtons(false);
-        setSubviewsEnabled(u.vwSettings, false);
+        panel_->setControlsEnabled(false);
     }
 }
 
@@ -484,7 +415,6 @@ void MainScreenViewController::enableActionsAfterRun() {
     Ui::MainScreenViewController& u = *ui_;
     showProgressBarCompleted();
     updateProgress();
-    setWindowButtonsActive(true);
     for (QWidget* w :
          {static_cast<QWidget*>(u.btnAddPhoto), static_cast<QWidget*>(u.btnExport),
           static_cast<QWidget*>(u.btnShareService), static_cast<QWidget*>(u.btnSingleMode),
@@ -495,10 +425,9 @@ void MainScreenViewController::enableActionsAfterRun() {
     setWindowResizable(true);
     u.vwDragging->show();
     u.vwDragging->raise();
-    setSubviewsEnabled(u.vwSettings, true);
-    history_->updateButtonsAfterRun();
-    updateHistoryButtons();
-    setupSettingsSlidersUIForRadioActions();
+    // One pass over the panel's controls turns them all back on.
+    panel_->setControlsEnabled(true);
+    panel_->showHistoryAfterRun();
     emit runFinished();
     startPendingOpenIfIdle();
 }
@@ -508,44 +437,6 @@ void MainScreenViewController::showAlertWithTitle(const QString& title, const QS
     // shows them without the blank first line.
     if (hooks_.alert) {
         hooks_.alert(title.trimmed(), message.trimmed());
-    }
-}
-
-void MainScreenViewController::showAlertForRateApp() {
-    progressTimer_->stop();
-    ui_->progressBar->hide();
-    uiRateSheet_->lblRateusTitle->setText(localized("RATEUS_TITLE"));
-    uiRateSheet_->lblRateusMsg->setText(localized("RATEUS_MSG"));
-    uiRateSheet_->btnYesOnRateus->setText(localized("YES"));
-    uiRateSheet_->btnNoOnRateus->setText(localized("NO"));
-    winRateUs_->open();
-}
-
-void MainScreenViewController::btnNoOnRateUsTapped() {
-    winRateUs_->hide();
-}
-
-void MainScreenViewController::btnYesOnRateUsTapped() {
-    winRateUs_->hide();
-    btnRateMeTapped();
-}
-
-void MainScreenViewController::btnRateMeTapped() {
-    // Only a page that opened counts as rated; else the user hears so.
-    if (hooks_.openUrl && hooks_.openUrl(QStringLiteral(LUMIVO_STORE_URL))) {
-        UserDefaults::standard().setString(QString::fromLatin1(UserDefaults::kAppVersion),
-                                           bundleVersion());
-        return;
-    }
-    offerProjectWebPage();
-}
-
-void MainScreenViewController::offerProjectWebPage() {
-    if (hooks_.ask && hooks_.ask(localized("RATEUS_TITLE"), localized("STORE_PAGE_NOT_OPENED"),
-                                 localized("OPEN_WEB_PAGE"))) {
-        if (hooks_.openUrl) {
-            hooks_.openUrl(QStringLiteral(LUMIVO_WEB_URL));
-        }
     }
 }
 

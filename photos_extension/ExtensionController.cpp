@@ -1,6 +1,9 @@
 #include "photos_extension/ExtensionController.h"
 
+#include "editor/DocumentsController.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PanelController.h"
 #include "imagefiles/PhotoFile.h"
 #include "model/SettingArchive.h"
 #include "photos_extension/AdjustmentArchive.h"
@@ -161,7 +164,7 @@ void ExtensionController::performInitialViewSetup() {
     setArraySelectedImagesToProcess({record});
     setState(EditingState::Loading);
     if (!arraySelectedImagesToProcess().empty()) {
-        editor().updateSelectedImageToBeFilteredWithPath(
+        editor().documents().open(
             QString::fromStdString(arraySelectedImagesToProcess().front()->filePath));
     }
     watchTimer_.start();
@@ -217,8 +220,8 @@ void ExtensionController::watchEditor() {
         } else if (!settingsFile_.empty() && !settingsApplied_) {
             settingsApplied_ = true;
             try {
-                editor_->changeSettingAccordingToPreset(readSettingObjectFile(settingsFile_));
-                editor_->addActionToBeMonitored();
+                editor_->panel().apply(readSettingObjectFile(settingsFile_));
+                editor_->panel().recordChange();
                 return; // Editing once the run for the new values has settled.
             } catch (const std::exception& error) {
                 qWarning("An error occured: %s", error.what());
@@ -268,7 +271,7 @@ void ExtensionController::startRenderWhenSettled() {
         callToCompletionHandlerBlock(nullptr);
         return;
     }
-    editor_->renderFullResolution([this](const PictureRef& image) {
+    editor_->exports().renderFullResolution([this](const PictureRef& image) {
         originalPhotoToExportEnhancingCompletedOutputImage(image);
     });
 }

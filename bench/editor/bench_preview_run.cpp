@@ -2,9 +2,12 @@
 // from the control to the composed before/after result, offscreen. Also
 // reports the longest time the main thread went without an event-loop turn
 // while the run was going on.
+#include "editor/DocumentsController.h"
+#include "editor/EditorProbe.h"
 #include "editor/EnhanceRun.h"
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PanelController.h"
 #include "editor/StateOwner.h"
 #include "engine/enhance.h"
 #include "imagefiles/PhotoFile.h"
@@ -182,7 +185,7 @@ template <typename Change> void panelChange(benchmark::State& state, Change chan
 void setContrast(Editor& e, bool on) {
     if (e.editor->ui()->checkContrastEnhance->isChecked() != on) {
         e.editor->ui()->checkContrastEnhance->setChecked(on);
-        e.editor->checkContrastEnhanceTapped();
+        e.editor->panel().contrastEnhanceClicked();
         settle(e);
     }
 }
@@ -212,7 +215,7 @@ void BM_StrengthSliderToPreview(benchmark::State& state) {
 // The stages of the background work, alone, on the same cut (held in memory
 // by the editor, as the runs read it).
 lumivo::PictureRef previewCut() {
-    return editor().editor->previewCut();
+    return lumivo::EditorProbe(*editor().editor).previewCut();
 }
 
 void BM_StageEngine(benchmark::State& state) {
@@ -237,8 +240,7 @@ void BM_StageEngineHdrFileToFile(benchmark::State& state) {
 
 void BM_StagePipelineAtLoadValues(benchmark::State& state) {
     const lumivo::PictureRef input = previewCut();
-    const lumivo::SettingObject preset =
-        editor().editor->createPresetObjectFromSettingWithTitle("");
+    const lumivo::SettingObject preset = editor().editor->panel().snapshot("");
     for (auto _ : state) {
         benchmark::DoNotOptimize(lumivo::customEnhanceImageWithPresetObject(input, preset));
     }
@@ -267,8 +269,8 @@ void BM_Open24MegapixelPhoto(benchmark::State& state) {
         MainThreadGaps gaps;
         // The photo counts as saved, so opening another one asks nothing.
         e.editor->photoDraggedWithPath(path);
-        if (e.editor->saveChangesSheet()->isVisible()) {
-            e.editor->btnDontSaveChangesTapped();
+        if (lumivo::EditorProbe(*e.editor).saveChangesSheet()->isVisible()) {
+            e.editor->documents().dontSave();
         }
         Editor::waitUntil([&] {
             return e.owner.selectedImageFile() &&

@@ -4,6 +4,9 @@
 #include "app/MainWindow.h"
 #include "app/PromotionWindow.h"
 #include "app/RecommendedApps.h"
+#include "editor/DocumentsController.h"
+#include "editor/EditorProbe.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
 #include "imagefiles/PhotoFile.h"
 #include "platform/qt/BundleResources.h"
@@ -527,15 +530,15 @@ TEST_F(ApplicationWithPhoto, ClosingTheWindowAsksAboutThePhotoFirst) {
 
     window()->close(); // as the window manager's close button does
     EXPECT_TRUE(window()->isVisible());
-    EXPECT_TRUE(editor()->saveChangesSheet()->isVisible());
+    EXPECT_TRUE(EditorProbe(*editor()).saveChangesSheet()->isVisible());
     QTest::qWait(50);
     EXPECT_EQ(terminations, 0);
 
-    editor()->btnCancelChangesTapped();
+    editor()->documents().cancelChanges();
     EXPECT_TRUE(window()->isVisible());
     ui()->btnQuitApp->trigger(); // Quit asks the same question
-    EXPECT_TRUE(editor()->saveChangesSheet()->isVisible());
-    editor()->btnDontSaveChangesTapped();
+    EXPECT_TRUE(EditorProbe(*editor()).saveChangesSheet()->isVisible());
+    editor()->documents().dontSave();
     EXPECT_TRUE(QTest::qWaitFor([this] { return terminations == 1; }, 2000));
     EXPECT_FALSE(window()->isVisible());
 }
@@ -588,7 +591,7 @@ TEST_F(ApplicationWithPhoto, TheSaveDialogStartsBesideThePhotoWithOneFormatPicke
         checked = true;
         dialog->reject();
     });
-    editor()->btnExportHDRImageTapped(nullptr);
+    editor()->exports().save(nullptr);
     EXPECT_TRUE(checked);
 }
 
@@ -606,7 +609,7 @@ TEST_F(ApplicationWithPhoto, SharingToAMissingImageApplicationSaysSo) {
         menu->setActiveAction(menu->actions()[1]); // open with the default application
         QTest::keyClick(menu, Qt::Key_Return);
     });
-    editor()->btnSocialShareImageTapped();
+    editor()->exports().share();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alerts.isEmpty(); }, 20000));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].isLocalFile());

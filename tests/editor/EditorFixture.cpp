@@ -60,7 +60,7 @@ void EditorTest::SetUp() {
     StateOwner::setShared(owner_.get());
     editor_ = std::make_unique<MainScreenViewController>();
     // Export runs measure the rate again: on a tiny picture.
-    editor_->setBenchmarkImagePath(writePhoto(QStringLiteral("bench.png"), 32, 24));
+    probe().setBenchmarkImagePath(writePhoto(QStringLiteral("bench.png"), 32, 24));
 
     MainScreenViewController::Hooks& hooks = editor_->hooks();
     hooks.alert = [this](const QString& title, const QString& message) {
@@ -111,7 +111,7 @@ bool EditorTest::waitForIdle(int timeoutMs) {
     return QTest::qWaitFor(
         [this] {
             return !editor_->isRunningAlgorithm() && editor_->ui() != nullptr &&
-                   !editor_->progressBarVisible();
+                   !probe().progressBarVisible();
         },
         timeoutMs);
 }
@@ -124,7 +124,7 @@ bool EditorTest::waitForLoadSheetClosed(int timeoutMs) {
 void EditorTest::openAndWait(const QString& path) {
     editor_->photoDraggedWithPath(path);
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return editor_->runCount() > 0 && editor_->imgFilteredOriginal(); }, 10000));
+        [this] { return probe().runCount() > 0 && editor_->imgFilteredOriginal(); }, 10000));
     ASSERT_TRUE(waitForIdle());
 }
 
@@ -174,7 +174,7 @@ EditorTest::FreshPreview EditorTest::freshPreview() const {
     }
     const SizeF container{double(u.vwImageContainer->width()),
                           double(u.vwImageContainer->height())};
-    const SizeF fitted = fittedImageSize(photo->size(), container, editor_->currentZoomFactor());
+    const SizeF fitted = fittedImageSize(photo->size(), container, probe().currentZoomFactor());
     const PictureRef scaled =
         scaleImage(photo, {std::round(fitted.width), std::round(fitted.height)});
     // The photo's frame in the container, origin at the lower left.
@@ -186,10 +186,10 @@ EditorTest::FreshPreview EditorTest::freshPreview() const {
                                 ? scaled
                                 : cropImage(scaled, cut.crop);
 
-    const PanelValues values = editor_->panelValues();
+    const PanelValues values = editor_->panel().values();
     RunSwitches switches;
     switches.hdr = values[PanelSlider::HDRAmount] > 10.0F;
-    switches.level = int(editor_->strengthValue()) / 10;
+    switches.level = int(editor_->panel().strength()) / 10;
     switches.colour = values.colorEnhance;
     switches.contrast = values.contrastEnhance;
     const SettingObject preset = createPresetObjectFromSettingWithTitle(values, "");
@@ -214,7 +214,7 @@ void EditorTest::expectPreviewIsFresh(const std::string& context) const {
     const Ui::MainScreenViewController& u = *editor_->ui();
     const QRect g = u.imgPreviewPhoto->geometry();
     SCOPED_TRACE(QStringLiteral("zoom %1, container %2x%3, photo frame %4,%5 %6x%7")
-                     .arg(double(editor_->currentZoomFactor()))
+                     .arg(double(probe().currentZoomFactor()))
                      .arg(u.vwImageContainer->width())
                      .arg(u.vwImageContainer->height())
                      .arg(g.x())

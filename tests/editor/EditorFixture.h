@@ -3,7 +3,12 @@
 // spot, and hooks that record alerts instead of showing them.
 #pragma once
 
+#include "editor/DocumentsController.h"
+#include "editor/EditorProbe.h"
+#include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PanelController.h"
+#include "editor/RatingPrompt.h"
 #include "editor/StateOwner.h"
 
 #include <QImage>
@@ -69,6 +74,8 @@ protected:
 
     std::unique_ptr<BasicStateOwner> owner_;
     std::unique_ptr<MainScreenViewController> editor_;
+    // The editor's inner state, as tests read it.
+    EditorProbe probe() const { return EditorProbe(*editor_); }
     std::vector<Alert> alerts_;
     std::optional<MainScreenViewController::Hooks::SaveChoice> nextSaveChoice_;
     int savePanels_ = 0;

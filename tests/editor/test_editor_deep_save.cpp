@@ -39,7 +39,7 @@ protected:
     bool save(const QString& name) {
         nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{photos_->filePath(name),
                                                                       std::nullopt, 0.9F};
-        editor_->btnExportHDRImageTapped(editor_->ui()->btnExport);
+        editor_->exports().save(editor_->ui()->btnExport);
         return waitForIdle(30000);
     }
 
@@ -91,7 +91,7 @@ TEST_F(DeepSaveTest, FormatsThatHoldSixteenBitsGetThem) {
         }
     }
     EXPECT_TRUE(alerts_.empty());
-    EXPECT_FALSE(editor_->isExportingPhoto());
+    EXPECT_FALSE(probe().isExportingPhoto());
 }
 
 // The adjustments reach the 16-bit save, which looks like the 8-bit save of
@@ -123,7 +123,7 @@ TEST_F(DeepSaveTest, AFailedSaveIsReportedAndUnlocks) {
     EXPECT_FALSE(saved.front().front().toBool());
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_FALSE(QFile::exists(photos_->filePath(QStringLiteral("x.tif"))));
-    EXPECT_FALSE(editor_->isExportingPhoto());
+    EXPECT_FALSE(probe().isExportingPhoto());
     EXPECT_TRUE(editor_->ui()->btnExport->isEnabled());
 }
 

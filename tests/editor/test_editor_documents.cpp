@@ -38,19 +38,19 @@ TEST_F(EditorTest, LoadRunsTheFirstEnhancementAndComposesTheSplitPreview) {
     ASSERT_NE(processing, nullptr);
     EXPECT_EQ(processing->fileName, "beach.jpg");
     EXPECT_TRUE(processing->filePath.empty());
-    ASSERT_NE(editor_->previewCut(), nullptr);
-    EXPECT_EQ(processing->width, editor_->previewCut()->pixelWidth());
-    EXPECT_EQ(processing->height, editor_->previewCut()->pixelHeight());
+    ASSERT_NE(probe().previewCut(), nullptr);
+    EXPECT_EQ(processing->width, probe().previewCut()->pixelWidth());
+    EXPECT_EQ(processing->height, probe().previewCut()->pixelHeight());
     // The cut is at preview size: the photo is fitted into the preview area.
     EXPECT_GT(processing->width, 120);
 
     // Split style, the "after" and "before" views filled, the history's first entry.
-    EXPECT_EQ(editor_->previewStyle(), 1);
+    EXPECT_EQ(probe().previewStyle(), 1);
     EXPECT_FALSE(editor_->ui()->imgFilteredImgVWRight->pixmap().isNull());
     EXPECT_FALSE(editor_->ui()->imgFilteredImgVWLeft->pixmap().isNull());
     EXPECT_FALSE(editor_->ui()->splitView->isHidden());
-    EXPECT_EQ(editor_->history().count(), 1U);
-    EXPECT_EQ(editor_->strengthValue(), 15.0F);
+    EXPECT_EQ(editor_->panel().history().count(), 1U);
+    EXPECT_EQ(editor_->panel().strength(), 15.0F);
     EXPECT_TRUE(editor_->ui()->btnShareService->isEnabled());
     EXPECT_EQ(editor_->ui()->txtFileInfo->text().left(11), QStringLiteral("beach.jpg  "));
     EXPECT_TRUE(editor_->ui()->txtFileInfo->text().endsWith(QStringLiteral("  |  120 x 80 ")));
@@ -174,7 +174,7 @@ TEST_F(EditorTest, OpenPanelRefusesPhotosInTheTrash) {
     const QString inTrash = trash + QStringLiteral("/x.jpg");
     QFile::copy(writePhoto(QStringLiteral("x.jpg")), inTrash);
     nextOpenPanelPath_ = inTrash;
-    editor_->btnAddPhotoTapped();
+    editor_->documents().addPhoto();
     ASSERT_EQ(alerts_.size(), 1U);
     EXPECT_EQ(alerts_[0].title, QStringLiteral("CANT_PROCESS"));
     EXPECT_EQ(owner_->selectedImageFile(), nullptr);
@@ -189,21 +189,21 @@ TEST_F(EditorTest, SaveChangesSheetAnswers) {
     const QString second = writePhoto(QStringLiteral("second.png"));
     openAndWait(first);
     ASSERT_TRUE(waitForLoadSheetClosed());
-    QDialog* sheet = editor_->saveChangesSheet();
+    QDialog* sheet = probe().saveChangesSheet();
 
     // Cancel: the old photo, its settings and its history stay.
     editor_->photoDraggedWithPath(second);
     ASSERT_TRUE(sheet->isVisible());
-    EXPECT_TRUE(editor_->hasReplacementWaiting());
-    editor_->btnCancelChangesTapped();
+    EXPECT_TRUE(probe().hasReplacementWaiting());
+    editor_->documents().cancelChanges();
     EXPECT_FALSE(sheet->isVisible());
-    EXPECT_FALSE(editor_->hasReplacementWaiting());
+    EXPECT_FALSE(probe().hasReplacementWaiting());
     EXPECT_EQ(owner_->selectedImageFile()->fileName, "first.jpg");
 
     // Don't Save: the waiting photo is loaded at once.
     editor_->photoDraggedWithPath(second);
     ASSERT_TRUE(sheet->isVisible());
-    editor_->btnDontSaveChangesTapped();
+    editor_->documents().dontSave();
     EXPECT_FALSE(sheet->isVisible());
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
@@ -219,7 +219,7 @@ TEST_F(EditorTest, SaveChangesSheetAnswers) {
     nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{saved, std::nullopt, 0.9F};
     editor_->photoDraggedWithPath(first);
     ASSERT_TRUE(sheet->isVisible());
-    editor_->btnSaveChangesTapped();
+    editor_->documents().saveChanges();
     EXPECT_FALSE(sheet->isVisible());
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
@@ -234,27 +234,27 @@ TEST_F(EditorTest, SaveChangesSheetAnswers) {
 
 TEST_F(EditorTest, ClosingAsksAfterLoadButNotAfterASave) {
     // Empty: closes at once.
-    editor_->btnCloseWindowTapped();
+    editor_->documents().closeWindow();
     EXPECT_EQ(closes_, 1);
 
     openAndWait(writePhoto(QStringLiteral("close.jpg")));
     ASSERT_TRUE(waitForLoadSheetClosed());
     // The automatic first run counts as a change.
-    editor_->btnCloseFileFromMenuTapped();
-    EXPECT_TRUE(editor_->saveChangesSheet()->isVisible());
+    editor_->documents().closeWindow();
+    EXPECT_TRUE(probe().saveChangesSheet()->isVisible());
     EXPECT_EQ(closes_, 1);
     // Save from the sheet reached by closing: saved, the window stays open.
     const QString saved = photos_->filePath(QStringLiteral("close-saved.jpg"));
     nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{saved, std::nullopt, 0.9F};
-    editor_->btnSaveChangesTapped();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return editor_->lastExportedImage() != nullptr; }, 10000));
+    editor_->documents().saveChanges();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return probe().lastExportedImage() != nullptr; }, 10000));
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(closes_, 1);
     EXPECT_TRUE(QFile::exists(saved));
     // Exported: the next close does not ask.
-    editor_->btnCloseWindowTapped();
+    editor_->documents().closeWindow();
     EXPECT_EQ(closes_, 2);
-    EXPECT_FALSE(editor_->saveChangesSheet()->isVisible());
+    EXPECT_FALSE(probe().saveChangesSheet()->isVisible());
 }
 
 TEST_F(EditorTest, OpeningDuringARunGivesTheNewPhotoItsFirstRun) {
@@ -262,15 +262,14 @@ TEST_F(EditorTest, OpeningDuringARunGivesTheNewPhotoItsFirstRun) {
     ASSERT_TRUE(waitForLoadSheetClosed());
     const QString next = writePhoto(QStringLiteral("two.jpg"));
     // A change starts a run; the drop arrives while it is going on.
-    editor_->checkContrastEnhanceTapped();
+    editor_->panel().contrastEnhanceClicked();
     ASSERT_TRUE(editor_->isRunningAlgorithm());
     editor_->photoDraggedWithPath(next);
-    EXPECT_TRUE(editor_->hasPendingOpen());
+    EXPECT_TRUE(probe().hasPendingOpen());
     // After the run the open goes on: the photo has changed, so the sheet asks first.
-    ASSERT_TRUE(
-        QTest::qWaitFor([this] { return editor_->saveChangesSheet()->isVisible(); }, 10000));
-    const int runsBefore = editor_->runCount();
-    editor_->btnDontSaveChangesTapped();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return probe().saveChangesSheet()->isVisible(); }, 10000));
+    const int runsBefore = probe().runCount();
+    editor_->documents().dontSave();
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
             return owner_->selectedImageFile() &&
@@ -278,7 +277,7 @@ TEST_F(EditorTest, OpeningDuringARunGivesTheNewPhotoItsFirstRun) {
         },
         5000));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return editor_->runCount() > runsBefore && editor_->imgFilteredOriginal(); }, 10000));
+        [&] { return probe().runCount() > runsBefore && editor_->imgFilteredOriginal(); }, 10000));
     ASSERT_TRUE(waitForLoadSheetClosed());
     EXPECT_EQ(owner_->previewCutFile()->fileName, "two.jpg");
 }
@@ -295,9 +294,9 @@ TEST_F(EditorTest, AFirstRunThatDeliversNothingClosesTheLoadSheetWithAnAlert) {
     EXPECT_FALSE(editor_->isRunningAlgorithm());
     EXPECT_TRUE(editor_->ui()->btnAddPhoto->isEnabled());
     editor_->hooks().engine = runEngine;
-    const int runs = editor_->runCount();
-    editor_->checkColorEnhanceTapped();
-    EXPECT_EQ(editor_->runCount(), runs + 1);
+    const int runs = probe().runCount();
+    editor_->panel().colorEnhanceClicked();
+    EXPECT_EQ(probe().runCount(), runs + 1);
     ASSERT_TRUE(waitForIdle());
     EXPECT_NE(editor_->imgFilteredOriginal(), nullptr);
 }
@@ -306,7 +305,7 @@ TEST_F(EditorTest, NoTemporaryFilesAreLeftWhenTheEditorCloses) {
     openAndWait(writePhoto(QStringLiteral("temp.jpg")));
     ASSERT_TRUE(waitForLoadSheetClosed());
     // A run is still going on when the editor goes away.
-    editor_->checkContrastEnhanceTapped();
+    editor_->panel().contrastEnhanceClicked();
     editor_.reset();
     EXPECT_TRUE(runTemporaryFiles().isEmpty())
         << runTemporaryFiles().join(QLatin1Char(' ')).toStdString();

@@ -52,13 +52,13 @@ TEST_F(EditorFaultTest, WheelOverThePanelScrollsItAndLeavesSlidersAlone) {
     bar->setValue(0);
 
     const float before = u.sliderContrast->floatValue();
-    const std::size_t entries = editor_->history().count();
-    const int runs = editor_->runCount();
+    const std::size_t entries = editor_->panel().history().count();
+    const int runs = probe().runCount();
     sendWheel(u.sliderContrast, -120);
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(u.sliderContrast->floatValue(), before);
-    EXPECT_EQ(editor_->history().count(), entries);
-    EXPECT_EQ(editor_->runCount(), runs);
+    EXPECT_EQ(editor_->panel().history().count(), entries);
+    EXPECT_EQ(probe().runCount(), runs);
     EXPECT_GT(bar->value(), 0) << "the panel did not scroll";
 
     // Clicked or dragged, a slider has the focus: the wheel still only scrolls.
@@ -74,7 +74,7 @@ TEST_F(EditorFaultTest, WheelOverThePanelScrollsItAndLeavesSlidersAlone) {
         }
         ASSERT_TRUE(waitForIdle());
         EXPECT_EQ(u.sliderExposure->floatValue(), exposure) << focused->objectName().toStdString();
-        EXPECT_EQ(editor_->runCount(), runs) << focused->objectName().toStdString();
+        EXPECT_EQ(probe().runCount(), runs) << focused->objectName().toStdString();
         EXPECT_GT(bar->value(), 0)
             << focused->objectName().toStdString() << ": the panel did not scroll";
     }
@@ -94,7 +94,7 @@ TEST_F(EditorFaultTest, ZoomingInAndBackOutCutsThePhotoAsItIsShownAgain) {
         editor_->btnZoomInTapped();
     }
     ASSERT_TRUE(waitForSettled());
-    EXPECT_NEAR(editor_->currentZoomFactor(), 1.3F, 1e-5);
+    EXPECT_NEAR(probe().currentZoomFactor(), 1.3F, 1e-5);
     expectPreviewIsFresh("at 130 %");
     for (int i = 0; i < 3; ++i) {
         editor_->btnZoomOutTapped();
@@ -126,10 +126,10 @@ TEST_F(EditorFaultTest, ASectionResetDuringARunIsNotLost) {
         auto* field = editor_->findChild<QLineEdit*>(QString::fromLatin1(c.field));
         ASSERT_NE(field, nullptr);
         field->setText(QString::fromLatin1(c.typed));
-        editor_->textFieldInSettingViewUpdated(field);
+        editor_->panel().fieldEdited(field);
         // The reset comes while the typed value's run is going on.
         ASSERT_TRUE(editor_->isRunningAlgorithm());
-        editor_->btnResetCustomEnhanceTapped(int(c.section));
+        editor_->panel().resetSection(int(c.section));
         ASSERT_TRUE(waitForSettled());
         expectPreviewIsFresh(c.name);
     }
@@ -138,13 +138,13 @@ TEST_F(EditorFaultTest, ASectionResetDuringARunIsNotLost) {
 TEST_F(EditorFaultTest, ChangesDuringARunReachThePreviewAndTheHistory) {
     openAndWait(writePhoto(QStringLiteral("during.jpg"), 240, 160));
     Ui::MainScreenViewController& u = *editor_->ui();
-    const std::size_t entries = editor_->history().count();
+    const std::size_t entries = editor_->panel().history().count();
     userMovesSlider(u.sliderExposure, 1.0F);
     ASSERT_TRUE(editor_->isRunningAlgorithm());
     userMovesSlider(u.sliderHDRAmount, 42.0F);
     u.checkContrastEnhance->click();
     ASSERT_TRUE(waitForSettled());
-    EXPECT_EQ(editor_->history().count(), entries + 3);
+    EXPECT_EQ(editor_->panel().history().count(), entries + 3);
     expectPreviewIsFresh();
 }
 
@@ -167,7 +167,7 @@ TEST_F(EditorFaultTest, WheelNotchesAreCountedNotEvents) {
         QWheelEvent event(local, overlay->mapToGlobal(local), QPoint(), QPoint(0, step.delta),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(overlay, &event); // what the preview's drop target reports
-        EXPECT_NEAR(editor_->currentZoomFactor(), step.factor, 1e-5) << "delta " << step.delta;
+        EXPECT_NEAR(probe().currentZoomFactor(), step.factor, 1e-5) << "delta " << step.delta;
     }
     ASSERT_TRUE(waitForSettled());
     expectPreviewIsFresh("after the wheel");
@@ -237,7 +237,7 @@ TEST_F(EditorFaultTest, AdjustmentsReuseTheEngineOutputOfTheSameCutAndSwitches) 
         {"strength, new level", [&] { ASSERT_TRUE(moveSlider(u.sliderHDRAmount, 35.0F)); }, true},
         {"colour switch", [&] { u.checkColorEnhance->click(); }, true},
         {"zoom", [&] { editor_->btnZoomInTapped(); }, true},
-        {"undo (the colour switch comes back)", [&] { editor_->btnPrevStepTapped(); }, true},
+        {"undo (the colour switch comes back)", [&] { editor_->panel().undo(); }, true},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -256,9 +256,9 @@ TEST_F(EditorFaultTest, AdjustmentsReuseTheEngineOutputOfTheSameCutAndSwitches) 
 TEST_F(EditorFaultTest, ADividerMovedDuringACompositionKeepsItsNewPosition) {
     openAndWait(writePhoto(QStringLiteral("divider.jpg"), 160, 100));
     Ui::MainScreenViewController& u = *editor_->ui();
-    ASSERT_EQ(editor_->previewStyle(), 1);
+    ASSERT_EQ(probe().previewStyle(), 1);
     ASSERT_TRUE(waitForIdle());
-    BackgroundTasks& tasks = editor_->backgroundTasks();
+    BackgroundTasks& tasks = probe().backgroundTasks();
     const auto moveDivider = [&](int left) {
         u.splitView->setSizes({left, u.splitView->width() - left - u.splitView->handleWidth()});
         editor_->splitViewPositionChanged();

@@ -43,13 +43,13 @@ protected:
 
 TEST_F(KeyboardTest, OneHistoryEntryPerRealChangeOfAValueField) {
     Ui::MainScreenViewController& u = *editor_->ui();
-    const std::size_t atLoad = editor_->history().count();
+    const std::size_t atLoad = editor_->panel().history().count();
 
     // Visiting a field and leaving it unchanged is no change.
     focus(u.txtExposure);
     focus(u.txtContrast);
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(editor_->history().count(), atLoad);
+    EXPECT_EQ(editor_->panel().history().count(), atLoad);
     EXPECT_FALSE(undoEnabled());
 
     // Return, then a click elsewhere: both end the edit, one entry.
@@ -57,24 +57,24 @@ TEST_F(KeyboardTest, OneHistoryEntryPerRealChangeOfAValueField) {
     focus(u.txtContrast);
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(u.sliderExposure->floatValue(), 1.5F);
-    EXPECT_EQ(editor_->history().count(), atLoad + 1);
+    EXPECT_EQ(editor_->panel().history().count(), atLoad + 1);
 
     // A slider value the field shows rounded ("0.33" for 0.333) stays as it is
     // when its field is only visited.
     ASSERT_TRUE(moveSlider(u.sliderBrightness, 0.333F));
-    const std::size_t afterMove = editor_->history().count();
+    const std::size_t afterMove = editor_->panel().history().count();
     focus(u.txtBrightness);
     focus(u.txtContrast);
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(u.sliderBrightness->floatValue(), 0.333F);
-    EXPECT_EQ(editor_->history().count(), afterMove);
+    EXPECT_EQ(editor_->panel().history().count(), afterMove);
 
     // So the first undo takes back the move, the second the typed value.
-    editor_->btnPrevStepTapped();
+    editor_->panel().undo();
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(u.sliderBrightness->floatValue(), panelSliderRow(PanelSlider::Brightness).loadValue);
     EXPECT_EQ(u.sliderExposure->floatValue(), 1.5F);
-    editor_->btnPrevStepTapped();
+    editor_->panel().undo();
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(u.sliderExposure->floatValue(), 0.0F);
     EXPECT_FALSE(undoEnabled());
@@ -102,7 +102,7 @@ TEST_F(KeyboardTest, UpAndDownStepAValueFieldByAHundredthOfItsRange) {
     const PanelSliderRow& row = panelSliderRow(PanelSlider::Saturation);
     const float step = (row.maximum - row.minimum) / 100.0F;
     const float start = u.sliderSaturation->floatValue();
-    const std::size_t entries = editor_->history().count();
+    const std::size_t entries = editor_->panel().history().count();
     focus(u.txtSaturation);
     QTest::keyClick(u.txtSaturation, Qt::Key_Up);
     ASSERT_TRUE(waitForIdle());
@@ -111,15 +111,15 @@ TEST_F(KeyboardTest, UpAndDownStepAValueFieldByAHundredthOfItsRange) {
     QTest::keyClick(u.txtSaturation, Qt::Key_Down);
     ASSERT_TRUE(waitForIdle());
     EXPECT_FLOAT_EQ(u.sliderSaturation->floatValue(), start - step);
-    EXPECT_EQ(editor_->history().count(), entries + 3);
+    EXPECT_EQ(editor_->panel().history().count(), entries + 3);
     // At the end of the range a step changes nothing.
     type(u.txtSaturation, QString::number(double(row.maximum)));
     ASSERT_TRUE(waitForIdle());
-    const std::size_t atMaximum = editor_->history().count();
+    const std::size_t atMaximum = editor_->panel().history().count();
     QTest::keyClick(u.txtSaturation, Qt::Key_Up);
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(u.sliderSaturation->floatValue(), row.maximum);
-    EXPECT_EQ(editor_->history().count(), atMaximum);
+    EXPECT_EQ(editor_->panel().history().count(), atMaximum);
 }
 
 TEST_F(KeyboardTest, TabReachesEveryControlOfTheWindow) {
@@ -127,7 +127,7 @@ TEST_F(KeyboardTest, TabReachesEveryControlOfTheWindow) {
     // Two changes and an undo: undo, redo and reset are all on.
     ASSERT_TRUE(moveSlider(u.sliderExposure, 0.5F));
     ASSERT_TRUE(moveSlider(u.sliderExposure, 1.0F));
-    editor_->btnPrevStepTapped();
+    editor_->panel().undo();
     ASSERT_TRUE(waitForIdle());
 
     ASSERT_TRUE(u.btnNextStep->isEnabled());
@@ -189,14 +189,14 @@ TEST_F(KeyboardTest, ZoomKeys) {
     for (const Press& p : presses) {
         QTest::keyClick(QApplication::focusWidget(), p.key, p.modifiers);
         ASSERT_TRUE(waitForSettled());
-        EXPECT_NEAR(editor_->currentZoomFactor(), p.factor, 1e-5)
+        EXPECT_NEAR(probe().currentZoomFactor(), p.factor, 1e-5)
             << QKeySequence(p.key | p.modifiers).toString().toStdString();
     }
     // The same from a value field.
     focus(u.txtExposure);
     QTest::keyClick(u.txtExposure, Qt::Key_Plus, Qt::ControlModifier);
     ASSERT_TRUE(waitForSettled());
-    EXPECT_NEAR(editor_->currentZoomFactor(), 1.1F, 1e-5);
+    EXPECT_NEAR(probe().currentZoomFactor(), 1.1F, 1e-5);
 }
 
 TEST_F(KeyboardTest, ZoomClicksDuringARunAreKeptAndTheLastOneWins) {
@@ -205,7 +205,7 @@ TEST_F(KeyboardTest, ZoomClicksDuringARunAreKeptAndTheLastOneWins) {
         u.btnZoomIn->click();
     }
     ASSERT_TRUE(waitForSettled());
-    ASSERT_NEAR(editor_->currentZoomFactor(), 1.4F, 1e-5);
+    ASSERT_NEAR(probe().currentZoomFactor(), 1.4F, 1e-5);
     // A change starts a run; three zoom-out clicks come while it goes on.
     userMovesSlider(u.sliderExposure, 1.0F);
     ASSERT_TRUE(editor_->isRunningAlgorithm());
@@ -215,7 +215,7 @@ TEST_F(KeyboardTest, ZoomClicksDuringARunAreKeptAndTheLastOneWins) {
     EXPECT_TRUE(u.txtZoomLevel->text().contains(QStringLiteral("110")))
         << u.txtZoomLevel->text().toStdString();
     ASSERT_TRUE(waitForSettled());
-    EXPECT_NEAR(editor_->currentZoomFactor(), 1.1F, 1e-5);
+    EXPECT_NEAR(probe().currentZoomFactor(), 1.1F, 1e-5);
     expectPreviewIsFresh("after the queued zoom");
 }
 

@@ -48,7 +48,7 @@ TEST_F(PanelTest, LoadValuesAndTheirTexts) {
     EXPECT_EQ(u.txtDenoise->text(), QStringLiteral("0.000"));
     EXPECT_EQ(u.txtExposure->text(), QStringLiteral("0.00"));
     // The saturation tab after every load.
-    EXPECT_EQ(editor_->flagColorFilterMode(), 1);
+    EXPECT_EQ(editor_->panel().values().colorFilterMode, 1);
     EXPECT_TRUE(u.btnColorFilterSaturation->isChecked());
     EXPECT_FALSE(u.boxColorFilterSaturation->isHidden());
     EXPECT_TRUE(u.boxColorFilterHue->isHidden());
@@ -64,91 +64,104 @@ TEST_F(PanelTest, UndoRedoResetAndTheBranchRule) {
     FloatSlider* exposure = editor_->ui()->sliderExposure;
     move(exposure, 0.5F); // change 1
     move(exposure, 1.0F); // change 2
-    EXPECT_EQ(editor_->history().count(), 3U);
-    editor_->btnPrevStepTapped();
+    EXPECT_EQ(editor_->panel().history().count(), 3U);
+    editor_->panel().undo();
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(editor_->history().index(), 1);
+    EXPECT_EQ(editor_->panel().history().index(), 1);
     EXPECT_EQ(exposure->floatValue(), 0.5F);
     EXPECT_TRUE(undoEnabled());
     EXPECT_TRUE(redoEnabled());
     EXPECT_TRUE(resetEnabled());
 
-    editor_->btnPrevStepTapped();
+    editor_->panel().undo();
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(exposure->floatValue(), 0.0F);
     EXPECT_FALSE(undoEnabled());
     // A new change after two undos goes behind the undone ones.
     move(exposure, 0.25F); // change 3
-    EXPECT_EQ(editor_->history().count(), 4U);
-    EXPECT_EQ(editor_->history().index(), 3);
-    editor_->btnPrevStepTapped();
+    EXPECT_EQ(editor_->panel().history().count(), 4U);
+    EXPECT_EQ(editor_->panel().history().index(), 3);
+    editor_->panel().undo();
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(exposure->floatValue(), 1.0F); // change 2, not change 1
-    editor_->btnNextStepTapped();
+    editor_->panel().redo();
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(exposure->floatValue(), 0.25F);
     EXPECT_FALSE(redoEnabled());
 
-    editor_->btnResetStepsTapped();
+    editor_->panel().revertAll();
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(editor_->history().count(), 1U);
+    EXPECT_EQ(editor_->panel().history().count(), 1U);
     EXPECT_EQ(exposure->floatValue(), 0.0F);
     EXPECT_FALSE(undoEnabled());
     EXPECT_FALSE(redoEnabled());
     EXPECT_FALSE(resetEnabled());
 }
 
+TEST_F(PanelTest, AStoredStrengthBeyondTheSliderIsTheOneTheRunsUse) {
+    // A record may hold a strength the slider cannot show: the slider shows
+    // its limit, the runs use the record's strength.
+    SettingObject record = editor_->panel().snapshot("");
+    record.setHdrAmount(BoxedValue::ofFloat(250.0F));
+    editor_->panel().apply(record);
+    EXPECT_EQ(editor_->panel().strength(), 250.0F);
+    EXPECT_EQ(editor_->panel().values()[PanelSlider::HDRAmount], 100.0F);
+    EXPECT_EQ(editor_->ui()->sliderHDRAmount->floatValue(), 100.0F);
+    ASSERT_TRUE(waitForSettled());
+    expectPreviewIsFresh("after a record with a strength of 250");
+}
+
 TEST_F(PanelTest, RequestsDuringARunLeadToOneMoreRunAfterIt) {
-    const int runs = editor_->runCount();
-    editor_->checkContrastEnhanceTapped(); // starts a run
+    const int runs = probe().runCount();
+    editor_->panel().contrastEnhanceClicked(); // starts a run
     ASSERT_TRUE(editor_->isRunningAlgorithm());
     // Two requests during the run: not started at once, not lost either.
     editor_->enhanceImageWithSliderValue(50);
     editor_->enhanceImageWithSliderValue(50);
-    EXPECT_EQ(editor_->runCount(), runs + 1);
+    EXPECT_EQ(probe().runCount(), runs + 1);
     ASSERT_TRUE(waitForSettled());
-    EXPECT_EQ(editor_->runCount(), runs + 2);
+    EXPECT_EQ(probe().runCount(), runs + 2);
     // The amount slider records its entry during a run too.
-    editor_->checkColorEnhanceTapped();
+    editor_->panel().colorEnhanceClicked();
     ASSERT_TRUE(editor_->isRunningAlgorithm());
-    const std::size_t entries = editor_->history().count();
+    const std::size_t entries = editor_->panel().history().count();
     userMovesSlider(editor_->ui()->sliderHDRAmount, 40);
-    EXPECT_EQ(editor_->history().count(), entries + 1);
-    EXPECT_EQ(editor_->strengthValue(), 40.0F);
+    EXPECT_EQ(editor_->panel().history().count(), entries + 1);
+    EXPECT_EQ(editor_->panel().strength(), 40.0F);
     ASSERT_TRUE(waitForSettled());
     expectPreviewIsFresh();
 }
 
 TEST_F(PanelTest, SectionResetsThatChangeNothingDoNothing) {
-    const int runs = editor_->runCount();
+    const int runs = probe().runCount();
     for (int tag : {1, 2, 3, 5, 6}) {
-        editor_->btnResetCustomEnhanceTapped(tag);
+        editor_->panel().resetSection(tag);
     }
-    EXPECT_EQ(editor_->runCount(), runs);
-    EXPECT_EQ(editor_->history().count(), 1U);
+    EXPECT_EQ(probe().runCount(), runs);
+    EXPECT_EQ(editor_->panel().history().count(), 1U);
 
     // Section 0 after a load: the amount goes from 15 to 10 and a run without enhancement starts.
-    editor_->btnResetCustomEnhanceTapped(0);
-    EXPECT_EQ(editor_->runCount(), runs + 1);
+    editor_->panel().resetSection(0);
+    EXPECT_EQ(probe().runCount(), runs + 1);
     EXPECT_EQ(editor_->ui()->sliderHDRAmount->floatValue(), 10.0F);
-    EXPECT_EQ(editor_->strengthValue(), 10.0F);
+    EXPECT_EQ(editor_->panel().strength(), 10.0F);
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(editor_->history().count(), 2U);
+    EXPECT_EQ(editor_->panel().history().count(), 2U);
 }
 
 TEST_F(PanelTest, ColourFilterResetZeroesOnlyTheShownTab) {
     Ui::MainScreenViewController& u = *editor_->ui();
     ASSERT_TRUE(moveSlider(u.sliderRedColorHue, 10));
     ASSERT_TRUE(moveSlider(u.sliderRedColorLuminance, -20));
-    editor_->btnColorFilterModeTapped(2);
+    editor_->panel().colorFilterTabClicked(2);
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(editor_->flagColorFilterMode(), 2);
+    EXPECT_EQ(editor_->panel().values().colorFilterMode, 2);
     EXPECT_FALSE(u.boxColorFilterLuminance->isHidden());
     // The tab that is already chosen adds nothing.
-    const std::size_t entries = editor_->history().count();
-    editor_->btnColorFilterModeTapped(2);
-    EXPECT_EQ(editor_->history().count(), entries);
-    editor_->btnResetCustomEnhanceTapped(4);
+    const std::size_t entries = editor_->panel().history().count();
+    editor_->panel().colorFilterTabClicked(2);
+    EXPECT_EQ(editor_->panel().history().count(), entries);
+    editor_->panel().resetSection(4);
     ASSERT_TRUE(waitForIdle());
     EXPECT_EQ(u.sliderRedColorLuminance->floatValue(), 0.0F);
     EXPECT_EQ(u.sliderRedColorHue->floatValue(), 10.0F);
@@ -159,18 +172,18 @@ TEST_F(PanelTest, ColourFilterResetZeroesOnlyTheShownTab) {
 TEST_F(PanelTest, TypedValuesAreClampedToTheSlider) {
     Ui::MainScreenViewController& u = *editor_->ui();
     u.txtSaturation->setText(QStringLiteral("250"));
-    editor_->textFieldInSettingViewUpdated(u.txtSaturation);
+    editor_->panel().fieldEdited(u.txtSaturation);
     EXPECT_EQ(u.sliderSaturation->floatValue(), u.sliderSaturation->floatMaximum());
     EXPECT_EQ(u.txtSaturation->text(),
               QString::asprintf("%.02f", double(u.sliderSaturation->floatMaximum())));
     ASSERT_TRUE(waitForIdle());
     u.txtTemp->setText(QStringLiteral("-3.4"));
-    editor_->textFieldInSettingViewUpdated(u.txtTemp);
+    editor_->panel().fieldEdited(u.txtTemp);
     EXPECT_EQ(u.txtTemp->text(), QStringLiteral("-3"));
     ASSERT_TRUE(waitForIdle());
     // A field keeps its number of decimals after a typed value (three for noise reduction).
     u.txtDenoise->setText(QStringLiteral("0.5"));
-    editor_->textFieldInSettingViewUpdated(u.txtDenoise);
+    editor_->panel().fieldEdited(u.txtDenoise);
     EXPECT_EQ(u.txtDenoise->text(), QStringLiteral("0.500"));
     ASSERT_TRUE(waitForIdle());
     // The number formatter refuses letters in the value fields.
@@ -212,7 +225,7 @@ TEST_F(GermanPanelTest, ValueFieldsUseTheDecimalComma) {
         u.txtShadows->setFocus();
         QTest::keyClicks(u.txtShadows, QString::fromLatin1(t.keys));
         ASSERT_EQ(u.txtShadows->text(), QString::fromLatin1(t.keys)) << "refused while typing";
-        editor_->textFieldInSettingViewUpdated(u.txtShadows);
+        editor_->panel().fieldEdited(u.txtShadows);
         EXPECT_FLOAT_EQ(u.sliderShadows->floatValue(), t.value) << t.keys;
         EXPECT_EQ(u.txtShadows->text(), QString::fromLatin1(t.shown)) << t.keys;
         ASSERT_TRUE(waitForIdle());

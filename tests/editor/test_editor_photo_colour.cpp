@@ -88,7 +88,7 @@ TEST_F(EditorTest, TransparencyIsShownAndSavedWhereTheFormatHoldsIt) {
         SCOPED_TRACE(c.name);
         const QString path = photos_->filePath(QString::fromLatin1(c.name));
         nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{path, std::nullopt, 0.9F};
-        editor_->btnExportHDRImageTapped(editor_->ui()->btnExport);
+        editor_->exports().save(editor_->ui()->btnExport);
         ASSERT_TRUE(waitForIdle());
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 10000));
         QImage saved(path);
@@ -121,7 +121,7 @@ TEST_F(EditorTest, ATypedNameGetsTheBytesItsExtensionSays) {
         SCOPED_TRACE(c.name);
         const QString path = photos_->filePath(QString::fromLatin1(c.name));
         nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{path, std::nullopt, 0.9F};
-        editor_->btnExportHDRImageTapped(editor_->ui()->btnExport);
+        editor_->exports().save(editor_->ui()->btnExport);
         ASSERT_TRUE(waitForIdle());
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 10000));
         QFile file(path);
@@ -137,7 +137,7 @@ TEST_F(EditorTest, ATypedNameGetsTheBytesItsExtensionSays) {
     const std::size_t alertsBefore = alerts_.size();
     const QString unknown = photos_->filePath(QStringLiteral("f.xyz"));
     nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{unknown, std::nullopt, 0.9F};
-    editor_->btnExportHDRImageTapped(editor_->ui()->btnExport);
+    editor_->exports().save(editor_->ui()->btnExport);
     ASSERT_TRUE(waitForIdle());
     ASSERT_TRUE(QTest::qWaitFor([&] { return alerts_.size() > alertsBefore; }, 10000));
     EXPECT_TRUE(alerts_.back().message.contains(QStringLiteral("xyz")))

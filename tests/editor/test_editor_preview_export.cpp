@@ -38,7 +38,7 @@ protected:
 
     void save(const QString& path) {
         nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{path, std::nullopt, 0.8F};
-        editor_->btnExportHDRImageTapped(editor_->ui()->btnExport);
+        editor_->exports().save(editor_->ui()->btnExport);
         ASSERT_TRUE(waitForIdle());
     }
 
@@ -48,17 +48,17 @@ protected:
 TEST_F(LoadedTest, ZoomButtonsStopAtTheLimitsAndQuickClicksMakeOneRun) {
     Ui::MainScreenViewController& u = *editor_->ui();
     EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 100 %"));
-    const int runs = editor_->runCount();
+    const int runs = probe().runCount();
     for (int i = 0; i < 12; ++i) {
         editor_->btnZoomInTapped();
     }
     EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 200 %"));
     EXPECT_FALSE(u.btnZoomIn->isEnabled());
-    EXPECT_GT(editor_->currentZoomFactor(), 2.0F);
+    EXPECT_GT(probe().currentZoomFactor(), 2.0F);
     // The clicks came within half a second: one re-cut and one run.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe().runCount() > runs; }, 3000));
     ASSERT_TRUE(waitForIdle());
-    EXPECT_EQ(editor_->runCount(), runs + 1);
+    EXPECT_EQ(probe().runCount(), runs + 1);
     // The zoomed photo overflows the preview: the cut is the visible part.
     const PhotoFileRef processing = owner_->previewCutFile();
     EXPECT_LE(processing->width, u.vwPreviewContainer->width());
@@ -70,7 +70,7 @@ TEST_F(LoadedTest, ZoomButtonsStopAtTheLimitsAndQuickClicksMakeOneRun) {
     EXPECT_FALSE(u.btnZoomOut->isEnabled());
     EXPECT_TRUE(u.btnZoomIn->isEnabled());
     ASSERT_TRUE(waitForIdle());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() == runs + 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe().runCount() == runs + 2; }, 3000));
     ASSERT_TRUE(waitForIdle());
 }
 
@@ -79,13 +79,13 @@ TEST_F(LoadedTest, PanMovesTheZoomedPhotoWithinItsEdgesAndReprocessesOnRelease) 
     for (int i = 0; i < 10; ++i) {
         editor_->btnZoomInTapped();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() >= 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe().runCount() >= 2; }, 3000));
     ASSERT_TRUE(waitForIdle());
     QWidget* overlay = u.vwDragging;
     const QRect before = u.imgPreviewPhoto->geometry();
     ASSERT_GT(before.width(), u.vwImageContainer->width());
     const QPoint centre = overlay->rect().center();
-    const int runs = editor_->runCount();
+    const int runs = probe().runCount();
 
     QTest::mousePress(overlay, Qt::LeftButton, {}, centre);
     QTest::mouseMove(overlay, centre + QPoint(-40, 0));
@@ -97,7 +97,7 @@ TEST_F(LoadedTest, PanMovesTheZoomedPhotoWithinItsEdgesAndReprocessesOnRelease) 
     EXPECT_LE(u.vwImageContainer->width(), stopped.x() + stopped.width());
     QTest::mouseRelease(overlay, Qt::LeftButton, {}, centre + QPoint(-40, 0));
     // The end of a pan re-processes at once.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe().runCount() > runs; }, 2000));
     ASSERT_TRUE(waitForIdle());
 }
 
@@ -157,40 +157,40 @@ TEST_F(EditorTest, ThePreviewWritesNoFileWhileItIsMade) {
     ASSERT_TRUE(waitForSettled());
     expectNothingWritten("zooming out");
     // The runs worked all along, and the last one shows the view as it is now.
-    EXPECT_GE(editor_->runCount(), 4);
+    EXPECT_GE(probe().runCount(), 4);
     expectPreviewIsFresh("after zooming out");
 }
 
 TEST_F(LoadedTest, StyleChangeStartsNoRunAndIsRefusedRightAfterAZoom) {
     Ui::MainScreenViewController& u = *editor_->ui();
-    const int runs = editor_->runCount();
+    const int runs = probe().runCount();
     editor_->btnSingleSplitDualModeTapped(0);
-    EXPECT_EQ(editor_->previewStyle(), 0);
+    EXPECT_EQ(probe().previewStyle(), 0);
     EXPECT_TRUE(u.splitView->isHidden());
     EXPECT_TRUE(u.imgFilteredImgVWLeft->isHidden());
-    EXPECT_EQ(editor_->runCount(), runs);
+    EXPECT_EQ(probe().runCount(), runs);
     editor_->btnZoomInTapped();
     editor_->btnSingleSplitDualModeTapped(1);
-    EXPECT_EQ(editor_->previewStyle(), 0);
+    EXPECT_EQ(probe().previewStyle(), 0);
     EXPECT_FALSE(u.btnSplitMode->isChecked());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe().runCount() > runs; }, 3000));
     ASSERT_TRUE(waitForIdle());
 }
 
 TEST_F(LoadedTest, SavingTwiceReusesTheKeptResultAndKeepsSizeAndFormat) {
-    EXPECT_EQ(editor_->exportRunCount(), 0);
+    EXPECT_EQ(probe().exportRunCount(), 0);
     const QString first = photos_->filePath(QStringLiteral("out1.jpg"));
     save(first);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(first); }, 5000));
-    EXPECT_EQ(editor_->exportRunCount(), 1);
-    ASSERT_NE(editor_->lastExportedImage(), nullptr);
+    EXPECT_EQ(probe().exportRunCount(), 1);
+    ASSERT_NE(probe().lastExportedImage(), nullptr);
     // The source photo.JPG offers jpg first.
     EXPECT_EQ(lastSaveTypes_, (std::vector<std::string>{"jpg", "tiff", "bmp", "gif", "png", "webp",
                                                         "heic", "avif", "jxl"}));
     // The name typed decides the format while the pop-up is untouched.
     const QString second = photos_->filePath(QStringLiteral("out2.png"));
     save(second);
-    EXPECT_EQ(editor_->exportRunCount(), 1);
+    EXPECT_EQ(probe().exportRunCount(), 1);
     const PhotoFile written(second.toStdString());
     EXPECT_EQ(written.width, 120);
     EXPECT_EQ(written.height, 90);
@@ -198,16 +198,16 @@ TEST_F(LoadedTest, SavingTwiceReusesTheKeptResultAndKeepsSizeAndFormat) {
     ASSERT_TRUE(png.open(QIODevice::ReadOnly));
     EXPECT_EQ(png.read(4), QByteArray("\x89PNG"));
     // Sharing after saving uses the kept result too.
-    editor_->btnSocialShareImageTapped();
+    editor_->exports().share();
     EXPECT_EQ(sharePickers_, 1);
-    EXPECT_EQ(editor_->exportRunCount(), 1);
+    EXPECT_EQ(probe().exportRunCount(), 1);
     // After a change, a share makes a new full-resolution run.
-    editor_->checkContrastEnhanceTapped();
+    editor_->panel().contrastEnhanceClicked();
     ASSERT_TRUE(waitForIdle());
-    editor_->btnSocialShareImageTapped();
+    editor_->exports().share();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sharePickers_ == 2; }, 10000));
-    EXPECT_EQ(editor_->exportRunCount(), 2);
-    EXPECT_FALSE(editor_->isExportingPhoto());
+    EXPECT_EQ(probe().exportRunCount(), 2);
+    EXPECT_FALSE(probe().isExportingPhoto());
 }
 
 // While a save renders, zoom clicks would go unanswered: the buttons are off
@@ -221,11 +221,11 @@ TEST_F(LoadedTest, ZoomIsOffWhileASaveRendersAndBackAfterIt) {
     ASSERT_FALSE(u.btnZoomIn->isEnabled());
     ASSERT_TRUE(u.btnZoomOut->isEnabled());
 
-    BackgroundTasks& tasks = editor_->backgroundTasks();
+    BackgroundTasks& tasks = probe().backgroundTasks();
     tasks.setHeld(true); // the full-resolution render waits
     nextSaveChoice_ = MainScreenViewController::Hooks::SaveChoice{
         photos_->filePath(QStringLiteral("zoomed.jpg")), std::nullopt, 0.8F};
-    editor_->btnExportHDRImageTapped(u.btnExport);
+    editor_->exports().save(u.btnExport);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !u.btnExport->isEnabled(); }, 3000));
     EXPECT_FALSE(u.btnZoomIn->isEnabled());
     EXPECT_FALSE(u.btnZoomOut->isEnabled());
@@ -265,10 +265,10 @@ TEST_F(LoadedTest, AFailedWriteOverAnOlderFileIsReported) {
         EXPECT_EQ(alerts_[0].message, QStringLiteral("ERROR_ACCESS_DENIED_DEST_FOLDER"));
     }
     // The kept result stays: the document counts as exported.
-    EXPECT_NE(editor_->lastExportedImage(), nullptr);
+    EXPECT_NE(probe().lastExportedImage(), nullptr);
     // A failed save is no occasion to ask for a rating.
     QTest::qWait(600);
-    EXPECT_FALSE(editor_->rateUsSheet()->isVisible());
+    EXPECT_FALSE(probe().rateUsSheet()->isVisible());
     QFile::setPermissions(folder,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
@@ -287,7 +287,7 @@ TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
         ASSERT_EQ(alerts_.size(), 1U);
         EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_SAVE_IMAGE"));
         EXPECT_EQ(alerts_[0].message, QStringLiteral("ERROR_ACCESS_DENIED_SOURCE"));
-        editor_->btnSocialShareImageTapped();
+        editor_->exports().share();
         ASSERT_EQ(alerts_.size(), 2U);
         EXPECT_EQ(alerts_[1].title, QStringLiteral("ERROR_CANT_SHARE_IMAGE"));
         ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
@@ -302,8 +302,8 @@ TEST_F(LoadedTest, DeletedOrLockedSourceIsRefused) {
     ASSERT_EQ(alerts_.size(), 1U);
     EXPECT_EQ(alerts_[0].message, QStringLiteral("ERROR_PHOTO_NOT_AVAILABLE"));
     EXPECT_FALSE(QFile::exists(photos_->filePath(QStringLiteral("never.jpg"))));
-    EXPECT_EQ(editor_->exportRunCount(), 0);
-    EXPECT_FALSE(editor_->isExportingPhoto());
+    EXPECT_EQ(probe().exportRunCount(), 0);
+    EXPECT_FALSE(probe().isExportingPhoto());
 }
 
 TEST_F(LoadedTest, ASaveNeverReplacesThePhotoBeingEdited) {
@@ -325,8 +325,8 @@ TEST_F(LoadedTest, AnExportRunThatDeliversNothingEndsWithAnAlertAndUnlocks) {
     ASSERT_TRUE(QTest::qWaitFor([this] { return !alerts_.empty(); }, 5000));
     EXPECT_EQ(alerts_[0].title, QStringLiteral("ERROR_CANT_SAVE_IMAGE"));
     ASSERT_TRUE(waitForIdle());
-    EXPECT_FALSE(editor_->isExportingPhoto());
-    EXPECT_EQ(editor_->lastExportedImage(), nullptr);
+    EXPECT_FALSE(probe().isExportingPhoto());
+    EXPECT_EQ(probe().lastExportedImage(), nullptr);
     EXPECT_FALSE(QFile::exists(target));
     // The panel and the buttons are back.
     EXPECT_TRUE(editor_->ui()->btnExport->isEnabled());
@@ -345,23 +345,23 @@ TEST_F(LoadedTest, WheelOverThePreviewZoomsToTheExactLimits) {
     for (int i = 0; i < 15; ++i) {
         wheel(120);
     }
-    EXPECT_EQ(editor_->currentZoomFactor(), 2.0F);
+    EXPECT_EQ(probe().currentZoomFactor(), 2.0F);
     EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 200 %"));
     for (int i = 0; i < 25; ++i) {
         wheel(-120);
     }
-    EXPECT_EQ(editor_->currentZoomFactor(), 0.5F);
+    EXPECT_EQ(probe().currentZoomFactor(), 0.5F);
     EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 50 %"));
-    const int runs = editor_->runCount();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor_->runCount() > runs; }, 3000));
+    const int runs = probe().runCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe().runCount() > runs; }, 3000));
     ASSERT_TRUE(waitForIdle());
 }
 
 TEST_F(LoadedTest, SavePromptsForARatingUntilTheVersionIsStored) {
     save(photos_->filePath(QStringLiteral("rated.jpg")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return editor_->rateUsSheet()->isVisible(); }, 2000));
-    editor_->btnNoOnRateUsTapped();
-    EXPECT_FALSE(editor_->rateUsSheet()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return probe().rateUsSheet()->isVisible(); }, 2000));
+    editor_->rating().decline();
+    EXPECT_FALSE(probe().rateUsSheet()->isVisible());
 }
 
 TEST_F(LoadedTest, YesCountsAsRatedOnlyWhenTheStorePageOpened) {
@@ -379,8 +379,8 @@ TEST_F(LoadedTest, YesCountsAsRatedOnlyWhenTheStorePageOpened) {
     const QString versionKey = QString::fromLatin1(UserDefaults::kAppVersion);
 
     save(photos_->filePath(QStringLiteral("rated.jpg")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return editor_->rateUsSheet()->isVisible(); }, 2000));
-    editor_->btnYesOnRateUsTapped();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return probe().rateUsSheet()->isVisible(); }, 2000));
+    editor_->rating().accept();
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0], QStringLiteral("STORE_PAGE_NOT_OPENED"));
     ASSERT_EQ(opened.size(), 2);
@@ -388,7 +388,7 @@ TEST_F(LoadedTest, YesCountsAsRatedOnlyWhenTheStorePageOpened) {
     EXPECT_FALSE(UserDefaults::standard().hasKey(versionKey));
 
     storeOpens = true;
-    editor_->btnRateMeTapped();
+    editor_->rating().rate();
     EXPECT_EQ(questions.size(), 1);
     EXPECT_TRUE(UserDefaults::standard().hasKey(versionKey));
     UserDefaults::standard().removeKey(versionKey);

@@ -142,20 +142,20 @@ protected:
             auto* field =
                 editor_->findChild<QLineEdit*>(QString::fromLatin1(fields[uniform(0, 3)]));
             field->setText(QString::number(uniform(-20, 120)));
-            editor_->textFieldInSettingViewUpdated(field);
+            editor_->panel().fieldEdited(field);
             break;
         }
         case Op::SectionReset:
-            editor_->btnResetCustomEnhanceTapped(uniform(0, int(kPanelSectionCount) - 1));
+            editor_->panel().resetSection(uniform(0, int(kPanelSectionCount) - 1));
             break;
         case Op::Undo:
-            editor_->btnPrevStepTapped();
+            editor_->panel().undo();
             break;
         case Op::Redo:
-            editor_->btnNextStepTapped();
+            editor_->panel().redo();
             break;
         case Op::HistoryReset:
-            editor_->btnResetStepsTapped();
+            editor_->panel().revertAll();
             break;
         case Op::Switch:
             if (uniform(0, 1) == 0) {
@@ -168,8 +168,8 @@ protected:
             editor_->photoDraggedWithPath(photoPaths_[std::size_t(uniform(0, 2))]);
             // Unsaved changes: the user answers "don't save" when asked.
             QTest::qWait(20);
-            if (editor_->saveChangesSheet()->isVisible()) {
-                editor_->btnDontSaveChangesTapped();
+            if (probe().saveChangesSheet()->isVisible()) {
+                editor_->documents().dontSave();
             }
             break;
         }
@@ -237,14 +237,14 @@ TEST_F(PreviewPropertyTest, APhotoLoadedWhileARunFinishesIsFittedAfterIt) {
     };
     editor_->photoDraggedWithPath(photoPaths_[1]);
     QTest::qWait(20);
-    if (editor_->saveChangesSheet()->isVisible()) {
-        editor_->btnDontSaveChangesTapped();
+    if (probe().saveChangesSheet()->isVisible()) {
+        editor_->documents().dontSave();
     }
     // Decoded (the load sheet is up, the editor no longer decoding), not yet loaded.
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
             return editor_->loadProgressSheet()->isVisible() &&
-                   editor_->editorMode() == EditorMode::Idle;
+                   probe().editorMode() == EditorMode::Idle;
         },
         5000));
     ASSERT_EQ(owner_->selectedImageFile()->fileName, "landscape.jpg");

@@ -1,7 +1,11 @@
 // The editing extension driven as a host drives it, in-process and offscreen:
 // start, load, finish and cancel, and how its editor differs from the application's.
+#include "editor/DocumentsController.h"
+#include "editor/EditorProbe.h"
+#include "editor/ExportController.h"
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PanelController.h"
 #include "imagefiles/PhotoFile.h"
 #include "photos_extension/AdjustmentArchive.h"
 #include "photos_extension/ExtensionController.h"
@@ -75,7 +79,7 @@ protected:
         window_->resize(1300, 810);
         window_->show();
         MainScreenViewController& editor = controller_->editor();
-        editor.setBenchmarkImagePath(writePhoto(QStringLiteral("bench.png"), 32, 24));
+        EditorProbe(editor).setBenchmarkImagePath(writePhoto(QStringLiteral("bench.png"), 32, 24));
         editor.hooks().alert = [this](const QString& title, const QString&) {
             alerts_.push_back(title);
         };
@@ -175,7 +179,7 @@ TEST_F(ExtensionTest, FinishHandsBackTheApplicationsExport) {
     MainScreenViewController& editor = controller_->editor();
     editor.ui()->sliderExposure->setFloatValue(0.6F);
     emit editor.ui()->sliderExposure->floatValueChanged(editor.ui()->sliderExposure->floatValue());
-    const PanelValues values = editor.panelValues();
+    const PanelValues values = editor.panel().values();
 
     Completion completion;
     finish(completion);
@@ -198,7 +202,7 @@ TEST_F(ExtensionTest, FinishHandsBackTheApplicationsExport) {
     StateOwner::setShared(&owner);
     {
         MainScreenViewController app;
-        app.setBenchmarkImagePath(writePhoto(QStringLiteral("bench2.png"), 32, 24));
+        EditorProbe(app).setBenchmarkImagePath(writePhoto(QStringLiteral("bench2.png"), 32, 24));
         app.hooks().alert = [](const QString&, const QString&) {};
         const QString exported = photos_->filePath(QStringLiteral("exported.jpg"));
         app.hooks().savePanel = [&](const std::vector<std::string>&, const QString&) {
@@ -213,8 +217,8 @@ TEST_F(ExtensionTest, FinishHandsBackTheApplicationsExport) {
         app.ui()->sliderExposure->setFloatValue(0.6F);
         emit app.ui()->sliderExposure->floatValueChanged(app.ui()->sliderExposure->floatValue());
         ASSERT_TRUE(QTest::qWaitFor([&] { return app.isSettled(); }, 20000));
-        ASSERT_TRUE(app.panelValues() == values);
-        app.btnExportHDRImageTapped(nullptr);
+        ASSERT_TRUE(app.panel().values() == values);
+        app.exports().save(nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(exported); }, 20000));
         const cv::Mat reference = readColour(exported.toStdString());
         ASSERT_EQ(reference.size, handed.size);
@@ -294,11 +298,11 @@ TEST_F(ExtensionTest, FinishDuringAPreviewRunHandsBackOneFullResolutionRender) {
     ASSERT_EQ(controller_->editingState(), EditingState::Editing);
     MainScreenViewController& editor = controller_->editor();
     engineDelayMs_ = 300;
-    const int runs = editor.runCount();
+    const int runs = EditorProbe(editor).runCount();
     editor.ui()->sliderContrast->setFloatValue(0.3F);
     emit editor.ui()->sliderContrast->floatValueChanged(editor.ui()->sliderContrast->floatValue());
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.isRunningAlgorithm(); }, 5000));
-    ASSERT_EQ(editor.exportRunCount(), 0);
+    ASSERT_EQ(EditorProbe(editor).exportRunCount(), 0);
     Completion completion;
     finish(completion);
     Completion second;
@@ -308,8 +312,8 @@ TEST_F(ExtensionTest, FinishDuringAPreviewRunHandsBackOneFullResolutionRender) {
     });
     ASSERT_TRUE(waitForCompletion(completion));
     EXPECT_EQ(completion.calls, 1);
-    EXPECT_GT(editor.runCount(), runs + 1);
-    EXPECT_EQ(editor.exportRunCount(), 1);
+    EXPECT_GT(EditorProbe(editor).runCount(), runs + 1);
+    EXPECT_EQ(EditorProbe(editor).exportRunCount(), 1);
     ASSERT_TRUE(completion.output);
     const cv::Mat handed = readColour(input.renderedContentPath);
     EXPECT_EQ(handed.cols, 1800);
@@ -499,8 +503,9 @@ TEST_F(ExtensionTest, ADroppedPhotoReplacesTheInput) {
     MainScreenViewController& editor = controller_->editor();
     editor.photoDraggedWithPath(dropped);
     // The edited photo is not exported yet: the editor asks first, as in the application.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.saveChangesSheet()->isVisible(); }, 5000));
-    editor.btnDontSaveChangesTapped();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return EditorProbe(editor).saveChangesSheet()->isVisible(); }, 5000));
+    editor.documents().dontSave();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return controller_->selectedImageFile() &&
@@ -548,12 +553,12 @@ TEST_F(ExtensionTest, TheEditorWorksInItsExtensionRole) {
     center.post(QString::fromLatin1(notifications::kOpenPhotoFromMenuTapped));
     EXPECT_EQ(openPanels_, 0);
     // The wheel does not zoom.
-    const float zoom = editor.currentZoomFactor();
+    const float zoom = EditorProbe(editor).currentZoomFactor();
     QWheelEvent wheel(QPointF(50, 50), QPointF(50, 50), QPoint(), QPoint(0, 360), Qt::NoButton,
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(u.vwDragging, &wheel);
     QTest::qWait(50);
-    EXPECT_EQ(editor.currentZoomFactor(), zoom);
+    EXPECT_EQ(EditorProbe(editor).currentZoomFactor(), zoom);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
-// Save, export and share: the photo is enhanced once more at full resolution
-// (unless the kept result is still valid) and written by the image writer
-// with the source's pixel size, orientation and metadata, or shared.
+#include "editor/ExportController.h"
+
+#include "editor/DocumentsController.h"
 #include "editor/ExportFormats.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PanelBinding.h"
+#include "editor/PanelController.h"
 #include "editor/PictureImage.h"
+#include "editor/RatingPrompt.h"
 #include "editor/SaveFailure.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
@@ -32,147 +35,143 @@
 
 namespace lumivo {
 
-bool MainScreenViewController::checkForFileAvailabilityAtFilePath(const QString& path) const {
-    return QFileInfo::exists(path);
+ExportController::ExportController(MainScreenViewController& editor)
+    : QObject(&editor), editor_(editor) {}
+
+void ExportController::removeTemporaryFiles() {
+    // The preview's cut is never written: only shared copies are files.
+    for (const std::string& path : session_.takeSharedCopies()) {
+        deleteFileAtPath(path);
+    }
 }
 
-bool MainScreenViewController::checkForLockedFile(const QString& path) const {
-    return isLockedFile(path);
-}
-
-bool MainScreenViewController::sourceChecksPass(const char* titleKey) {
-    const PhotoFileRef source = owner().selectedImageFile();
+bool ExportController::sourceChecksPass(const char* titleKey) {
+    const PhotoFileRef source = MainScreenViewController::owner().selectedImageFile();
     const QString path = source ? QString::fromStdString(source->filePath) : QString();
     const char* problem = nullptr;
-    if (!source || !checkForFileAvailabilityAtFilePath(path)) {
+    if (!source || !QFileInfo::exists(path)) {
         problem = "ERROR_PHOTO_NOT_AVAILABLE";
-    } else if (checkForLockedFile(path)) {
+    } else if (isLockedFile(path)) {
         problem = "ERROR_ACCESS_DENIED_SOURCE";
     }
     if (problem != nullptr) {
-        showAlertWithTitle(localized(titleKey), QStringLiteral("\n %1").arg(localized(problem)));
+        editor_.showAlertWithTitle(editor_.localized(titleKey),
+                                   QStringLiteral("\n %1").arg(editor_.localized(problem)));
         return false;
     }
     return true;
 }
 
-void MainScreenViewController::buildFormatList() {
-    const PhotoFileRef source = owner().selectedImageFile();
-    exports_.offerFormatsFor(source ? source->fileExtension : std::string());
-}
-
-void MainScreenViewController::startExportRun() {
-    runState_.setExporting(true);
-    selectedPhotoChanged();
-    if (!runState_.runInProgress()) {
+void ExportController::startExportRun() {
+    editor_.runState_.setExporting(true);
+    editor_.selectedPhotoChanged();
+    if (!editor_.runState_.runInProgress()) {
         // No run could start (the preview has no cut yet): nothing is left half-set.
-        runState_.setExporting(false);
-        exports_.takeShareRequest();
+        editor_.runState_.setExporting(false);
+        session_.takeShareRequest();
     }
 }
 
-void MainScreenViewController::btnExportHDRImageTapped(QAbstractButton* sender) {
-    const PhotoFileRef source = owner().selectedImageFile();
-    if (!source || runState_.busy()) {
+void ExportController::save(QAbstractButton* sender) {
+    const PhotoFileRef source = MainScreenViewController::owner().selectedImageFile();
+    if (!source || editor_.runState_.busy()) {
         if (sender != nullptr) {
             sender->setChecked(false);
         }
         return;
     }
-    buildFormatList();
-    if (!hooks_.savePanel) {
+    session_.offerFormatsFor(source->fileExtension);
+    if (!editor_.hooks_.savePanel) {
         return;
     }
-    const std::optional<Hooks::SaveChoice> choice = hooks_.savePanel(
-        exports_.types(), QString::fromStdString(deletingPathExtension(source->fileName)));
+    const std::optional<MainScreenViewController::Hooks::SaveChoice> choice =
+        editor_.hooks_.savePanel(session_.types(),
+                                 QString::fromStdString(deletingPathExtension(source->fileName)));
     if (sender != nullptr) {
         sender->setChecked(false);
     }
     if (!choice || choice->path.isEmpty()) {
         return;
     }
-    exports_.choose(choice->path, choice->formatIndex, choice->quality);
+    session_.choose(choice->path, choice->formatIndex, choice->quality);
     if (!sourceChecksPass("ERROR_CANT_SAVE_IMAGE")) {
         return;
     }
     {
         // A name whose extension no writer has is refused before the full-size render.
-        const PhotoFileRef source = owner().selectedImageFile();
-        const std::string type = exports_.type(source ? source->fileExtension : std::string());
+        const PhotoFileRef source = MainScreenViewController::owner().selectedImageFile();
+        const std::string type = session_.type(source ? source->fileExtension : std::string());
         if (!saveFormatNamed(type)) {
-            showAlertWithTitle(QStringLiteral("\n %1").arg(localized("ERROR_CANT_SAVE_IMAGE")),
-                               QStringLiteral("\n \"%1\" is not a format Lumivo saves (use %2)")
-                                   .arg(QString::fromStdString(type),
-                                        QString::fromStdString(saveFormatExtensionList())));
+            editor_.showAlertWithTitle(
+                QStringLiteral("\n %1").arg(editor_.localized("ERROR_CANT_SAVE_IMAGE")),
+                QStringLiteral("\n \"%1\" is not a format Lumivo saves (use %2)")
+                    .arg(QString::fromStdString(type),
+                         QString::fromStdString(saveFormatExtensionList())));
             return;
         }
     }
     // A kept result has 8 bits: a save that keeps more renders anew.
-    if (!exports_.result() || nextSaveIsDeep()) {
+    if (!session_.result() || nextSaveIsDeep()) {
         startExportRun();
         return;
     }
-    runState_.setExporting(true);
-    saveEnhancedImageInDirectoryPath(exports_.path(), exports_.result());
-    runState_.setExporting(false);
+    editor_.runState_.setExporting(true);
+    saveResult(session_.path(), session_.result());
+    editor_.runState_.setExporting(false);
 }
 
-void MainScreenViewController::renderFullResolution(
-    std::function<void(const PictureRef& image)> done) {
+void ExportController::renderFullResolution(std::function<void(const PictureRef& image)> done) {
     if (!done) {
         return;
     }
-    if (fullResolutionDone_ || runState_.busy() || !owner().selectedImageFile()) {
+    if (renderDone_ || editor_.runState_.busy() ||
+        !MainScreenViewController::owner().selectedImageFile()) {
         performAfterDelay(this, 0, [done = std::move(done)] { done(nullptr); });
         return;
     }
-    fullResolutionDone_ = std::move(done);
+    renderDone_ = std::move(done);
     startExportRun();
-    if (!runState_.runInProgress()) {
+    if (!editor_.runState_.runInProgress()) {
         // No run could start: the caller still hears back once.
-        performAfterDelay(this, 0,
-                          [done = std::exchange(fullResolutionDone_, nullptr)] { done(nullptr); });
+        performAfterDelay(this, 0, [done = std::exchange(renderDone_, nullptr)] { done(nullptr); });
     }
 }
 
-void MainScreenViewController::originalPhotoToExportEnhancingCompletedOutputImage(
-    const PictureRef& image) {
-    runState_.setExporting(false);
-    if (fullResolutionDone_) {
+void ExportController::resultDelivered(const PictureRef& image) {
+    editor_.runState_.setExporting(false);
+    if (renderDone_) {
         // The extension's render: kept, and handed to the one who asked for it.
-        const auto done = std::exchange(fullResolutionDone_, nullptr);
+        const auto done = std::exchange(renderDone_, nullptr);
         if (image) {
-            exports_.keepResult(image);
-            performAfterDelay(this, 0.1, [this] { composeDeliveredPreview(); });
+            session_.keepResult(image);
+            performAfterDelay(this, 0.1, [this] { editor_.composeDeliveredPreview(); });
         } else {
-            performAfterDelay(this, 0.1, [this] { finishRunWithoutResult(); });
+            performAfterDelay(this, 0.1, [this] { editor_.finishRunWithoutResult(); });
         }
         done(image);
         return;
     }
     if (!image) {
-        endRunWithoutImage(false);
+        editor_.endRunWithoutImage(false);
         return;
     }
-    exports_.keepResult(image);
-    if (exports_.takeShareRequest()) {
-        composeDeliveredPreview();
-        performAfterDelay(this, 0.3,
-                          [this] { showSharingServicePickerWithImage(exports_.result()); });
+    session_.keepResult(image);
+    if (session_.takeShareRequest()) {
+        editor_.composeDeliveredPreview();
+        performAfterDelay(this, 0.3, [this] { showSharePicker(session_.result()); });
         return;
     }
-    saveEnhancedImageInDirectoryPath(exports_.path(), image);
-    performAfterDelay(this, 0.1, [this] { composeDeliveredPreview(); });
+    saveResult(session_.path(), image);
+    performAfterDelay(this, 0.1, [this] { editor_.composeDeliveredPreview(); });
 }
 
-void MainScreenViewController::saveEnhancedImageInDirectoryPath(const QString& path,
-                                                                const PictureRef& image) {
-    const PhotoFileRef source = owner().selectedImageFile();
-    const std::string type = exports_.type(source ? source->fileExtension : std::string());
+void ExportController::saveResult(const QString& path, const PictureRef& image) {
+    const PhotoFileRef source = MainScreenViewController::owner().selectedImageFile();
+    const std::string type = session_.type(source ? source->fileExtension : std::string());
     ImageWriteOptions options;
-    options.jpegQuality = exports_.quality();
+    options.jpegQuality = session_.quality();
     // The writer reports whether it wrote the file; an older file at the path proves nothing.
-    const std::string refused = source ? exports_.pathProblem(source->filePath) : "";
+    const std::string refused = source ? session_.pathProblem(source->filePath) : "";
     const WriteResult result =
         !source ? WriteResult{false, "no photo is loaded"}
         : !refused.empty()
@@ -181,39 +180,39 @@ void MainScreenViewController::saveEnhancedImageInDirectoryPath(const QString& p
     reportSave(result, type);
 }
 
-bool MainScreenViewController::nextSaveIsDeep() const {
-    const PhotoFileRef source = owner().selectedImageFile();
-    return source && !fullResolutionDone_ && !exports_.shareRequested() &&
-           savesDeep(*source, exports_.type(source->fileExtension));
+bool ExportController::nextSaveIsDeep() const {
+    const PhotoFileRef source = MainScreenViewController::owner().selectedImageFile();
+    return source && !renderDone_ && !session_.shareRequested() &&
+           savesDeep(*source, session_.type(source->fileExtension));
 }
 
-void MainScreenViewController::saveDeepInBackground(const PhotoFileRef& source,
-                                                    const RunSwitches& switches,
-                                                    const SettingObject& preset) {
-    const std::string type = exports_.type(source->fileExtension);
-    const std::string output = exports_.path().toStdString();
-    const std::string refused = exports_.pathProblem(source->filePath);
+void ExportController::saveDeepInBackground(const PhotoFileRef& source, const RunSwitches& switches,
+                                            const SettingObject& preset) {
+    const std::string type = session_.type(source->fileExtension);
+    const std::string output = session_.path().toStdString();
+    const std::string refused = session_.pathProblem(source->filePath);
     ImageWriteOptions options;
-    options.jpegQuality = exports_.quality();
-    tasks_.start([this, source, switches, preset, type, output, refused, options,
-                  save = hooks_.deepSave](const BackgroundTasks::TokenRef& token) {
+    options.jpegQuality = session_.quality();
+    editor_.tasks_.start([this, source, switches, preset, type, output, refused, options,
+                          save = editor_.hooks_.deepSave](const BackgroundTasks::TokenRef& token) {
         const WriteResult result =
             !refused.empty() ? WriteResult{false, "cannot write " + output + ": " + refused}
             : save ? save(source->filePath, output, type, *source, switches, preset, options)
                    : WriteResult{false, "no writer for photos of more than 8 bits"};
         BackgroundTasks::handOver(token, [this, result, type] {
-            setupViewForCustomEnhance(false);
-            runState_.setExporting(false);
+            editor_.panel_->binding().showFieldTexts();
+            editor_.panel_->setControlsEnabled(true);
+            editor_.runState_.setExporting(false);
             reportSave(result, type);
-            performAfterDelay(this, 0.1, [this] { composeDeliveredPreview(); });
+            performAfterDelay(this, 0.1, [this] { editor_.composeDeliveredPreview(); });
         });
     });
 }
 
-void MainScreenViewController::reportSave(const WriteResult& result, const std::string& type) {
+void ExportController::reportSave(const WriteResult& result, const std::string& type) {
     if (result.ok) {
-        showProgressBarCompleted();
-        ui_->progressBar->setValue(ui_->progressBar->maximum());
+        editor_.showProgressBarCompleted();
+        editor_.ui_->progressBar->setValue(editor_.ui_->progressBar->maximum());
     } else {
         qWarning("An error occured: %s", result.error.c_str());
         // A name whose extension is no format Lumivo saves is the user's to mend: say so.
@@ -221,16 +220,16 @@ void MainScreenViewController::reportSave(const WriteResult& result, const std::
         const QString reason = QString::fromStdString(result.error);
         const SaveFailure failure = classifySaveError(result.error);
         QString message =
-            !saveFormatNamed(type) ? reason : localized(saveFailureMessageKey(failure));
+            !saveFormatNamed(type) ? reason : editor_.localized(saveFailureMessageKey(failure));
         if (saveFormatNamed(type) && failure == SaveFailure::Other) {
             message += QStringLiteral("\n\n") + reason;
         }
-        showAlertWithTitle(QStringLiteral("\n %1").arg(localized("ERROR_CANT_SAVE_IMAGE")),
-                           QStringLiteral("\n %1").arg(message));
+        editor_.showAlertWithTitle(
+            QStringLiteral("\n %1").arg(editor_.localized("ERROR_CANT_SAVE_IMAGE")),
+            QStringLiteral("\n %1").arg(message));
     }
-    emit saveFinished(result.ok);
-    if (isExportingWithAddingNewImage_) {
-        processNewlyAddedImageAfterOldExport();
+    emit editor_.saveFinished(result.ok);
+    if (editor_.documents_->openReplacementAfterSave()) {
         return;
     }
     if (!result.ok) {
@@ -239,41 +238,44 @@ void MainScreenViewController::reportSave(const WriteResult& result, const std::
     const UserDefaults& defaults = UserDefaults::standard();
     if (!defaults.hasKey(QString::fromLatin1(UserDefaults::kAppVersion)) ||
         defaults.stringForKey(QString::fromLatin1(UserDefaults::kAppVersion)) != bundleVersion()) {
-        performAfterDelay(this, 0.3, [this] { showAlertForRateApp(); });
+        performAfterDelay(this, 0.3, [this] {
+            editor_.progressTimer_->stop();
+            editor_.ui_->progressBar->hide();
+            editor_.rating_->ask();
+        });
     }
 }
 
-void MainScreenViewController::btnSocialShareImageTapped() {
-    if (runState_.busy() || !owner().selectedImageFile()) {
+void ExportController::share() {
+    if (editor_.runState_.busy() || !MainScreenViewController::owner().selectedImageFile()) {
         return;
     }
     if (!sourceChecksPass("ERROR_CANT_SHARE_IMAGE")) {
         return;
     }
-    if (exports_.result()) {
-        showSharingServicePickerWithImage(exports_.result());
+    if (session_.result()) {
+        showSharePicker(session_.result());
         return;
     }
-    exports_.requestShare();
+    session_.requestShare();
     startExportRun();
 }
 
-void MainScreenViewController::showSharingServicePickerWithImage(const PictureRef& image) {
-    if (hooks_.sharePicker) {
-        hooks_.sharePicker(image);
+void ExportController::showSharePicker(const PictureRef& image) {
+    if (editor_.hooks_.sharePicker) {
+        editor_.hooks_.sharePicker(image);
     }
 }
 
 // ---- The dialogs behind the hooks ----------------------------------------------------
 
 std::optional<MainScreenViewController::Hooks::SaveChoice>
-MainScreenViewController::runSavePanel(const std::vector<std::string>& types,
-                                       const QString& baseName) {
-    QFileDialog panel(this, localized("SAVE_IMAGE"));
+ExportController::runSavePanel(const std::vector<std::string>& types, const QString& baseName) {
+    QFileDialog panel(&editor_, editor_.localized("SAVE_IMAGE"));
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
-    sizeFileDialog(panel, this);
+    sizeFileDialog(panel, &editor_);
     QStringList patterns;
     for (const std::string& type : types) {
         patterns << QStringLiteral("*.") + QString::fromStdString(type);
@@ -281,7 +283,7 @@ MainScreenViewController::runSavePanel(const std::vector<std::string>& types,
     panel.setNameFilter(patterns.join(QLatin1Char(' ')));
     panel.setDefaultSuffix(QString::fromStdString(types.front()));
     // Starts beside the photo.
-    if (const PhotoFileRef source = owner().selectedImageFile()) {
+    if (const PhotoFileRef source = MainScreenViewController::owner().selectedImageFile()) {
         panel.setDirectory(QFileInfo(QString::fromStdString(source->filePath)).absolutePath());
     }
     panel.selectFile(baseName);
@@ -295,11 +297,11 @@ MainScreenViewController::runSavePanel(const std::vector<std::string>& types,
     QWidget options;
     Ui::ExportOptions ui;
     ui.setupUi(&options);
-    ui.lblFormat->setText(localized("FORMAT"));
-    ui.lblQuality->setText(localized("QUALITY"));
-    ui.lblLow->setText(localized("LOW"));
-    ui.lblHigh->setText(localized("HIGH"));
-    for (const std::string& title : exports_.titles()) {
+    ui.lblFormat->setText(editor_.localized("FORMAT"));
+    ui.lblQuality->setText(editor_.localized("QUALITY"));
+    ui.lblLow->setText(editor_.localized("LOW"));
+    ui.lblHigh->setText(editor_.localized("HIGH"));
+    for (const std::string& title : session_.titles()) {
         ui.btnPopupFileFormat->addItem(QString::fromStdString(title));
     }
     // The quality row keeps its room while hidden, so the dialog does not jump
@@ -323,15 +325,15 @@ MainScreenViewController::runSavePanel(const std::vector<std::string>& types,
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    Hooks::SaveChoice choice;
+    MainScreenViewController::Hooks::SaveChoice choice;
     choice.path = panel.selectedFiles().front();
     choice.formatIndex = chosen;
     choice.quality = float(ui.sliderExportQuality->value()) / 100.0F;
     return choice;
 }
 
-QString MainScreenViewController::writeSharedCopy(const PictureRef& image) {
-    const PhotoFileRef source = owner().selectedImageFile();
+QString ExportController::writeSharedCopy(const PictureRef& image) {
+    const PhotoFileRef source = MainScreenViewController::owner().selectedImageFile();
     if (!source || !image) {
         return {};
     }
@@ -342,13 +344,13 @@ QString MainScreenViewController::writeSharedCopy(const PictureRef& image) {
     if (!saveEnhancedImage(image, path, "jpg", *source, options).ok) {
         return {};
     }
-    exports_.addSharedCopy(path);
+    session_.addSharedCopy(path);
     return QString::fromStdString(path);
 }
 
-void MainScreenViewController::buildShareMenu() {
+void ExportController::buildShareMenu() {
     if (shareMenu_ == nullptr) {
-        shareMenu_ = new QMenu(this);
+        shareMenu_ = new QMenu(&editor_);
         shareMenu_->setObjectName(QStringLiteral("shareMenu"));
     }
     shareMenu_->clear();
@@ -359,15 +361,15 @@ void MainScreenViewController::buildShareMenu() {
         {ShareService::SaveCopy, "SHARE_SAVE_COPY"},
     };
     for (const auto& [service, key] : entries) {
-        shareMenu_->addAction(localized(key))->setData(int(service));
+        shareMenu_->addAction(editor_.localized(key))->setData(int(service));
     }
 }
 
-void MainScreenViewController::runShareMenu(const PictureRef& image) {
+void ExportController::runShareMenu(const PictureRef& image) {
     if (shareMenu_ == nullptr) {
         buildShareMenu();
     }
-    QWidget* anchor = ui_->btnShareService;
+    QWidget* anchor = editor_.ui_->btnShareService;
     const QAction* action = shareMenu_->exec(anchor->mapToGlobal(QPoint(0, anchor->height())));
     if (action == nullptr || !image) {
         return;
@@ -379,9 +381,9 @@ void MainScreenViewController::runShareMenu(const PictureRef& image) {
     }
     const QString file = writeSharedCopy(image);
     if (file.isEmpty()) {
-        showAlertWithTitle(
-            localized("ERROR_CANT_SHARE_IMAGE"),
-            QStringLiteral("\n %1").arg(localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
+        editor_.showAlertWithTitle(
+            editor_.localized("ERROR_CANT_SHARE_IMAGE"),
+            QStringLiteral("\n %1").arg(editor_.localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
         return;
     }
     switch (*picked) {
@@ -389,23 +391,26 @@ void MainScreenViewController::runShareMenu(const PictureRef& image) {
         break;
     case ShareService::OpenWithDefaultApp:
         if (!openURL(QUrl::fromLocalFile(file))) {
-            showAlertWithTitle(localized("ERROR_CANT_SHARE_IMAGE"),
-                               QStringLiteral("\n %1").arg(localized("ERROR_NO_IMAGE_APP")));
+            editor_.showAlertWithTitle(
+                editor_.localized("ERROR_CANT_SHARE_IMAGE"),
+                QStringLiteral("\n %1").arg(editor_.localized("ERROR_NO_IMAGE_APP")));
         }
         break;
     case ShareService::Mail:
         if (!composeMailWithAttachment(file)) {
-            showAlertWithTitle(localized("ERROR_CANT_SHARE_IMAGE"),
-                               QStringLiteral("\n %1").arg(localized("ERROR_NO_MAIL_APP")));
+            editor_.showAlertWithTitle(
+                editor_.localized("ERROR_CANT_SHARE_IMAGE"),
+                QStringLiteral("\n %1").arg(editor_.localized("ERROR_NO_MAIL_APP")));
         }
         break;
     case ShareService::SaveCopy: {
-        const QString target = QFileDialog::getSaveFileName(
-            this, localized("SAVE_IMAGE"), QFileInfo(file).fileName(), QStringLiteral("*.jpg"));
+        const QString target =
+            QFileDialog::getSaveFileName(&editor_, editor_.localized("SAVE_IMAGE"),
+                                         QFileInfo(file).fileName(), QStringLiteral("*.jpg"));
         if (!target.isEmpty() && !copyFileReplacing(file, target)) {
-            showAlertWithTitle(
-                localized("ERROR_CANT_SAVE_IMAGE"),
-                QStringLiteral("\n %1").arg(localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
+            editor_.showAlertWithTitle(
+                editor_.localized("ERROR_CANT_SAVE_IMAGE"),
+                QStringLiteral("\n %1").arg(editor_.localized("ERROR_ACCESS_DENIED_DEST_FOLDER")));
         }
         break;
     }
