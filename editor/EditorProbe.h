@@ -9,6 +9,7 @@
 #include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/RatingPrompt.h"
+#include "editor/RunProgress.h"
 
 #include <QDialog>
 
@@ -25,8 +26,10 @@ public:
     int exportRunCount() const { return editor_.runs_.exportRunCount(); }
     // The editor's background work (tests hold it to order overlapping tasks).
     BackgroundTasks& backgroundTasks() { return editor_.tasks_; }
-    bool progressBarVisible() const { return editor_.progressBarVisible(); }
-    void setBenchmarkImagePath(const QString& path) { editor_.benchmarkImagePath_ = path; }
+    bool progressBarVisible() const { return editor_.progress_->progressBarVisible(); }
+    void setBenchmarkImagePath(const QString& path) {
+        editor_.progress_->setBenchmarkImagePath(path);
+    }
 
     float currentZoomFactor() const { return editor_.zoom_.factor(); }
     std::int64_t previewStyle() const { return editor_.previewStyle_; }

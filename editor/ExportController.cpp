@@ -7,6 +7,7 @@
 #include "editor/PanelController.h"
 #include "editor/PictureImage.h"
 #include "editor/RatingPrompt.h"
+#include "editor/RunProgress.h"
 #include "editor/SaveFailure.h"
 #include "imagefiles/ImageWriter.h"
 #include "imagefiles/PhotoFile.h"
@@ -211,7 +212,7 @@ void ExportController::saveDeepInBackground(const PhotoFileRef& source, const Ru
 
 void ExportController::reportSave(const WriteResult& result, const std::string& type) {
     if (result.ok) {
-        editor_.showProgressBarCompleted();
+        editor_.progress_->showProgressBarCompleted();
         editor_.ui_->progressBar->setValue(editor_.ui_->progressBar->maximum());
     } else {
         qWarning("An error occured: %s", result.error.c_str());
@@ -239,8 +240,7 @@ void ExportController::reportSave(const WriteResult& result, const std::string& 
     if (!defaults.hasKey(QString::fromLatin1(UserDefaults::kAppVersion)) ||
         defaults.stringForKey(QString::fromLatin1(UserDefaults::kAppVersion)) != bundleVersion()) {
         performAfterDelay(this, 0.3, [this] {
-            editor_.progressTimer_->stop();
-            editor_.ui_->progressBar->hide();
+            editor_.progress_->hide();
             editor_.rating_->ask();
         });
     }

@@ -7,6 +7,7 @@
 #include "editor/PanelController.h"
 #include "editor/PreviewPipeline.h"
 #include "editor/RatingPrompt.h"
+#include "editor/RunProgress.h"
 #include "imagefiles/PhotoFormats.h"
 #include "imagefiles/TemporaryImageFile.h"
 #include "model/SettingObject.h"
@@ -61,12 +62,11 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
     documents_ = new DocumentsController(*this);
     exports_ = new ExportController(*this);
     rating_ = new RatingPrompt(*this);
+    progress_ = new RunProgress(*this);
 
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
     connect(timer_, &QTimer::timeout, this, &MainScreenViewController::performHdrOperation);
-    progressTimer_ = new QTimer(this);
-    connect(progressTimer_, &QTimer::timeout, this, &MainScreenViewController::updateProgress);
 
     // Default hooks: the real dialogs.
     hooks_.alert = [this](const QString& title, const QString& message) {
@@ -141,6 +141,13 @@ MainScreenViewController::~MainScreenViewController() {
     // with its member.
     tasks_.shutDown();
     exports_->removeTemporaryFiles();
+}
+
+bool MainScreenViewController::isSettled() const {
+    return runState_.mode() == EditorMode::Idle && !runState_.hasDeferred() &&
+           !timer_->isActive() && !pendingCut_.isPending() && !documents_->loadPending() &&
+           tasks_.active() == 0 && (!pipeline_ || pipeline_->idle()) && !previewFit_.scaling() &&
+           !progress_->progressBarVisible();
 }
 
 } // namespace lumivo

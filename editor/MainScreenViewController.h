@@ -15,7 +15,7 @@
 //   ZoomAndPan.cpp      preview area, zoom, pan and window resizing
 //   ExportController    save, export and share
 //   RatingPrompt        the rating prompt after a good save
-//   Progress.cpp        run time estimate and progress bar
+//   RunProgress         run time estimate and progress bar
 //
 // All methods run on the main thread. A run's background task touches no
 // widget: it gets copies of what it needs and hands its result back by a
@@ -71,6 +71,7 @@ class PanelController;
 class DocumentsController;
 class RatingPrompt;
 class ExportController;
+class RunProgress;
 class CustomSplitViewDelegate;
 
 // Where the editor works: in the application's own window, or as the editing
@@ -85,6 +86,7 @@ class MainScreenViewController : public QWidget {
     friend class EditorProbe;
     friend class DocumentsController;
     friend class ExportController;
+    friend class RunProgress;
 
 public:
     // The hooks through which the editor reaches the user in ways that block
@@ -211,11 +213,7 @@ public:
     ExportController& exports() { return *exports_; }
 
     // ---- Run time estimate and progress bar ---------------------------------------
-    // Measures the engine rate off the main thread, then starts the requested run.
-    void measureEngineRateThenRun(int level);
-    void setupAndShowProgressBarViewForCurrentImage();
-    void updateProgress();
-    void showProgressBarCompleted();
+    RunProgress& progress() { return *progress_; }
 
     // ---- Notifications ---------------------------------------------------------------
     // Registers the editor's notifications: in the extension role only the split
@@ -259,7 +257,6 @@ private:
 
     // Run helpers
     RunSwitches currentSwitches(int level) const;
-    QString benchmarkImagePath() const;
     void endRunWithoutImage(bool exporting);
     PreviewPipeline& previewPipeline();
     // Asks the preview pipeline for the frame of a preview run.
@@ -268,7 +265,6 @@ private:
     void showPreviewFrame(const PreviewFrame& frame);
     void finishRunWithoutResult();
     void startPendingOpenIfIdle();
-    bool progressBarVisible() const;
 
     // Document helpers
     // The preview and panel made ready for a newly loaded photo.
@@ -355,11 +351,8 @@ private:
     // The photo's colours turned into the screen's, for what the preview draws.
     DisplayColour displayColour_;
 
-    // Progress
-    QTimer* progressTimer_ = nullptr;
-    double progressTimeCounter_ = 0.0;
-    double estimatedProgressCompletionTime_ = 0.0;
-    QString benchmarkImagePath_;
+    // The run progress bar and its time estimate.
+    RunProgress* progress_ = nullptr;
 
     // Decoding, measuring, save runs, scaling, cuts and compositions off the main thread.
     BackgroundTasks tasks_;

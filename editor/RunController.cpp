@@ -11,6 +11,7 @@
 #include "editor/PanelBinding.h"
 #include "editor/PanelController.h"
 #include "editor/PreviewPipeline.h"
+#include "editor/RunProgress.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "pipeline/EnhanceSteps.h"
@@ -41,10 +42,10 @@ void MainScreenViewController::enhanceImageWithSliderValue(int amount) {
     exports_->session().forgetResult();
     if (measure) {
         // The run starts when the benchmark, off the main thread, has measured the rate.
-        measureEngineRateThenRun(level);
+        progress_->measureEngineRateThenRun(level);
         return;
     }
-    setupAndShowProgressBarViewForCurrentImage();
+    progress_->setupAndShowProgressBarViewForCurrentImage();
     applyHDRAlgorithmWithSliderValue(level);
 }
 

@@ -10,6 +10,7 @@
 #include "editor/PanelController.h"
 #include "editor/PreviewGeometry.h"
 #include "editor/RatingPrompt.h"
+#include "editor/RunProgress.h"
 #include "editor/ValueFieldKeys.h"
 #include "model/SettingObject.h"
 #include "platform/qt/BundleResources.h"
@@ -413,8 +414,8 @@ void MainScreenViewController::enableActionsAfterRun() {
         return;
     }
     Ui::MainScreenViewController& u = *ui_;
-    showProgressBarCompleted();
-    updateProgress();
+    progress_->showProgressBarCompleted();
+    progress_->updateProgress();
     for (QWidget* w :
          {static_cast<QWidget*>(u.btnAddPhoto), static_cast<QWidget*>(u.btnExport),
           static_cast<QWidget*>(u.btnShareService), static_cast<QWidget*>(u.btnSingleMode),

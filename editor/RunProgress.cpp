@@ -1,8 +1,6 @@
-// The run progress bar: a time animation over the estimated run time, from
-// the engine rate measured on the benchmark picture.
-#include "editor/DocumentsController.h"
+#include "editor/RunProgress.h"
+
 #include "editor/MainScreenViewController.h"
-#include "editor/PreviewPipeline.h"
 #include "editor/ProgressEstimate.h"
 #include "imagefiles/PhotoFile.h"
 #include "platform/qt/BundleResources.h"
@@ -25,20 +23,27 @@ int barValue(double seconds) {
 
 } // namespace
 
-QString MainScreenViewController::benchmarkImagePath() const {
+RunProgress::RunProgress(MainScreenViewController& editor)
+    : QObject(&editor), editor_(editor), progressTimer_(new QTimer(this)) {
+    connect(progressTimer_, &QTimer::timeout, this, &RunProgress::updateProgress);
+}
+
+RunProgress::~RunProgress() = default;
+
+QString RunProgress::benchmarkImagePath() const {
     if (!benchmarkImagePath_.isEmpty()) {
         return benchmarkImagePath_;
     }
     return pathForResource(QStringLiteral("testImage"), QStringLiteral("png"));
 }
 
-void MainScreenViewController::measureEngineRateThenRun(int level) {
+void RunProgress::measureEngineRateThenRun(int level) {
     // The benchmark times the same in-memory engine call that runs make, on a
     // background thread; the run starts when the rate is known.
     const std::string path = benchmarkImagePath().toStdString();
-    const RunSwitches switches = currentSwitches(level);
-    tasks_.start([this, path, switches, level, engine = hooks_.engine,
-                  decode = hooks_.decode](const BackgroundTasks::TokenRef& token) {
+    const RunSwitches switches = editor_.currentSwitches(level);
+    editor_.tasks_.start([this, path, switches, level, engine = editor_.hooks_.engine,
+                          decode = editor_.hooks_.decode](const BackgroundTasks::TokenRef& token) {
         const PictureRef picture = decode ? decode(path).picture : nullptr;
         std::int64_t rate = 0; // no benchmark picture: measured again at the next run
         if (picture && engine) {
@@ -50,23 +55,24 @@ void MainScreenViewController::measureEngineRateThenRun(int level) {
             rate = pixelsPerSecond(pixels, double(clock.nsecsElapsed()) / 1e9);
         }
         BackgroundTasks::handOver(token, [this, rate, level] {
-            owner().setPixelsProcessRate(rate);
-            runState_.rateMeasured();
+            MainScreenViewController::owner().setPixelsProcessRate(rate);
+            editor_.runState_.rateMeasured();
             setupAndShowProgressBarViewForCurrentImage();
-            applyHDRAlgorithmWithSliderValue(level);
+            editor_.applyHDRAlgorithmWithSliderValue(level);
         });
     });
 }
 
-void MainScreenViewController::setupAndShowProgressBarViewForCurrentImage() {
-    const std::int64_t rate = owner().pixelsProcessRate();
-    const PhotoFileRef file =
-        runState_.exporting() ? owner().selectedImageFile() : owner().previewCutFile();
+void RunProgress::setupAndShowProgressBarViewForCurrentImage() {
+    StateOwner& owner = MainScreenViewController::owner();
+    const bool exporting = editor_.runState_.exporting();
+    const std::int64_t rate = owner.pixelsProcessRate();
+    const PhotoFileRef file = exporting ? owner.selectedImageFile() : owner.previewCutFile();
     const std::int64_t pixels = file ? file->width * file->height : 0;
-    const double estimate = estimatedRunSeconds(pixels, rate, runState_.exporting());
+    const double estimate = estimatedRunSeconds(pixels, rate, exporting);
     estimatedProgressCompletionTime_ = estimate;
     progressTimeCounter_ = 0;
-    QProgressBar* bar = ui_->progressBar;
+    QProgressBar* bar = editor_.ui()->progressBar;
     bar->setMaximum(barValue(estimate));
     bar->setValue(0);
     bar->show();
@@ -75,9 +81,9 @@ void MainScreenViewController::setupAndShowProgressBarViewForCurrentImage() {
     progressTimer_->start(std::max(1, int(std::lround(estimate / kProgressTicks * 1000.0))));
 }
 
-void MainScreenViewController::updateProgress() {
-    QProgressBar* bar = ui_->progressBar;
-    if (runState_.runInProgress()) {
+void RunProgress::updateProgress() {
+    QProgressBar* bar = editor_.ui()->progressBar;
+    if (editor_.runState_.runInProgress()) {
         progressTimeCounter_ = progressTick(progressTimeCounter_, estimatedProgressCompletionTime_);
         bar->setValue(barValue(progressTimeCounter_));
         return;
@@ -89,21 +95,19 @@ void MainScreenViewController::updateProgress() {
     }
 }
 
-bool MainScreenViewController::progressBarVisible() const {
-    return !ui_->progressBar->isHidden();
-}
-
-bool MainScreenViewController::isSettled() const {
-    return runState_.mode() == EditorMode::Idle && !runState_.hasDeferred() &&
-           !timer_->isActive() && !pendingCut_.isPending() && !documents_->loadPending() &&
-           tasks_.active() == 0 && (!pipeline_ || pipeline_->idle()) && !previewFit_.scaling() &&
-           !progressBarVisible();
-}
-
-void MainScreenViewController::showProgressBarCompleted() {
-    // The bar runs up to its end at once.
-    ui_->progressBar->setValue(ui_->progressBar->maximum());
+void RunProgress::showProgressBarCompleted() {
+    QProgressBar* bar = editor_.ui()->progressBar;
+    bar->setValue(bar->maximum());
     progressTimeCounter_ = estimatedProgressCompletionTime_;
+}
+
+void RunProgress::hide() {
+    progressTimer_->stop();
+    editor_.ui()->progressBar->hide();
+}
+
+bool RunProgress::progressBarVisible() const {
+    return !editor_.ui()->progressBar->isHidden();
 }
 
 } // namespace lumivo
