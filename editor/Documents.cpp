@@ -7,6 +7,7 @@
 #include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelController.h"
+#include "editor/PreviewView.h"
 #include "imagefiles/PhotoFile.h"
 #include "ui_MainScreenViewController.h"
 #include "widgets/ScreenProfile.h"
@@ -35,8 +36,8 @@ void MainScreenViewController::startPendingOpenIfIdle() {
         return;
     case DeferredWork::Refit:
         if (imageLoaded()) {
-            zoomPreviewsWithCurrentZoomFactor();
-            scalePreviewToUpdatedSize();
+            view_->zoomPreviewsWithCurrentZoomFactor();
+            view_->scalePreviewToUpdatedSize();
             queueVisiblePartCut();
         }
         return;
@@ -60,7 +61,7 @@ void MainScreenViewController::showNewPhoto(const PhotoFileRef& record, PictureR
     u.btnSingleMode->setEnabled(true);
     u.btnSplitMode->setEnabled(true);
     // Zoom works once there is a photo; the zoom level then narrows the choice.
-    updateZoomButtons(true);
+    view_->updateZoomButtons(true);
     u.btnPreviousStep->setEnabled(false);
     u.btnNextStep->setEnabled(false);
     u.btnResetSteps->setEnabled(false);
@@ -88,7 +89,7 @@ void MainScreenViewController::showNewPhoto(const PhotoFileRef& record, PictureR
     beforeSplitPicture_.reset();
     exports_->session().forgetResult();
 
-    zoom_.reset();
+    view_->resetZoom();
     panel_->startForNewPhoto();
     configureMainVerticalSplitView();
     configurePreviewForSelectedStyle(1);

@@ -8,6 +8,7 @@
 #include "editor/DocumentsController.h"
 #include "editor/ExportController.h"
 #include "editor/MainScreenViewController.h"
+#include "editor/PreviewView.h"
 #include "editor/RatingPrompt.h"
 #include "editor/RunProgress.h"
 
@@ -31,7 +32,7 @@ public:
         editor_.progress_->setBenchmarkImagePath(path);
     }
 
-    float currentZoomFactor() const { return editor_.zoom_.factor(); }
+    float currentZoomFactor() const { return editor_.view_->zoomFactor(); }
     std::int64_t previewStyle() const { return editor_.previewStyle_; }
     PictureRef previewCut() const { return editor_.previewCut_; }
 

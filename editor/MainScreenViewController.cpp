@@ -6,6 +6,7 @@
 #include "editor/OpenDialogFilters.h"
 #include "editor/PanelController.h"
 #include "editor/PreviewPipeline.h"
+#include "editor/PreviewView.h"
 #include "editor/RatingPrompt.h"
 #include "editor/RunProgress.h"
 #include "imagefiles/PhotoFormats.h"
@@ -64,9 +65,7 @@ MainScreenViewController::MainScreenViewController(QWidget* parent, EditorRole r
     rating_ = new RatingPrompt(*this);
     progress_ = new RunProgress(*this);
 
-    timer_ = new QTimer(this);
-    timer_->setSingleShot(true);
-    connect(timer_, &QTimer::timeout, this, &MainScreenViewController::performHdrOperation);
+    view_ = new PreviewView(*this);
 
     // Default hooks: the real dialogs.
     hooks_.alert = [this](const QString& title, const QString& message) {
@@ -145,9 +144,17 @@ MainScreenViewController::~MainScreenViewController() {
 
 bool MainScreenViewController::isSettled() const {
     return runState_.mode() == EditorMode::Idle && !runState_.hasDeferred() &&
-           !timer_->isActive() && !pendingCut_.isPending() && !documents_->loadPending() &&
+           !view_->recutPending() && !pendingCut_.isPending() && !documents_->loadPending() &&
            tasks_.active() == 0 && (!pipeline_ || pipeline_->idle()) && !previewFit_.scaling() &&
            !progress_->progressBarVisible();
+}
+
+void MainScreenViewController::windowDidResize() {
+    view_->windowDidResize();
+}
+
+void MainScreenViewController::windowDidEndLiveResize() {
+    view_->windowDidEndLiveResize();
 }
 
 } // namespace lumivo

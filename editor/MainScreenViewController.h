@@ -12,7 +12,7 @@
 //   Documents.cpp       a newly loaded photo's preview (DocumentsController: open,
 //                       load, close and their sheets)
 //   Preview.cpp         the visible-part cut and the before/after composition
-//   ZoomAndPan.cpp      preview area, zoom, pan and window resizing
+//   PreviewView         preview area, zoom, pan and window resizing
 //   ExportController    save, export and share
 //   RatingPrompt        the rating prompt after a good save
 //   RunProgress         run time estimate and progress bar
@@ -29,7 +29,6 @@
 #include "editor/RunState.h"
 #include "editor/RunTracker.h"
 #include "editor/StateOwner.h"
-#include "editor/ZoomPan.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoLoad.h"
 #include "model/PanelTable.h"
@@ -72,6 +71,7 @@ class DocumentsController;
 class RatingPrompt;
 class ExportController;
 class RunProgress;
+class PreviewView;
 class CustomSplitViewDelegate;
 
 // Where the editor works: in the application's own window, or as the editing
@@ -87,6 +87,7 @@ class MainScreenViewController : public QWidget {
     friend class DocumentsController;
     friend class ExportController;
     friend class RunProgress;
+    friend class PreviewView;
 
 public:
     // The hooks through which the editor reaches the user in ways that block
@@ -166,9 +167,6 @@ public:
     void enhancingProcessStarted();
     void settingUpUIElementsForCurrentSelections();
     void applyHDRAlgorithmWithSliderValue(int level);
-    void startTimerEvent();
-    void stopTimerEvent();
-    void performHdrOperation();
 
     // ---- Adjustment panel and history --------------------------------------------
     // The panel's values, its history and the user's changes.
@@ -195,17 +193,9 @@ public:
     void setUpPreviewForEnhancedImage();
 
     // ---- Zoom and pan ----------------------------------------------------------------
-    void btnZoomInTapped();
-    void btnZoomOutTapped();
-    // Ctrl+0: back to 100 %.
-    void zoomToActualSize();
-    void scrollWheelView(QWheelEvent* event);
-    void setupPreviewContainerFrame();
-    void zoomPreviewsWithCurrentZoomFactor();
-    void scalePreviewToUpdatedSize();
-    void previewMouseDown(QMouseEvent* event);
-    void previewMouseDragged(QMouseEvent* event);
-    void previewMouseUp(QMouseEvent* event);
+    // The preview area's zoom, pan and resizing.
+    PreviewView& view() { return *view_; }
+    // The window's live resizing (the extension's host window reports it too).
     void windowDidResize();
     void windowDidEndLiveResize();
 
@@ -285,16 +275,6 @@ private:
                          const QImage& afterImage, const QImage& cropImage);
     // The unprocessed side of the composition: the cut the result was made from.
     PictureRef beforePicture() const;
-    // Shows imgPreviewSizeScaled_ in the preview from its ready-made pixmap.
-    void showScaledPreview();
-    void applyZoomStep();
-    // A zoom step can be taken now (a photo is shown, no save is running).
-    bool zoomAvailable() const;
-    // Zoom − and + on where the zoom level allows it, or both off (no photo, a save running).
-    void updateZoomButtons(bool available);
-    // Turns off the button of a direction the zoom level has reached the limit of.
-    void applyZoomLimits();
-    PointF previewPoint(QMouseEvent* event) const;
 
     std::unique_ptr<Ui::MainScreenViewController> ui_;
     RatingPrompt* rating_ = nullptr;
@@ -305,15 +285,12 @@ private:
     // The editor's mode (idle, decoding, measuring, running, refreshing), whether
     // the run is an export, and the work that waits for the run.
     RunState runState_;
-    QTimer* timer_ = nullptr; // re-cut after zoom and pan
 
     // Images
     PictureRef previewCut_;
     PictureRef zoomedImage_;
     PictureRef imgFilteredOriginal_;
     PictureRef beforeSplitPicture_;
-    PictureRef imgPreviewSizeScaled_;
-    QPixmap scaledPreviewPixmap_; // imgPreviewSizeScaled_ as the screen draws it
 
     // Serial numbers name the pictures runs are made from: the loaded photo
     // and each new cut. A run's result is shown only when it was made from the
@@ -322,7 +299,6 @@ private:
     // Only the latest of overlapping background cuts, scalings, compositions and
     // divider crops is shown.
     std::uint64_t cutRequestSerial_ = 0;
-    std::uint64_t scaleSerial_ = 0;
     std::uint64_t compositionSerial_ = 0;
     std::uint64_t dividerSerial_ = 0;
 
@@ -336,14 +312,13 @@ private:
     std::int64_t previewStyle_ = 0;
     float lastSplitViewDividerPosPercent_ = 0.0F;
     float splitViewXPos_ = 0.0F;
-    SizeF scaledImageSize_;
     // Between a change of the view's size or zoom and the run that shows it.
     PreviewFit previewFit_;
     DelayedPerform pendingCut_;
     std::unique_ptr<CustomSplitViewDelegate> splitViewDelegate_;
 
-    // Zoom and pan
-    ZoomPan zoom_;
+    // Zoom and pan: the preview area's fit, scaling and re-cut timer.
+    PreviewView* view_ = nullptr;
 
     // Export
     // Save, export and share, the kept full-resolution result.

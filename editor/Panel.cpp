@@ -2,6 +2,7 @@
 // live in the PanelController; the runs read them through these.
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelController.h"
+#include "editor/PreviewView.h"
 #include "ui_MainScreenViewController.h"
 
 #include <QAbstractButton>
@@ -22,7 +23,7 @@ void MainScreenViewController::setupAdjustParamView() {
           static_cast<QWidget*>(ui_->btnResetSteps)}) {
         w->setEnabled(false);
     }
-    updateZoomButtons(false);
+    view_->updateZoomButtons(false);
     ui_->vwSidebarSetting->hide();
 }
 

@@ -5,6 +5,7 @@
 #include "editor/MainScreenViewController.h"
 #include "editor/PictureImage.h"
 #include "editor/PreviewGeometry.h"
+#include "editor/PreviewView.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/PictureHelpers.h"
 #include "platform/qt/DelayedPerform.h"
@@ -97,8 +98,8 @@ void MainScreenViewController::configurePreviewForSelectedStyle(std::int64_t sty
     if (!imageLoaded()) {
         return;
     }
-    ui_->txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), zoom_.factor()));
-    setupPreviewContainerFrame();
+    ui_->txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), view_->zoomFactor()));
+    view_->setupPreviewContainerFrame();
     customizeSubviewsForStyle(style);
     if (style == 0 || style == 1) {
         previewStyle_ = style;
@@ -109,18 +110,18 @@ void MainScreenViewController::configurePreviewForSelectedStyle(std::int64_t sty
         runState_.defer(DeferredWork::Refit);
         return;
     }
-    zoomPreviewsWithCurrentZoomFactor();
-    scalePreviewToUpdatedSize();
+    view_->zoomPreviewsWithCurrentZoomFactor();
+    view_->scalePreviewToUpdatedSize();
     queueVisiblePartCut();
 }
 
 void MainScreenViewController::configureMainVerticalSplitView() {
     auto* split = ui_->splitView;
-    if (!imgPreviewSizeScaled_) {
+    if (!view_->imgPreviewSizeScaled()) {
         split->hide();
         return;
     }
-    const RectF frame = splitViewFrame(sizeOf(ui_->vwImageContainer), scaledImageSize_);
+    const RectF frame = splitViewFrame(sizeOf(ui_->vwImageContainer), view_->scaledImageSize());
     if (previewStyle_ == 0) {
         split->hide();
     }
@@ -216,17 +217,17 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
         // The photo at the new preview size is still being made: cut from it when it is there.
         return;
     }
-    if (!record || !imgPreviewSizeScaled_ || !previewCut_) {
+    if (!record || !view_->imgPreviewSizeScaled() || !previewCut_) {
         return;
     }
     ui_->vwDenoisedPreview->hide();
-    showScaledPreview();
+    view_->showScaledPreview();
     setFrame(ui_->vwDenoisedPreview, {0, 0, double(ui_->vwImageContainer->width()),
                                       double(ui_->vwImageContainer->height())});
     imgFilteredOriginal_.reset();
 
     const std::string name = record->fileName;
-    const PictureRef source = imgPreviewSizeScaled_;
+    const PictureRef source = view_->imgPreviewSizeScaled();
     const VisibleCut cut =
         visibleCut(frameOf(ui_->imgPreviewPhoto), sizeOf(ui_->vwImageContainer), source->size());
     const std::uint64_t cutSerial = ++cutRequestSerial_;

@@ -11,6 +11,7 @@
 #include "editor/PanelBinding.h"
 #include "editor/PanelController.h"
 #include "editor/PreviewPipeline.h"
+#include "editor/PreviewView.h"
 #include "editor/RunProgress.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
@@ -61,7 +62,7 @@ void MainScreenViewController::settingUpUIElementsForCurrentSelections() {
         ui_->btnSingleMode->setChecked(true);
         ui_->btnSplitMode->setChecked(false);
     }
-    if (zoom_.factor() == 1.0F) {
+    if (view_->zoomFactor() == 1.0F) {
         ui_->btnZoomOut->setChecked(false);
         ui_->btnZoomIn->setChecked(false);
     }
@@ -242,24 +243,6 @@ void MainScreenViewController::finishRunWithoutResult() {
     if (loadWaiting) {
         showAlertWithTitle(localized("ERROR_CANT_OPEN"), localized("ERROR_DAMAGED_FILE"));
     }
-}
-
-// ---- Re-cut after zoom and pan ----------------------------------------------------
-
-void MainScreenViewController::startTimerEvent() {
-    timer_->start(500);
-}
-
-void MainScreenViewController::stopTimerEvent() {
-    timer_->stop();
-}
-
-void MainScreenViewController::performHdrOperation() {
-    timer_->stop();
-    zoom_.endGesture();
-    previewCut_ = zoomedImage_;
-    showScaledPreview();
-    queueVisiblePartCut();
 }
 
 } // namespace lumivo

@@ -9,6 +9,7 @@
 #include "editor/PanelBinding.h"
 #include "editor/PanelController.h"
 #include "editor/PreviewGeometry.h"
+#include "editor/PreviewView.h"
 #include "editor/RatingPrompt.h"
 #include "editor/RunProgress.h"
 #include "editor/ValueFieldKeys.h"
@@ -133,10 +134,8 @@ void MainScreenViewController::connectActions() {
     connect(u.btnShareService, &QAbstractButton::clicked, exports_, &ExportController::share);
     connect(u.btnRateUs, &QAbstractButton::clicked, rating_, &RatingPrompt::rate);
     // Preview controls.
-    connect(u.btnZoomIn, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnZoomInTapped);
-    connect(u.btnZoomOut, &QAbstractButton::clicked, this,
-            &MainScreenViewController::btnZoomOutTapped);
+    connect(u.btnZoomIn, &QAbstractButton::clicked, view_, &PreviewView::btnZoomInTapped);
+    connect(u.btnZoomOut, &QAbstractButton::clicked, view_, &PreviewView::btnZoomOutTapped);
     connect(u.btnSingleMode, &QAbstractButton::clicked, this,
             [this] { btnSingleSplitDualModeTapped(0); });
     connect(u.btnSplitMode, &QAbstractButton::clicked, this,
@@ -173,14 +172,10 @@ void MainScreenViewController::connectActions() {
     // Sheets.
 
     // The preview's drop target pans and zooms; both drop targets open photos.
-    connect(u.vwDragging, &DraggingView::mousePressed, this,
-            &MainScreenViewController::previewMouseDown);
-    connect(u.vwDragging, &DraggingView::mouseDragged, this,
-            &MainScreenViewController::previewMouseDragged);
-    connect(u.vwDragging, &DraggingView::mouseReleased, this,
-            &MainScreenViewController::previewMouseUp);
-    connect(u.vwDragging, &DraggingView::wheelTurned, this,
-            &MainScreenViewController::scrollWheelView);
+    connect(u.vwDragging, &DraggingView::mousePressed, view_, &PreviewView::previewMouseDown);
+    connect(u.vwDragging, &DraggingView::mouseDragged, view_, &PreviewView::previewMouseDragged);
+    connect(u.vwDragging, &DraggingView::mouseReleased, view_, &PreviewView::previewMouseUp);
+    connect(u.vwDragging, &DraggingView::wheelTurned, view_, &PreviewView::scrollWheelView);
     for (ImageDropWidget* target : {static_cast<ImageDropWidget*>(u.vwDragging),
                                     static_cast<ImageDropWidget*>(u.vwMainContainer)}) {
         connect(target, &ImageDropWidget::photoDropped, this,
@@ -213,7 +208,7 @@ void MainScreenViewController::connectKeyboardShortcuts() {
         shortcut(keys, [this] { press(ui_->btnZoomOut); });
     }
     for (const QKeySequence& keys : editorShortcutKeys(EditorShortcut::ActualSize)) {
-        shortcut(keys, [this] { zoomToActualSize(); });
+        shortcut(keys, [this] { view_->zoomToActualSize(); });
     }
     if (role_ == EditorRole::Extension) {
         for (const QKeySequence& keys : editorShortcutKeys(EditorShortcut::Undo)) {
@@ -253,7 +248,7 @@ void MainScreenViewController::layoutMainContainer() {
     ui_->progressBar->setGeometry(0, 0, ui_->vwMainContainer->width(), 3);
     ui_->txtAddPhoto->setGeometry(0, 0, ui_->vwMainContainer->width(),
                                   ui_->vwMainContainer->height());
-    setupPreviewContainerFrame();
+    view_->setupPreviewContainerFrame();
 }
 
 void MainScreenViewController::resizeEvent(QResizeEvent* event) {
@@ -295,7 +290,7 @@ void MainScreenViewController::initialSetupView() {
     u.vwTopContainer->setCursor(Qt::ArrowCursor);
 
     previewStyle_ = 0;
-    zoom_.reset();
+    view_->resetZoom();
     u.txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), 1.0F));
     u.btnZoomIn->setChecked(false);
     u.btnZoomOut->setChecked(false);
@@ -396,7 +391,7 @@ void MainScreenViewController::disableActionsInRunningMode() {
             w->setEnabled(false);
         }
         // A zoom click would wait for the save's end unanswered: off meanwhile.
-        updateZoomButtons(false);
+        view_->updateZoomButtons(false);
         panel_->setControlsEnabled(false);
     }
 }
@@ -422,7 +417,7 @@ void MainScreenViewController::enableActionsAfterRun() {
           static_cast<QWidget*>(u.btnSplitMode), static_cast<QWidget*>(u.btnRateUs)}) {
         w->setEnabled(true);
     }
-    updateZoomButtons(imageLoaded());
+    view_->updateZoomButtons(imageLoaded());
     setWindowResizable(true);
     u.vwDragging->show();
     u.vwDragging->raise();

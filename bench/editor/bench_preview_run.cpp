@@ -8,6 +8,7 @@
 #include "editor/FloatSlider.h"
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelController.h"
+#include "editor/PreviewView.h"
 #include "editor/StateOwner.h"
 #include "engine/enhance.h"
 #include "imagefiles/PhotoFile.h"
@@ -301,9 +302,9 @@ void BM_ZoomAndPan24MegapixelPhoto(benchmark::State& state) {
             QElapsedTimer step;
             step.start();
             if (i < 2) {
-                e.editor->btnZoomInTapped();
+                e.editor->view().btnZoomInTapped();
             } else {
-                e.editor->btnZoomOutTapped();
+                e.editor->view().btnZoomOutTapped();
             }
             longestStepMs = std::max(longestStepMs, double(step.nsecsElapsed()) / 1e6);
             settle(e);

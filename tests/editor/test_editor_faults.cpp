@@ -7,6 +7,7 @@
 #include "editor/FloatSlider.h"
 #include "editor/PictureImage.h"
 #include "editor/PreviewGeometry.h"
+#include "editor/PreviewView.h"
 #include "imagefiles/ImageDecoder.h"
 #include "imagefiles/PhotoFile.h"
 #include "model/PanelTable.h"
@@ -91,13 +92,13 @@ TEST_F(EditorFaultTest, ZoomingInAndBackOutCutsThePhotoAsItIsShownAgain) {
     expectPreviewIsFresh("after the load");
     const QSize atLoad = shownAfter().size();
     for (int i = 0; i < 3; ++i) {
-        editor_->btnZoomInTapped();
+        editor_->view().btnZoomInTapped();
     }
     ASSERT_TRUE(waitForSettled());
     EXPECT_NEAR(probe().currentZoomFactor(), 1.3F, 1e-5);
     expectPreviewIsFresh("at 130 %");
     for (int i = 0; i < 3; ++i) {
-        editor_->btnZoomOutTapped();
+        editor_->view().btnZoomOutTapped();
     }
     ASSERT_TRUE(waitForSettled());
     expectPreviewIsFresh("back at 100 %");
@@ -162,7 +163,7 @@ TEST_F(EditorFaultTest, WheelNotchesAreCountedNotEvents) {
                           {60, 1.9F},  {60, 2.0F},  {360, 2.0F},   {-480, 1.6F},
                           {-40, 1.6F}, {40, 1.6F},  {-1200, 0.6F}, {-240, 0.5F}};
     for (const Step& step : steps) {
-        editor_->scrollWheelView(nullptr); // ignored: no event
+        editor_->view().scrollWheelView(nullptr); // ignored: no event
         const QPointF local(10, 10);
         QWheelEvent event(local, overlay->mapToGlobal(local), QPoint(), QPoint(0, step.delta),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -236,7 +237,7 @@ TEST_F(EditorFaultTest, AdjustmentsReuseTheEngineOutputOfTheSameCutAndSwitches) 
         {"strength, same level", [&] { ASSERT_TRUE(moveSlider(u.sliderHDRAmount, 17.0F)); }, false},
         {"strength, new level", [&] { ASSERT_TRUE(moveSlider(u.sliderHDRAmount, 35.0F)); }, true},
         {"colour switch", [&] { u.checkColorEnhance->click(); }, true},
-        {"zoom", [&] { editor_->btnZoomInTapped(); }, true},
+        {"zoom", [&] { editor_->view().btnZoomInTapped(); }, true},
         {"undo (the colour switch comes back)", [&] { editor_->panel().undo(); }, true},
     };
     for (const Step& step : steps) {

@@ -1,6 +1,7 @@
 // Zoom, the preview styles, saving and sharing, driven through the editor's messages.
 #include "EditorFixture.h"
 #include "editor/BackgroundTasks.h"
+#include "editor/PreviewView.h"
 #include "imagefiles/PhotoFile.h"
 #include "platform/TempDirectory.h"
 #include "platform/qt/UserDefaults.h"
@@ -50,7 +51,7 @@ TEST_F(LoadedTest, ZoomButtonsStopAtTheLimitsAndQuickClicksMakeOneRun) {
     EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 100 %"));
     const int runs = probe().runCount();
     for (int i = 0; i < 12; ++i) {
-        editor_->btnZoomInTapped();
+        editor_->view().btnZoomInTapped();
     }
     EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 200 %"));
     EXPECT_FALSE(u.btnZoomIn->isEnabled());
@@ -64,7 +65,7 @@ TEST_F(LoadedTest, ZoomButtonsStopAtTheLimitsAndQuickClicksMakeOneRun) {
     EXPECT_LE(processing->width, u.vwPreviewContainer->width());
 
     for (int i = 0; i < 20; ++i) {
-        editor_->btnZoomOutTapped();
+        editor_->view().btnZoomOutTapped();
     }
     EXPECT_EQ(u.txtZoomLevel->text(), QStringLiteral("ZOOM: 50 %"));
     EXPECT_FALSE(u.btnZoomOut->isEnabled());
@@ -77,7 +78,7 @@ TEST_F(LoadedTest, ZoomButtonsStopAtTheLimitsAndQuickClicksMakeOneRun) {
 TEST_F(LoadedTest, PanMovesTheZoomedPhotoWithinItsEdgesAndReprocessesOnRelease) {
     Ui::MainScreenViewController& u = *editor_->ui();
     for (int i = 0; i < 10; ++i) {
-        editor_->btnZoomInTapped();
+        editor_->view().btnZoomInTapped();
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe().runCount() >= 2; }, 3000));
     ASSERT_TRUE(waitForIdle());
@@ -131,7 +132,7 @@ TEST_F(EditorTest, ThePreviewWritesNoFileWhileItIsMade) {
 
     Ui::MainScreenViewController& u = *editor_->ui();
     for (int i = 0; i < 6; ++i) {
-        editor_->btnZoomInTapped();
+        editor_->view().btnZoomInTapped();
     }
     ASSERT_TRUE(waitForSettled());
     expectNothingWritten("zooming in");
@@ -152,7 +153,7 @@ TEST_F(EditorTest, ThePreviewWritesNoFileWhileItIsMade) {
     expectNothingWritten("switching styles");
 
     for (int i = 0; i < 8; ++i) {
-        editor_->btnZoomOutTapped();
+        editor_->view().btnZoomOutTapped();
     }
     ASSERT_TRUE(waitForSettled());
     expectNothingWritten("zooming out");
@@ -169,7 +170,7 @@ TEST_F(LoadedTest, StyleChangeStartsNoRunAndIsRefusedRightAfterAZoom) {
     EXPECT_TRUE(u.splitView->isHidden());
     EXPECT_TRUE(u.imgFilteredImgVWLeft->isHidden());
     EXPECT_EQ(probe().runCount(), runs);
-    editor_->btnZoomInTapped();
+    editor_->view().btnZoomInTapped();
     editor_->btnSingleSplitDualModeTapped(1);
     EXPECT_EQ(probe().previewStyle(), 0);
     EXPECT_FALSE(u.btnSplitMode->isChecked());
@@ -215,7 +216,7 @@ TEST_F(LoadedTest, SavingTwiceReusesTheKeptResultAndKeepsSizeAndFormat) {
 TEST_F(LoadedTest, ZoomIsOffWhileASaveRendersAndBackAfterIt) {
     Ui::MainScreenViewController& u = *editor_->ui();
     for (int i = 0; i < 12; ++i) {
-        editor_->btnZoomInTapped(); // to the limit: only − stays on afterwards
+        editor_->view().btnZoomInTapped(); // to the limit: only − stays on afterwards
     }
     ASSERT_TRUE(waitForIdle());
     ASSERT_FALSE(u.btnZoomIn->isEnabled());

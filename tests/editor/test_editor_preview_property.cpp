@@ -6,6 +6,7 @@
 #include "EditorFixture.h"
 #include "editor/EnhanceRun.h"
 #include "editor/FloatSlider.h"
+#include "editor/PreviewView.h"
 #include "imagefiles/PhotoFile.h"
 #include "model/PanelTable.h"
 #include "ui_MainScreenViewController.h"
@@ -69,11 +70,11 @@ protected:
         QMouseEvent event(type, QPointF(local), overlay->mapToGlobal(QPointF(local)),
                           Qt::LeftButton, buttons, Qt::NoModifier);
         if (type == QEvent::MouseButtonPress) {
-            editor_->previewMouseDown(&event);
+            editor_->view().previewMouseDown(&event);
         } else if (type == QEvent::MouseMove) {
-            editor_->previewMouseDragged(&event);
+            editor_->view().previewMouseDragged(&event);
         } else {
-            editor_->previewMouseUp(&event);
+            editor_->view().previewMouseUp(&event);
         }
     }
 
@@ -84,10 +85,10 @@ protected:
         };
         switch (op) {
         case Op::ZoomIn:
-            editor_->btnZoomInTapped();
+            editor_->view().btnZoomInTapped();
             break;
         case Op::ZoomOut:
-            editor_->btnZoomOutTapped();
+            editor_->view().btnZoomOutTapped();
             break;
         case Op::Wheel: {
             const QPointF local(20, 20);

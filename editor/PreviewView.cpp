@@ -1,0 +1,278 @@
+// Zoom and pan: the preview area's size, the fit of the photo at the zoom
+// factor, panning an overflowing photo within its edges, window resizing, and
+// the re-cut half a second after the last step.
+#include "editor/PreviewView.h"
+
+#include "editor/EditorText.h"
+#include "editor/MainScreenViewController.h"
+#include "editor/PictureImage.h"
+#include "editor/PreviewGeometry.h"
+#include "imagefiles/PictureHelpers.h"
+#include "ui_MainScreenViewController.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QSplitter>
+#include <QTimer>
+#include <QWheelEvent>
+
+namespace lumivo {
+
+PreviewView::PreviewView(MainScreenViewController& editor)
+    : QObject(&editor), editor_(editor), timer_(new QTimer(this)) {
+    timer_->setSingleShot(true);
+    connect(timer_, &QTimer::timeout, this, &PreviewView::performHdrOperation);
+}
+
+PreviewView::~PreviewView() = default;
+
+void PreviewView::setupPreviewContainerFrame() {
+    const RectF frame =
+        previewContainerFrame(MainScreenViewController::sizeOf(editor_.ui_->vwMainContainer));
+    MainScreenViewController::setFrame(editor_.ui_->vwPreviewContainer, frame);
+    // The drop overlay covers the preview area.
+    MainScreenViewController::setFrame(editor_.ui_->vwDragging, {0, 0, frame.width, frame.height});
+}
+
+void PreviewView::zoomPreviewsWithCurrentZoomFactor() {
+    setupPreviewContainerFrame();
+    editor_.previewFit_.sizeChanged();
+    if (editor_.runState_.runInProgress()) {
+        editor_.runState_.defer(DeferredWork::Refit); // fitted again when the run has ended
+        return;
+    }
+    if (!editor_.imageLoaded() || !editor_.runs_.photo()) {
+        return;
+    }
+    editor_.ui_->vwDenoisedPreview->hide();
+    editor_.ui_->splitView->hide();
+    editor_.previewCut_ = editor_.runs_.photo();
+    editor_.zoomedImage_ = editor_.previewCut_;
+    const SizeF container = MainScreenViewController::sizeOf(editor_.ui_->vwPreviewContainer);
+    MainScreenViewController::setFrame(editor_.ui_->vwImageContainer,
+                                       {0, 0, container.width, container.height});
+    scaledImageSize_ = fittedImageSize(editor_.previewCut_->size(), container, zoom_.factor());
+    MainScreenViewController::setFrame(editor_.ui_->imgPreviewPhoto,
+                                       centredFrame(container, scaledImageSize_));
+    showScaledPreview();
+}
+
+void PreviewView::applyZoomLimits() {
+    const ZoomButtonStates states = zoomButtonStates(zoom_.factor());
+    if (states.zoomIn) {
+        editor_.ui_->btnZoomIn->setEnabled(*states.zoomIn);
+    }
+    if (states.zoomOut) {
+        editor_.ui_->btnZoomOut->setEnabled(*states.zoomOut);
+    }
+}
+
+void PreviewView::updateZoomButtons(bool available) {
+    editor_.ui_->btnZoomIn->setEnabled(available);
+    editor_.ui_->btnZoomOut->setEnabled(available);
+    if (available) {
+        applyZoomLimits();
+    }
+}
+
+void PreviewView::scalePreviewToUpdatedSize() {
+    applyZoomLimits();
+    if (!editor_.runs_.photo() || scaledImageSize_.width <= 0 || scaledImageSize_.height <= 0) {
+        return;
+    }
+    // Scaling a large photo takes longer than a frame: it is done off the main
+    // thread. Meanwhile the preview stretches the picture it has to the new
+    // frame, and a cut asked for meanwhile waits for the exact picture.
+    const SizeF size{std::round(scaledImageSize_.width), std::round(scaledImageSize_.height)};
+    const PictureRef original = editor_.runs_.photo();
+    const std::uint64_t serial = ++scaleSerial_;
+    editor_.previewFit_.scalingStarted();
+    editor_.tasks_.start([this, original, size, serial, display = editor_.displayColour_](
+                             const BackgroundTasks::TokenRef& token) {
+        const PictureRef scaled = scaleImage(pictureView(original), size);
+        const QImage image = scaled && scaled->isValid() ? display.screenImage(*scaled) : QImage();
+        BackgroundTasks::handOver(token, [this, scaled, image, serial, original] {
+            if (serial != scaleSerial_ || original != editor_.runs_.photo()) {
+                return; // a later step asked for another size
+            }
+            const bool cutWaited = editor_.previewFit_.scaled();
+            imgPreviewSizeScaled_ = scaled;
+            // The preview shows the photo at preview size, not the full photo;
+            // converted for the screen once, here.
+            scaledPreviewPixmap_ = image.isNull() ? QPixmap() : QPixmap::fromImage(image);
+            showScaledPreview();
+            if (cutWaited) {
+                editor_.queueVisiblePartCut();
+            }
+        });
+    });
+}
+
+void PreviewView::showScaledPreview() {
+    if (scaledPreviewPixmap_.isNull()) {
+        editor_.ui_->imgPreviewPhoto->clear();
+    } else {
+        editor_.ui_->imgPreviewPhoto->setPixmap(scaledPreviewPixmap_);
+    }
+}
+
+void PreviewView::applyZoomStep() {
+    editor_.ui_->txtZoomLevel->setText(zoomLabelText(editor_.localized("ZOOM"), zoom_.factor()));
+    zoomPreviewsWithCurrentZoomFactor();
+    scalePreviewToUpdatedSize();
+    startTimerEvent();
+}
+
+bool PreviewView::zoomAvailable() const {
+    // During a run the step is taken at once and shown in the zoom label; the
+    // view is fitted to the last one asked for when the run has ended. While a
+    // photo is being decoded there is nothing to zoom yet.
+    return !MainScreenViewController::owner().arraySelectedImagesToProcess().empty() &&
+           editor_.runState_.mode() != EditorMode::Decoding && !editor_.runState_.exporting();
+}
+
+void PreviewView::btnZoomInTapped() {
+    if (zoomAvailable() && zoom_.stepIn()) {
+        applyZoomStep();
+    }
+}
+
+void PreviewView::btnZoomOutTapped() {
+    if (zoomAvailable() && zoom_.stepOut()) {
+        applyZoomStep();
+    }
+}
+
+void PreviewView::zoomToActualSize() {
+    if (zoomAvailable() && zoom_.actualSize()) {
+        applyZoomStep();
+    }
+}
+
+void PreviewView::scrollWheelView(QWheelEvent* event) {
+    // The editing extension does not zoom with the wheel.
+    if (event == nullptr || editor_.role_ != EditorRole::Application) {
+        return;
+    }
+    // Without a photo there is nothing to zoom.
+    if (!editor_.imageLoaded()) {
+        return;
+    }
+    // One zoom step per notch of the wheel; parts of a notch add up.
+    if (zoom_.wheel(event->angleDelta().y())) {
+        applyZoomStep();
+    }
+    editor_.ui_->vwDragging->setCursor(Qt::OpenHandCursor);
+}
+
+PointF PreviewView::previewPoint(QMouseEvent* event) const {
+    // The event's position in the preview container, origin at the lower left.
+    const QPoint p =
+        editor_.ui_->vwPreviewContainer->mapFromGlobal(event->globalPosition().toPoint());
+    return {double(p.x()), double(editor_.ui_->vwPreviewContainer->height() - p.y())};
+}
+
+void PreviewView::previewMouseDown(QMouseEvent* event) {
+    if (editor_.runState_.runInProgress() || timer_->isActive() || !editor_.imageLoaded()) {
+        return;
+    }
+    if (zoom_.press(previewPoint(event),
+                    MainScreenViewController::frameOf(editor_.ui_->imgPreviewPhoto),
+                    MainScreenViewController::sizeOf(editor_.ui_->vwImageContainer),
+                    MainScreenViewController::sizeOf(editor_.ui_->vwPreviewContainer))) {
+        editor_.imgFilteredOriginal_.reset();
+        editor_.ui_->vwDenoisedPreview->hide();
+        editor_.ui_->vwDragging->setCursor(Qt::OpenHandCursor);
+    }
+}
+
+void PreviewView::previewMouseDragged(QMouseEvent* event) {
+    if (editor_.runState_.runInProgress()) {
+        return;
+    }
+    const ZoomPan::Drag drag = zoom_.drag(
+        previewPoint(event), MainScreenViewController::frameOf(editor_.ui_->imgPreviewPhoto),
+        MainScreenViewController::sizeOf(editor_.ui_->vwImageContainer),
+        MainScreenViewController::sizeOf(editor_.ui_->vwPreviewContainer));
+    if (!drag.tracking) {
+        return;
+    }
+    if (drag.moved) {
+        editor_.imgFilteredOriginal_.reset();
+        editor_.ui_->vwDenoisedPreview->hide();
+        MainScreenViewController::setFrame(editor_.ui_->imgPreviewPhoto, drag.frame);
+        editor_.ui_->vwDragging->setCursor(Qt::ClosedHandCursor);
+    }
+    startTimerEvent();
+}
+
+void PreviewView::previewMouseUp(QMouseEvent* /*event*/) {
+    if (editor_.runState_.runInProgress()) {
+        return;
+    }
+    const ZoomPan::Release ended = zoom_.release();
+    if (ended == ZoomPan::Release::Pan) {
+        stopTimerEvent();
+        if (overflows(MainScreenViewController::frameOf(editor_.ui_->imgPreviewPhoto),
+                      MainScreenViewController::sizeOf(editor_.ui_->vwImageContainer))) {
+            editor_.previewCut_ = editor_.zoomedImage_;
+            editor_.queueVisiblePartCut();
+        }
+    } else if (ended == ZoomPan::Release::Click) {
+        editor_.imgFilteredOriginal_ = editor_.beforeSplitPicture_;
+        stopTimerEvent();
+        editor_.composeDeliveredPreview();
+    }
+    editor_.ui_->vwDragging->setCursor(Qt::ArrowCursor);
+}
+
+void PreviewView::windowDidResize() {
+    if (!editor_.imageLoaded()) {
+        return;
+    }
+    if (editor_.runState_.runInProgress()) {
+        editor_.runState_.defer(DeferredWork::Refit); // fitted again when the run has ended
+        return;
+    }
+    editor_.previewFit_.liveResizeStep();
+    zoomPreviewsWithCurrentZoomFactor();
+}
+
+void PreviewView::windowDidEndLiveResize() {
+    if (!editor_.imageLoaded()) {
+        return;
+    }
+    if (editor_.runState_.runInProgress()) {
+        editor_.runState_.defer(DeferredWork::Refit);
+        return;
+    }
+    editor_.previewFit_.liveResizeEnded();
+    editor_.previewFit_.sizeChanged();
+    scalePreviewToUpdatedSize();
+    editor_.queueVisiblePartCut();
+}
+
+// ---- Re-cut after zoom and pan ----------------------------------------------------
+
+void PreviewView::startTimerEvent() {
+    timer_->start(500);
+}
+
+void PreviewView::stopTimerEvent() {
+    timer_->stop();
+}
+
+bool PreviewView::recutPending() const {
+    return timer_->isActive();
+}
+
+void PreviewView::performHdrOperation() {
+    timer_->stop();
+    zoom_.endGesture();
+    editor_.previewCut_ = editor_.zoomedImage_;
+    showScaledPreview();
+    editor_.queueVisiblePartCut();
+}
+
+} // namespace lumivo
