@@ -8,6 +8,7 @@
 #include "editor/MainScreenViewController.h"
 #include "editor/PanelController.h"
 #include "editor/PreviewView.h"
+#include "editor/WidgetFrame.h"
 #include "imagefiles/PhotoFile.h"
 #include "ui_MainScreenViewController.h"
 #include "widgets/ScreenProfile.h"
@@ -73,7 +74,7 @@ void MainScreenViewController::showNewPhoto(const PhotoFileRef& record, PictureR
     setFrame(u.vwImageContainer,
              {0, 0, double(u.vwPreviewContainer->width()), double(u.vwPreviewContainer->height())});
 
-    previewStyle_ = 1;
+    view_->setPreviewStyle(1);
     owner().setArraySelectedImagesToProcess({record});
     owner().setSelectedImageFile(record);
 
@@ -91,7 +92,7 @@ void MainScreenViewController::showNewPhoto(const PhotoFileRef& record, PictureR
 
     view_->resetZoom();
     panel_->startForNewPhoto();
-    configureMainVerticalSplitView();
+    view_->configureMainVerticalSplitView();
     configurePreviewForSelectedStyle(1);
     panel_->recordChange();
 }

@@ -33,7 +33,7 @@ public:
     }
 
     float currentZoomFactor() const { return editor_.view_->zoomFactor(); }
-    std::int64_t previewStyle() const { return editor_.previewStyle_; }
+    std::int64_t previewStyle() const { return editor_.view_->previewStyle(); }
     PictureRef previewCut() const { return editor_.previewCut_; }
 
     PictureRef lastExportedImage() const { return editor_.exports_->session().result(); }

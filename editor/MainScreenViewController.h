@@ -12,7 +12,7 @@
 //   Documents.cpp       a newly loaded photo's preview (DocumentsController: open,
 //                       load, close and their sheets)
 //   Preview.cpp         the visible-part cut and the before/after composition
-//   PreviewView         preview area, zoom, pan and window resizing
+//   PreviewView         preview area, zoom, pan, window resizing, style and divider
 //   ExportController    save, export and share
 //   RatingPrompt        the rating prompt after a good save
 //   RunProgress         run time estimate and progress bar
@@ -72,7 +72,6 @@ class RatingPrompt;
 class ExportController;
 class RunProgress;
 class PreviewView;
-class CustomSplitViewDelegate;
 
 // Where the editor works: in the application's own window, or as the editing
 // extension in a window another program supplies. The extension's editor is
@@ -183,11 +182,7 @@ public:
     void selectedPhotoChanged();
 
     // ---- Preview -----------------------------------------------------------------------
-    void btnSingleSplitDualModeTapped(int tag);
-    void customizeSubviewsForStyle(std::int64_t style);
     void configurePreviewForSelectedStyle(std::int64_t style);
-    void configureMainVerticalSplitView();
-    void splitViewPositionChanged();
     void setupPreviewOnMovingSplitviewDivider();
     void getVisiblePartOfImageAndProcess(const PhotoFileRef& record);
     void setUpPreviewForEnhancedImage();
@@ -261,13 +256,8 @@ private:
     void showNewPhoto(const PhotoFileRef& record, PictureRef picture);
 
     // Preview helpers
-    static RectF frameOf(const QWidget* view);
-    static void setFrame(QWidget* view, const RectF& frame);
-    static SizeF sizeOf(const QWidget* view);
     void showPicture(QLabel* label, const PictureRef& picture);
     static void showImage(QLabel* label, const QImage& image);
-    float dividerPosition() const;
-    void updateSplitViewMask();
     void raiseOverlays();
     void queueVisiblePartCut();
     // Shows a composed result: `after` right of the divider, `crop` of `before` left of it.
@@ -309,13 +299,9 @@ private:
     DocumentsController* documents_ = nullptr;
 
     // Preview
-    std::int64_t previewStyle_ = 0;
-    float lastSplitViewDividerPosPercent_ = 0.0F;
-    float splitViewXPos_ = 0.0F;
     // Between a change of the view's size or zoom and the run that shows it.
     PreviewFit previewFit_;
     DelayedPerform pendingCut_;
-    std::unique_ptr<CustomSplitViewDelegate> splitViewDelegate_;
 
     // Zoom and pan: the preview area's fit, scaling and re-cut timer.
     PreviewView* view_ = nullptr;

@@ -6,11 +6,11 @@
 #include "editor/PictureImage.h"
 #include "editor/PreviewGeometry.h"
 #include "editor/PreviewView.h"
+#include "editor/WidgetFrame.h"
 #include "imagefiles/PhotoFile.h"
 #include "imagefiles/PictureHelpers.h"
 #include "platform/qt/DelayedPerform.h"
 #include "ui_MainScreenViewController.h"
-#include "widgets/CustomizedSplitView.h"
 #include "widgets/SplitGeometry.h"
 
 #include <QLabel>
@@ -18,29 +18,6 @@
 #include <QSplitter>
 
 namespace lumivo {
-
-// ---- Frames with their origin at the lower left ------------------------------------
-
-RectF MainScreenViewController::frameOf(const QWidget* view) {
-    const QRect g = view->geometry();
-    const int parentHeight = view->parentWidget() ? view->parentWidget()->height() : g.height();
-    return {double(g.x()), double(parentHeight - g.y() - g.height()), double(g.width()),
-            double(g.height())};
-}
-
-void MainScreenViewController::setFrame(QWidget* view, const RectF& frame) {
-    const int parentHeight =
-        view->parentWidget() ? view->parentWidget()->height() : int(frame.height);
-    const int x = int(std::lround(frame.x));
-    const int w = int(std::lround(frame.width));
-    const int h = int(std::lround(frame.height));
-    const int y = int(std::lround(parentHeight - frame.y - frame.height));
-    view->setGeometry(x, y, w, h);
-}
-
-SizeF MainScreenViewController::sizeOf(const QWidget* view) {
-    return {double(view->width()), double(view->height())};
-}
 
 void MainScreenViewController::showPicture(QLabel* label, const PictureRef& picture) {
     if (picture && picture->isValid()) {
@@ -60,39 +37,7 @@ void MainScreenViewController::showImage(QLabel* label, const QImage& image) {
     }
 }
 
-float MainScreenViewController::dividerPosition() const {
-    return float(ui_->splitView->positionOfDividerAtIndex(0));
-}
-
 // ---- Styles ---------------------------------------------------------------------------
-
-void MainScreenViewController::btnSingleSplitDualModeTapped(int tag) {
-    QAbstractButton* sender = tag == 0 ? static_cast<QAbstractButton*>(ui_->btnSingleMode)
-                                       : static_cast<QAbstractButton*>(ui_->btnSplitMode);
-    if (previewFit_.changing()) {
-        sender->setChecked(false);
-        return;
-    }
-    ui_->btnSingleMode->setChecked(false);
-    ui_->btnSplitMode->setChecked(false);
-    sender->setChecked(true);
-    if (previewStyle_ != tag) {
-        previewStyle_ = tag;
-        customizeSubviewsForStyle(tag);
-    }
-}
-
-void MainScreenViewController::customizeSubviewsForStyle(std::int64_t style) {
-    if (style == 0) {
-        ui_->splitView->hide();
-        ui_->imgFilteredImgVWLeft->hide();
-    } else if (style == 1) {
-        ui_->splitView->show();
-        ui_->splitView->raise();
-        ui_->imgFilteredImgVWLeft->show();
-    }
-    ui_->txtBgPreviewContainer->hide();
-}
 
 void MainScreenViewController::configurePreviewForSelectedStyle(std::int64_t style) {
     if (!imageLoaded()) {
@@ -100,9 +45,9 @@ void MainScreenViewController::configurePreviewForSelectedStyle(std::int64_t sty
     }
     ui_->txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), view_->zoomFactor()));
     view_->setupPreviewContainerFrame();
-    customizeSubviewsForStyle(style);
+    view_->customizeSubviewsForStyle(style);
     if (style == 0 || style == 1) {
-        previewStyle_ = style;
+        view_->setPreviewStyle(style);
     }
     if (runState_.runInProgress()) {
         // A photo loaded while a run on the previous one finishes: it is fitted,
@@ -115,61 +60,14 @@ void MainScreenViewController::configurePreviewForSelectedStyle(std::int64_t sty
     queueVisiblePartCut();
 }
 
-void MainScreenViewController::configureMainVerticalSplitView() {
-    auto* split = ui_->splitView;
-    if (!view_->imgPreviewSizeScaled()) {
-        split->hide();
-        return;
-    }
-    const RectF frame = splitViewFrame(sizeOf(ui_->vwImageContainer), view_->scaledImageSize());
-    if (previewStyle_ == 0) {
-        split->hide();
-    }
-    setFrame(split, frame);
-    const float percent = normalisedDividerPercent(lastSplitViewDividerPosPercent_);
-    lastSplitViewDividerPosPercent_ = percent;
-    const int left = int(percent * float(frame.width) / 100.0F);
-    split->setSizes({left, std::max(0, int(frame.width) - left - split->handleWidth())});
-    splitViewDelegate_ = std::make_unique<CustomSplitViewDelegate>();
-    splitViewDelegate_->setPriority(0, 0);
-    splitViewDelegate_->setMinimumLength(10, 0);
-    splitViewDelegate_->setPriority(1, 1);
-    splitViewDelegate_->setMinimumLength(10, 1);
-    split->setSplitDelegate(splitViewDelegate_.get());
-    updateSplitViewMask();
-}
-
-void MainScreenViewController::updateSplitViewMask() {
-    // Only the divider takes the mouse; the rest of the preview is for panning and dropping.
-    auto* split = ui_->splitView;
-    if (split->count() < 2) {
-        return;
-    }
-    split->setMask(QRegion(split->handle(1)->geometry()));
-}
-
-void MainScreenViewController::splitViewPositionChanged() {
-    const float position = dividerPosition();
-    updateSplitViewMask();
-    if (position == splitViewXPos_ || runState_.runInProgress()) {
-        return;
-    }
-    splitViewXPos_ = position;
-    setupPreviewOnMovingSplitviewDivider();
-    const int width = ui_->splitView->width();
-    if (width > 0) {
-        lastSplitViewDividerPosPercent_ = position * 100.0F / float(width);
-    }
-}
-
 void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
-    if (previewStyle_ != 1 || !imgFilteredOriginal_ || !imgFilteredOriginal_->isValid() ||
+    if (view_->previewStyle() != 1 || !imgFilteredOriginal_ || !imgFilteredOriginal_->isValid() ||
         previewFit_.resizing() || !previewCut_) {
         return;
     }
     const PictureRef after = imgFilteredOriginal_;
     const PictureRef before = beforePicture();
-    const float divider = dividerPosition();
+    const float divider = view_->dividerPosition();
     const double containerWidth = ui_->vwImageContainer->width();
     const std::uint64_t serial = ++dividerSerial_;
     tasks_.start([this, after, before, divider, containerWidth,
@@ -184,7 +82,7 @@ void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
             // A later divider move, a newer result or a new cut has been shown
             // meanwhile: this crop would bring back an older picture.
             if (serial != dividerSerial_ || after != imgFilteredOriginal_ ||
-                before != beforePicture() || previewStyle_ != 1 || !crop) {
+                before != beforePicture() || view_->previewStyle() != 1 || !crop) {
                 return;
             }
             showPicture(ui_->imgFilteredImgVWLeft, crop);
@@ -249,13 +147,13 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
             // memory: its size, and the photo's name.
             previewCut_ = part;
             runs_.cutMade(part);
-            if (previewStyle_ != 1) {
+            if (view_->previewStyle() != 1) {
                 ui_->splitView->hide();
             }
             owner().setPreviewCutFile(std::make_shared<PhotoFile>(
                 PhotoFile::inMemory(name, part->pixelWidth(), part->pixelHeight())));
             selectedPhotoChanged();
-            configureMainVerticalSplitView();
+            view_->configureMainVerticalSplitView();
         });
     });
 }
@@ -265,7 +163,7 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
 void MainScreenViewController::setUpPreviewForEnhancedImage() {
     const PictureRef output = imgFilteredOriginal_;
     const PictureRef before = beforePicture();
-    const float divider = dividerPosition();
+    const float divider = view_->dividerPosition();
     const double containerWidth = ui_->vwImageContainer->width();
     if (!output || !output->isValid() || !before || !before->isValid()) {
         // Nothing to compose; the editor must still come back to default mode.
@@ -317,7 +215,7 @@ void MainScreenViewController::showComposition(const PictureRef& after, const Pi
     showImage(ui_->imgFilteredImgVWLeft, cropImage);
     showImage(ui_->imgFilteredImgVWRight, afterImage);
     // The divider comes back with the result, in split style only.
-    ui_->splitView->setHidden(previewStyle_ != 1);
+    ui_->splitView->setHidden(view_->previewStyle() != 1);
     ui_->imgFilteredImgVWRight->show();
     ui_->vwDenoisedPreview->show();
     setFrame(ui_->vwDenoisedPreview, {0, 0, container.width, container.height});
@@ -333,7 +231,7 @@ PictureRef MainScreenViewController::beforePicture() const {
 
 void MainScreenViewController::raiseOverlays() {
     ui_->vwDragging->raise();
-    if (previewStyle_ == 1 && !ui_->splitView->isHidden()) {
+    if (view_->previewStyle() == 1 && !ui_->splitView->isHidden()) {
         ui_->splitView->raise();
     }
 }

@@ -7,8 +7,11 @@
 #include "editor/MainScreenViewController.h"
 #include "editor/PictureImage.h"
 #include "editor/PreviewGeometry.h"
+#include "editor/WidgetFrame.h"
 #include "imagefiles/PictureHelpers.h"
 #include "ui_MainScreenViewController.h"
+#include "widgets/CustomizedSplitView.h"
+#include "widgets/SplitGeometry.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -28,11 +31,10 @@ PreviewView::PreviewView(MainScreenViewController& editor)
 PreviewView::~PreviewView() = default;
 
 void PreviewView::setupPreviewContainerFrame() {
-    const RectF frame =
-        previewContainerFrame(MainScreenViewController::sizeOf(editor_.ui_->vwMainContainer));
-    MainScreenViewController::setFrame(editor_.ui_->vwPreviewContainer, frame);
+    const RectF frame = previewContainerFrame(sizeOf(editor_.ui_->vwMainContainer));
+    setFrame(editor_.ui_->vwPreviewContainer, frame);
     // The drop overlay covers the preview area.
-    MainScreenViewController::setFrame(editor_.ui_->vwDragging, {0, 0, frame.width, frame.height});
+    setFrame(editor_.ui_->vwDragging, {0, 0, frame.width, frame.height});
 }
 
 void PreviewView::zoomPreviewsWithCurrentZoomFactor() {
@@ -49,12 +51,10 @@ void PreviewView::zoomPreviewsWithCurrentZoomFactor() {
     editor_.ui_->splitView->hide();
     editor_.previewCut_ = editor_.runs_.photo();
     editor_.zoomedImage_ = editor_.previewCut_;
-    const SizeF container = MainScreenViewController::sizeOf(editor_.ui_->vwPreviewContainer);
-    MainScreenViewController::setFrame(editor_.ui_->vwImageContainer,
-                                       {0, 0, container.width, container.height});
+    const SizeF container = sizeOf(editor_.ui_->vwPreviewContainer);
+    setFrame(editor_.ui_->vwImageContainer, {0, 0, container.width, container.height});
     scaledImageSize_ = fittedImageSize(editor_.previewCut_->size(), container, zoom_.factor());
-    MainScreenViewController::setFrame(editor_.ui_->imgPreviewPhoto,
-                                       centredFrame(container, scaledImageSize_));
+    setFrame(editor_.ui_->imgPreviewPhoto, centredFrame(container, scaledImageSize_));
     showScaledPreview();
 }
 
@@ -177,10 +177,9 @@ void PreviewView::previewMouseDown(QMouseEvent* event) {
     if (editor_.runState_.runInProgress() || timer_->isActive() || !editor_.imageLoaded()) {
         return;
     }
-    if (zoom_.press(previewPoint(event),
-                    MainScreenViewController::frameOf(editor_.ui_->imgPreviewPhoto),
-                    MainScreenViewController::sizeOf(editor_.ui_->vwImageContainer),
-                    MainScreenViewController::sizeOf(editor_.ui_->vwPreviewContainer))) {
+    if (zoom_.press(previewPoint(event), frameOf(editor_.ui_->imgPreviewPhoto),
+                    sizeOf(editor_.ui_->vwImageContainer),
+                    sizeOf(editor_.ui_->vwPreviewContainer))) {
         editor_.imgFilteredOriginal_.reset();
         editor_.ui_->vwDenoisedPreview->hide();
         editor_.ui_->vwDragging->setCursor(Qt::OpenHandCursor);
@@ -191,17 +190,16 @@ void PreviewView::previewMouseDragged(QMouseEvent* event) {
     if (editor_.runState_.runInProgress()) {
         return;
     }
-    const ZoomPan::Drag drag = zoom_.drag(
-        previewPoint(event), MainScreenViewController::frameOf(editor_.ui_->imgPreviewPhoto),
-        MainScreenViewController::sizeOf(editor_.ui_->vwImageContainer),
-        MainScreenViewController::sizeOf(editor_.ui_->vwPreviewContainer));
+    const ZoomPan::Drag drag =
+        zoom_.drag(previewPoint(event), frameOf(editor_.ui_->imgPreviewPhoto),
+                   sizeOf(editor_.ui_->vwImageContainer), sizeOf(editor_.ui_->vwPreviewContainer));
     if (!drag.tracking) {
         return;
     }
     if (drag.moved) {
         editor_.imgFilteredOriginal_.reset();
         editor_.ui_->vwDenoisedPreview->hide();
-        MainScreenViewController::setFrame(editor_.ui_->imgPreviewPhoto, drag.frame);
+        setFrame(editor_.ui_->imgPreviewPhoto, drag.frame);
         editor_.ui_->vwDragging->setCursor(Qt::ClosedHandCursor);
     }
     startTimerEvent();
@@ -214,8 +212,8 @@ void PreviewView::previewMouseUp(QMouseEvent* /*event*/) {
     const ZoomPan::Release ended = zoom_.release();
     if (ended == ZoomPan::Release::Pan) {
         stopTimerEvent();
-        if (overflows(MainScreenViewController::frameOf(editor_.ui_->imgPreviewPhoto),
-                      MainScreenViewController::sizeOf(editor_.ui_->vwImageContainer))) {
+        if (overflows(frameOf(editor_.ui_->imgPreviewPhoto),
+                      sizeOf(editor_.ui_->vwImageContainer))) {
             editor_.previewCut_ = editor_.zoomedImage_;
             editor_.queueVisiblePartCut();
         }
@@ -273,6 +271,87 @@ void PreviewView::performHdrOperation() {
     editor_.previewCut_ = editor_.zoomedImage_;
     showScaledPreview();
     editor_.queueVisiblePartCut();
+}
+
+// ---- Styles and the split divider --------------------------------------------------
+
+float PreviewView::dividerPosition() const {
+    return float(editor_.ui_->splitView->positionOfDividerAtIndex(0));
+}
+
+void PreviewView::btnSingleSplitDualModeTapped(int tag) {
+    QAbstractButton* sender = tag == 0 ? static_cast<QAbstractButton*>(editor_.ui_->btnSingleMode)
+                                       : static_cast<QAbstractButton*>(editor_.ui_->btnSplitMode);
+    if (editor_.previewFit_.changing()) {
+        sender->setChecked(false);
+        return;
+    }
+    editor_.ui_->btnSingleMode->setChecked(false);
+    editor_.ui_->btnSplitMode->setChecked(false);
+    sender->setChecked(true);
+    if (previewStyle_ != tag) {
+        previewStyle_ = tag;
+        customizeSubviewsForStyle(tag);
+    }
+}
+
+void PreviewView::customizeSubviewsForStyle(std::int64_t style) {
+    if (style == 0) {
+        editor_.ui_->splitView->hide();
+        editor_.ui_->imgFilteredImgVWLeft->hide();
+    } else if (style == 1) {
+        editor_.ui_->splitView->show();
+        editor_.ui_->splitView->raise();
+        editor_.ui_->imgFilteredImgVWLeft->show();
+    }
+    editor_.ui_->txtBgPreviewContainer->hide();
+}
+
+void PreviewView::configureMainVerticalSplitView() {
+    auto* split = editor_.ui_->splitView;
+    if (!imgPreviewSizeScaled_) {
+        split->hide();
+        return;
+    }
+    const RectF frame = splitViewFrame(sizeOf(editor_.ui_->vwImageContainer), scaledImageSize_);
+    if (previewStyle_ == 0) {
+        split->hide();
+    }
+    setFrame(split, frame);
+    const float percent = normalisedDividerPercent(lastSplitViewDividerPosPercent_);
+    lastSplitViewDividerPosPercent_ = percent;
+    const int left = int(percent * float(frame.width) / 100.0F);
+    split->setSizes({left, std::max(0, int(frame.width) - left - split->handleWidth())});
+    splitViewDelegate_ = std::make_unique<CustomSplitViewDelegate>();
+    splitViewDelegate_->setPriority(0, 0);
+    splitViewDelegate_->setMinimumLength(10, 0);
+    splitViewDelegate_->setPriority(1, 1);
+    splitViewDelegate_->setMinimumLength(10, 1);
+    split->setSplitDelegate(splitViewDelegate_.get());
+    updateSplitViewMask();
+}
+
+void PreviewView::updateSplitViewMask() {
+    // Only the divider takes the mouse; the rest of the preview is for panning and dropping.
+    auto* split = editor_.ui_->splitView;
+    if (split->count() < 2) {
+        return;
+    }
+    split->setMask(QRegion(split->handle(1)->geometry()));
+}
+
+void PreviewView::splitViewPositionChanged() {
+    const float position = dividerPosition();
+    updateSplitViewMask();
+    if (position == splitViewXPos_ || editor_.runState_.runInProgress()) {
+        return;
+    }
+    splitViewXPos_ = position;
+    editor_.setupPreviewOnMovingSplitviewDivider();
+    const int width = editor_.ui_->splitView->width();
+    if (width > 0) {
+        lastSplitViewDividerPosPercent_ = position * 100.0F / float(width);
+    }
 }
 
 } // namespace lumivo

@@ -3,7 +3,8 @@
 // It fits the photo to the preview area at the zoom factor, scales it to that
 // size off the main thread, pans an overflowing photo within its edges, follows
 // the window's resizing, and cuts the visible part again half a second after
-// the last zoom or pan step. The controller is the editor's own part: it
+// the last zoom or pan step. It also holds the preview's style (the result
+// alone or split) and the split divider. The controller is the editor's own part: it
 // reaches the editor's run state, pictures and preview widgets through its
 // back-reference.
 #pragma once
@@ -14,6 +15,7 @@
 #include <QObject>
 #include <QPixmap>
 #include <cstdint>
+#include <memory>
 
 class QMouseEvent;
 class QTimer;
@@ -22,6 +24,7 @@ class QWheelEvent;
 namespace lumivo {
 
 class MainScreenViewController;
+class CustomSplitViewDelegate;
 
 class PreviewView : public QObject {
     Q_OBJECT
@@ -59,6 +62,17 @@ public:
     void performHdrOperation();
     bool recutPending() const;
 
+    // The style buttons: 0 the result alone, 1 split with the divider.
+    void btnSingleSplitDualModeTapped(int tag);
+    void customizeSubviewsForStyle(std::int64_t style);
+    std::int64_t previewStyle() const { return previewStyle_; }
+    void setPreviewStyle(std::int64_t style) { previewStyle_ = style; }
+    // The split view over the photo, its divider where the user left it.
+    void configureMainVerticalSplitView();
+    // The divider moved: the unprocessed side is cropped anew.
+    void splitViewPositionChanged();
+    float dividerPosition() const;
+
     float zoomFactor() const { return zoom_.factor(); }
     void resetZoom() { zoom_.reset(); }
     // The photo's size in the preview at the zoom factor.
@@ -73,6 +87,7 @@ private:
     // Turns off the button of a direction the zoom level has reached the limit of.
     void applyZoomLimits();
     PointF previewPoint(QMouseEvent* event) const;
+    void updateSplitViewMask();
 
     MainScreenViewController& editor_;
     ZoomPan zoom_;
@@ -82,6 +97,10 @@ private:
     QPixmap scaledPreviewPixmap_; // imgPreviewSizeScaled_ as the screen draws it
     // Only the latest of overlapping background scalings is shown.
     std::uint64_t scaleSerial_ = 0;
+    std::int64_t previewStyle_ = 0;
+    float lastSplitViewDividerPosPercent_ = 0.0F;
+    float splitViewXPos_ = 0.0F;
+    std::unique_ptr<CustomSplitViewDelegate> splitViewDelegate_;
 };
 
 } // namespace lumivo

@@ -55,10 +55,10 @@ void MainScreenViewController::enhancingProcessStarted() {
 }
 
 void MainScreenViewController::settingUpUIElementsForCurrentSelections() {
-    if (previewStyle_ == 1) {
+    if (view_->previewStyle() == 1) {
         ui_->btnSingleMode->setChecked(false);
         ui_->btnSplitMode->setChecked(true);
-    } else if (previewStyle_ == 0) {
+    } else if (view_->previewStyle() == 0) {
         ui_->btnSingleMode->setChecked(true);
         ui_->btnSplitMode->setChecked(false);
     }
@@ -152,7 +152,7 @@ void MainScreenViewController::requestPreviewFrame(const RunTicket& ticket,
     request.crop = {0, 0, ticket.input->size().width, ticket.input->size().height};
     request.switches = switches;
     request.values = panel_->values();
-    request.divider = dividerPosition();
+    request.divider = view_->dividerPosition();
     request.containerWidth = ui_->vwImageContainer->width();
     request.display = displayColour_;
     pipeline.render(std::move(request));
@@ -164,7 +164,7 @@ void MainScreenViewController::showPreviewFrame(const PreviewFrame& frame) {
         return;
     }
     const PreviewRequest& asked = previewPipeline().latestRequest();
-    const float divider = dividerPosition();
+    const float divider = view_->dividerPosition();
     const double containerWidth = ui_->vwImageContainer->width();
     if (frame.hasResult() && (asked.divider != divider || asked.containerWidth != containerWidth)) {
         // The divider or the view moved while the frame was made (a new photo's

@@ -137,9 +137,9 @@ void MainScreenViewController::connectActions() {
     connect(u.btnZoomIn, &QAbstractButton::clicked, view_, &PreviewView::btnZoomInTapped);
     connect(u.btnZoomOut, &QAbstractButton::clicked, view_, &PreviewView::btnZoomOutTapped);
     connect(u.btnSingleMode, &QAbstractButton::clicked, this,
-            [this] { btnSingleSplitDualModeTapped(0); });
+            [this] { view_->btnSingleSplitDualModeTapped(0); });
     connect(u.btnSplitMode, &QAbstractButton::clicked, this,
-            [this] { btnSingleSplitDualModeTapped(1); });
+            [this] { view_->btnSingleSplitDualModeTapped(1); });
     // History.
     connect(u.btnPreviousStep, &QAbstractButton::clicked, panel_, &PanelController::undo);
     connect(u.btnNextStep, &QAbstractButton::clicked, panel_, &PanelController::redo);
@@ -183,7 +183,8 @@ void MainScreenViewController::connectActions() {
     }
 
     // The split divider reports its moves; the panes are see-through for the mouse.
-    connect(u.splitView, &QSplitter::splitterMoved, this, [this] { splitViewPositionChanged(); });
+    connect(u.splitView, &QSplitter::splitterMoved, this,
+            [this] { view_->splitViewPositionChanged(); });
     u.splitPaneLeft->setAttribute(Qt::WA_TransparentForMouseEvents);
     u.splitPaneRight->setAttribute(Qt::WA_TransparentForMouseEvents);
     for (QLabel* image : {static_cast<QLabel*>(u.imgPreviewPhoto),
@@ -223,7 +224,7 @@ void MainScreenViewController::connectKeyboardShortcuts() {
 void MainScreenViewController::subscribeToNotifications() {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(QString::fromLatin1(notifications::kSpliviewPositionMoved), this,
-                       [this](const Notification&) { splitViewPositionChanged(); });
+                       [this](const Notification&) { view_->splitViewPositionChanged(); });
     if (role_ == EditorRole::Extension) {
         return;
     }
@@ -289,7 +290,7 @@ void MainScreenViewController::initialSetupView() {
     u.scrollViewSetting->setFocusPolicy(Qt::NoFocus);
     u.vwTopContainer->setCursor(Qt::ArrowCursor);
 
-    previewStyle_ = 0;
+    view_->setPreviewStyle(0);
     view_->resetZoom();
     u.txtZoomLevel->setText(zoomLabelText(localized("ZOOM"), 1.0F));
     u.btnZoomIn->setChecked(false);
@@ -300,7 +301,7 @@ void MainScreenViewController::initialSetupView() {
     u.progressBar->setMinimum(0);
     u.progressBar->setTextVisible(false);
 
-    configureMainVerticalSplitView();
+    view_->configureMainVerticalSplitView();
 
     panel_->setUp();
     u.vwHeaderFileInfo->hide();

@@ -262,7 +262,7 @@ TEST_F(EditorFaultTest, ADividerMovedDuringACompositionKeepsItsNewPosition) {
     BackgroundTasks& tasks = probe().backgroundTasks();
     const auto moveDivider = [&](int left) {
         u.splitView->setSizes({left, u.splitView->width() - left - u.splitView->handleWidth()});
-        editor_->splitViewPositionChanged();
+        editor_->view().splitViewPositionChanged();
     };
     const auto expectedCropWidth = [&] {
         const PictureRef after = editor_->imgFilteredOriginal();

@@ -146,9 +146,9 @@ TEST_F(EditorTest, ThePreviewWritesNoFileWhileItIsMade) {
     ASSERT_TRUE(waitForSettled());
     expectNothingWritten("panning");
 
-    editor_->btnSingleSplitDualModeTapped(0);
+    editor_->view().btnSingleSplitDualModeTapped(0);
     ASSERT_TRUE(waitForSettled());
-    editor_->btnSingleSplitDualModeTapped(1);
+    editor_->view().btnSingleSplitDualModeTapped(1);
     ASSERT_TRUE(waitForSettled());
     expectNothingWritten("switching styles");
 
@@ -165,13 +165,13 @@ TEST_F(EditorTest, ThePreviewWritesNoFileWhileItIsMade) {
 TEST_F(LoadedTest, StyleChangeStartsNoRunAndIsRefusedRightAfterAZoom) {
     Ui::MainScreenViewController& u = *editor_->ui();
     const int runs = probe().runCount();
-    editor_->btnSingleSplitDualModeTapped(0);
+    editor_->view().btnSingleSplitDualModeTapped(0);
     EXPECT_EQ(probe().previewStyle(), 0);
     EXPECT_TRUE(u.splitView->isHidden());
     EXPECT_TRUE(u.imgFilteredImgVWLeft->isHidden());
     EXPECT_EQ(probe().runCount(), runs);
     editor_->view().btnZoomInTapped();
-    editor_->btnSingleSplitDualModeTapped(1);
+    editor_->view().btnSingleSplitDualModeTapped(1);
     EXPECT_EQ(probe().previewStyle(), 0);
     EXPECT_FALSE(u.btnSplitMode->isChecked());
     ASSERT_TRUE(QTest::qWaitFor([&] { return probe().runCount() > runs; }, 3000));

@@ -117,7 +117,7 @@ protected:
             editor_->windowDidEndLiveResize();
             break;
         case Op::SingleOrSplit:
-            editor_->btnSingleSplitDualModeTapped(uniform(0, 1));
+            editor_->view().btnSingleSplitDualModeTapped(uniform(0, 1));
             break;
         case Op::Divider: {
             auto* split = u.splitView;
@@ -125,7 +125,7 @@ protected:
             if (width > 20) {
                 const int left = uniform(5, width - 15);
                 split->setSizes({left, width - left - split->handleWidth()});
-                editor_->splitViewPositionChanged();
+                editor_->view().splitViewPositionChanged();
             }
             break;
         }
