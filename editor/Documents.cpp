@@ -85,7 +85,7 @@ void MainScreenViewController::showNewPhoto(const PhotoFileRef& record, PictureR
         displayColour_.setProfiles(icc ? icc->bytes : DisplayColour::Profile(), screenIccProfile());
     }
     previewCut_ = picture;
-    zoomedImage_ = picture;
+    view_->setZoomedImage(picture);
     imgFilteredOriginal_.reset();
     beforeSplitPicture_.reset();
     exports_->session().forgetResult();

@@ -145,7 +145,7 @@ MainScreenViewController::~MainScreenViewController() {
 bool MainScreenViewController::isSettled() const {
     return runState_.mode() == EditorMode::Idle && !runState_.hasDeferred() &&
            !view_->recutPending() && !pendingCut_.isPending() && !documents_->loadPending() &&
-           tasks_.active() == 0 && (!pipeline_ || pipeline_->idle()) && !previewFit_.scaling() &&
+           tasks_.active() == 0 && (!pipeline_ || pipeline_->idle()) && !view_->fit().scaling() &&
            !progress_->progressBarVisible();
 }
 

@@ -25,7 +25,6 @@
 #include "editor/BackgroundTasks.h"
 #include "editor/DisplayColour.h"
 #include "editor/EnhanceRun.h"
-#include "editor/PreviewFit.h"
 #include "editor/RunState.h"
 #include "editor/RunTracker.h"
 #include "editor/StateOwner.h"
@@ -278,7 +277,6 @@ private:
 
     // Images
     PictureRef previewCut_;
-    PictureRef zoomedImage_;
     PictureRef imgFilteredOriginal_;
     PictureRef beforeSplitPicture_;
 
@@ -299,8 +297,6 @@ private:
     DocumentsController* documents_ = nullptr;
 
     // Preview
-    // Between a change of the view's size or zoom and the run that shows it.
-    PreviewFit previewFit_;
     DelayedPerform pendingCut_;
 
     // Zoom and pan: the preview area's fit, scaling and re-cut timer.

@@ -62,7 +62,7 @@ void MainScreenViewController::configurePreviewForSelectedStyle(std::int64_t sty
 
 void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
     if (view_->previewStyle() != 1 || !imgFilteredOriginal_ || !imgFilteredOriginal_->isValid() ||
-        previewFit_.resizing() || !previewCut_) {
+        view_->fit().resizing() || !previewCut_) {
         return;
     }
     const PictureRef after = imgFilteredOriginal_;
@@ -111,7 +111,7 @@ void MainScreenViewController::getVisiblePartOfImageAndProcess(const PhotoFileRe
         runState_.defer(DeferredWork::Cut);
         return;
     }
-    if (previewFit_.cutMustWait()) {
+    if (view_->fit().cutMustWait()) {
         // The photo at the new preview size is still being made: cut from it when it is there.
         return;
     }

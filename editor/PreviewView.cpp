@@ -39,7 +39,7 @@ void PreviewView::setupPreviewContainerFrame() {
 
 void PreviewView::zoomPreviewsWithCurrentZoomFactor() {
     setupPreviewContainerFrame();
-    editor_.previewFit_.sizeChanged();
+    previewFit_.sizeChanged();
     if (editor_.runState_.runInProgress()) {
         editor_.runState_.defer(DeferredWork::Refit); // fitted again when the run has ended
         return;
@@ -50,7 +50,7 @@ void PreviewView::zoomPreviewsWithCurrentZoomFactor() {
     editor_.ui_->vwDenoisedPreview->hide();
     editor_.ui_->splitView->hide();
     editor_.previewCut_ = editor_.runs_.photo();
-    editor_.zoomedImage_ = editor_.previewCut_;
+    zoomedImage_ = editor_.previewCut_;
     const SizeF container = sizeOf(editor_.ui_->vwPreviewContainer);
     setFrame(editor_.ui_->vwImageContainer, {0, 0, container.width, container.height});
     scaledImageSize_ = fittedImageSize(editor_.previewCut_->size(), container, zoom_.factor());
@@ -87,7 +87,7 @@ void PreviewView::scalePreviewToUpdatedSize() {
     const SizeF size{std::round(scaledImageSize_.width), std::round(scaledImageSize_.height)};
     const PictureRef original = editor_.runs_.photo();
     const std::uint64_t serial = ++scaleSerial_;
-    editor_.previewFit_.scalingStarted();
+    previewFit_.scalingStarted();
     editor_.tasks_.start([this, original, size, serial, display = editor_.displayColour_](
                              const BackgroundTasks::TokenRef& token) {
         const PictureRef scaled = scaleImage(pictureView(original), size);
@@ -96,7 +96,7 @@ void PreviewView::scalePreviewToUpdatedSize() {
             if (serial != scaleSerial_ || original != editor_.runs_.photo()) {
                 return; // a later step asked for another size
             }
-            const bool cutWaited = editor_.previewFit_.scaled();
+            const bool cutWaited = previewFit_.scaled();
             imgPreviewSizeScaled_ = scaled;
             // The preview shows the photo at preview size, not the full photo;
             // converted for the screen once, here.
@@ -214,7 +214,7 @@ void PreviewView::previewMouseUp(QMouseEvent* /*event*/) {
         stopTimerEvent();
         if (overflows(frameOf(editor_.ui_->imgPreviewPhoto),
                       sizeOf(editor_.ui_->vwImageContainer))) {
-            editor_.previewCut_ = editor_.zoomedImage_;
+            editor_.previewCut_ = zoomedImage_;
             editor_.queueVisiblePartCut();
         }
     } else if (ended == ZoomPan::Release::Click) {
@@ -233,7 +233,7 @@ void PreviewView::windowDidResize() {
         editor_.runState_.defer(DeferredWork::Refit); // fitted again when the run has ended
         return;
     }
-    editor_.previewFit_.liveResizeStep();
+    previewFit_.liveResizeStep();
     zoomPreviewsWithCurrentZoomFactor();
 }
 
@@ -245,8 +245,8 @@ void PreviewView::windowDidEndLiveResize() {
         editor_.runState_.defer(DeferredWork::Refit);
         return;
     }
-    editor_.previewFit_.liveResizeEnded();
-    editor_.previewFit_.sizeChanged();
+    previewFit_.liveResizeEnded();
+    previewFit_.sizeChanged();
     scalePreviewToUpdatedSize();
     editor_.queueVisiblePartCut();
 }
@@ -268,7 +268,7 @@ bool PreviewView::recutPending() const {
 void PreviewView::performHdrOperation() {
     timer_->stop();
     zoom_.endGesture();
-    editor_.previewCut_ = editor_.zoomedImage_;
+    editor_.previewCut_ = zoomedImage_;
     showScaledPreview();
     editor_.queueVisiblePartCut();
 }
@@ -282,7 +282,7 @@ float PreviewView::dividerPosition() const {
 void PreviewView::btnSingleSplitDualModeTapped(int tag) {
     QAbstractButton* sender = tag == 0 ? static_cast<QAbstractButton*>(editor_.ui_->btnSingleMode)
                                        : static_cast<QAbstractButton*>(editor_.ui_->btnSplitMode);
-    if (editor_.previewFit_.changing()) {
+    if (previewFit_.changing()) {
         sender->setChecked(false);
         return;
     }

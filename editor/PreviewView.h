@@ -9,6 +9,7 @@
 // back-reference.
 #pragma once
 
+#include "editor/PreviewFit.h"
 #include "editor/ZoomPan.h"
 #include "platform/Picture.h"
 
@@ -16,6 +17,7 @@
 #include <QPixmap>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class QMouseEvent;
 class QTimer;
@@ -73,6 +75,12 @@ public:
     void splitViewPositionChanged();
     float dividerPosition() const;
 
+    // Between a change of the view's size or zoom and the run that shows it.
+    PreviewFit& fit() { return previewFit_; }
+    const PreviewFit& fit() const { return previewFit_; }
+    // The photo the zoom and pan steps show until the next cut.
+    void setZoomedImage(PictureRef picture) { zoomedImage_ = std::move(picture); }
+
     float zoomFactor() const { return zoom_.factor(); }
     void resetZoom() { zoom_.reset(); }
     // The photo's size in the preview at the zoom factor.
@@ -93,6 +101,8 @@ private:
     ZoomPan zoom_;
     QTimer* timer_; // re-cut after zoom and pan
     SizeF scaledImageSize_;
+    PreviewFit previewFit_;
+    PictureRef zoomedImage_;
     PictureRef imgPreviewSizeScaled_;
     QPixmap scaledPreviewPixmap_; // imgPreviewSizeScaled_ as the screen draws it
     // Only the latest of overlapping background scalings is shown.

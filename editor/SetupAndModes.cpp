@@ -296,7 +296,7 @@ void MainScreenViewController::initialSetupView() {
     u.btnZoomIn->setChecked(false);
     u.btnZoomOut->setChecked(false);
 
-    previewFit_.liveResizeEnded();
+    view_->fit().liveResizeEnded();
     u.progressBar->hide();
     u.progressBar->setMinimum(0);
     u.progressBar->setTextVisible(false);
@@ -379,7 +379,7 @@ void MainScreenViewController::setWindowResizable(bool resizable) {
 
 void MainScreenViewController::disableActionsInRunningMode() {
     Ui::MainScreenViewController& u = *ui_;
-    previewFit_.runStarted();
+    view_->fit().runStarted();
     u.vwDragging->hide();
     setWindowResizable(false);
     if (runState_.exporting()) {
