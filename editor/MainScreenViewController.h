@@ -256,8 +256,6 @@ private:
 
     // Preview helpers
     void showPicture(QLabel* label, const PictureRef& picture);
-    static void showImage(QLabel* label, const QImage& image);
-    void raiseOverlays();
     void queueVisiblePartCut();
     // Shows a composed result: `after` right of the divider, `crop` of `before` left of it.
     void showComposition(const PictureRef& after, const PictureRef& crop, const PictureRef& before,

@@ -19,21 +19,25 @@
 
 namespace lumivo {
 
-void MainScreenViewController::showPicture(QLabel* label, const PictureRef& picture) {
-    if (picture && picture->isValid()) {
-        label->setPixmap(QPixmap::fromImage(displayColour_.screenImage(*picture)));
-    } else {
-        label->clear();
-    }
-}
+namespace {
 
-void MainScreenViewController::showImage(QLabel* label, const QImage& image) {
+void showImage(QLabel* label, const QImage& image) {
     if (image.isNull()) {
         label->clear();
     } else {
         // The images come premultiplied from the pictures: taken as they are,
         // without a scan of every pixel for transparency on the main thread.
         label->setPixmap(QPixmap::fromImage(image, Qt::NoOpaqueDetection));
+    }
+}
+
+} // namespace
+
+void MainScreenViewController::showPicture(QLabel* label, const PictureRef& picture) {
+    if (picture && picture->isValid()) {
+        label->setPixmap(QPixmap::fromImage(displayColour_.screenImage(*picture)));
+    } else {
+        label->clear();
     }
 }
 
@@ -92,7 +96,7 @@ void MainScreenViewController::setupPreviewOnMovingSplitviewDivider() {
             const double x = container.width / 2 - before->size().width / 2;
             const double y = container.height / 2 - before->size().height / 2;
             setFrame(ui_->imgFilteredImgVWLeft, {x, y, crop->size().width, after->size().height});
-            raiseOverlays();
+            view_->raiseOverlays();
         });
     });
 }
@@ -221,19 +225,12 @@ void MainScreenViewController::showComposition(const PictureRef& after, const Pi
     setFrame(ui_->vwDenoisedPreview, {0, 0, container.width, container.height});
     setFrame(ui_->imgFilteredImgVWRight, {0, 0, container.width, container.height});
     setFrame(ui_->imgFilteredImgVWLeft, {x, y, crop->size().width, after->size().height});
-    raiseOverlays();
+    view_->raiseOverlays();
 }
 
 PictureRef MainScreenViewController::beforePicture() const {
     // "Before" is the cut the result was made from.
     return runs_.cut() ? runs_.cut() : previewCut_;
-}
-
-void MainScreenViewController::raiseOverlays() {
-    ui_->vwDragging->raise();
-    if (view_->previewStyle() == 1 && !ui_->splitView->isHidden()) {
-        ui_->splitView->raise();
-    }
 }
 
 } // namespace lumivo

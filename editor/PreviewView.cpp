@@ -354,4 +354,11 @@ void PreviewView::splitViewPositionChanged() {
     }
 }
 
+void PreviewView::raiseOverlays() {
+    editor_.ui_->vwDragging->raise();
+    if (previewStyle_ == 1 && !editor_.ui_->splitView->isHidden()) {
+        editor_.ui_->splitView->raise();
+    }
+}
+
 } // namespace lumivo

@@ -74,6 +74,8 @@ public:
     // The divider moved: the unprocessed side is cropped anew.
     void splitViewPositionChanged();
     float dividerPosition() const;
+    // The drop target, and the divider in split style, over the pictures.
+    void raiseOverlays();
 
     // Between a change of the view's size or zoom and the run that shows it.
     PreviewFit& fit() { return previewFit_; }
