@@ -421,7 +421,8 @@ void MainScreenViewController::enableActionsAfterRun() {
     view_->updateZoomButtons(imageLoaded());
     setWindowResizable(true);
     u.vwDragging->show();
-    u.vwDragging->raise();
+    // The drag overlay comes back above the photo, and the split divider above it.
+    view_->raiseOverlays();
     // One pass over the panel's controls turns them all back on.
     panel_->setControlsEnabled(true);
     panel_->showHistoryAfterRun();

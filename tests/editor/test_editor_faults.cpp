@@ -294,3 +294,40 @@ TEST_F(EditorFaultTest, ADividerMovedDuringACompositionKeepsItsNewPosition) {
 
 } // namespace
 } // namespace lumivo::test
+
+namespace lumivo::test {
+namespace {
+
+TEST_F(EditorFaultTest, TheDividerTakesThePointerWhereItIsDrawn) {
+    // After a run the drag overlay was raised above the split view, so a press
+    // on the divider panned the photo instead of moving the divider.
+    openAndWait(writePhoto(QStringLiteral("wide.png"), 1440, 900));
+    editor_->show();
+    auto* split = editor_->ui()->splitView;
+    ASSERT_TRUE(split->isVisible());
+    QWidget* handle = split->handle(1);
+    const QPoint centre = handle->mapTo(editor_.get(), handle->rect().center());
+    QWidget* hit = editor_->childAt(centre);
+    EXPECT_EQ(hit, handle) << "the press goes to "
+                           << (hit ? hit->objectName().toStdString() : "nothing");
+
+    // Dragged there, the divider follows and the preview is made for its new place.
+    const int before = split->positionOfDividerAtIndex(0);
+    const QPoint press = handle->rect().center();
+    QMouseEvent down(QEvent::MouseButtonPress, QPointF(press), handle->mapToGlobal(QPointF(press)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(hit, &down);
+    const QPoint to = press - QPoint(120, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), handle->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(hit, &move);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(to), handle->mapToGlobal(QPointF(to)),
+                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(hit, &up);
+    EXPECT_LT(split->positionOfDividerAtIndex(0), before - 60);
+    ASSERT_TRUE(waitForSettled());
+    expectPreviewIsFresh("after the divider was dragged");
+}
+
+} // namespace
+} // namespace lumivo::test
