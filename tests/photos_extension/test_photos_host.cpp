@@ -3,6 +3,7 @@
 #include "model/PanelValues.h"
 #include "model/SettingArchive.h"
 #include "photos_extension/AdjustmentArchive.h"
+#include "tests/support/ExecProgram.h"
 
 #include <QDir>
 #include <QFile>
@@ -80,16 +81,9 @@ protected:
             ::dup2(null, STDOUT_FILENO);
             ::dup2(err, STDERR_FILENO);
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::setenv("XDG_RUNTIME_DIR", (folder + "/runtime").c_str(), 1);
             ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
             ::unsetenv("LUMIVO_PHOTOS_EXTENSION");
-            std::vector<char*> argv = {const_cast<char*>(LUMIVO_PHOTOS_HOST)};
-            for (const std::string& arg : args) {
-                argv.push_back(const_cast<char*>(arg.c_str()));
-            }
-            argv.push_back(nullptr);
-            ::execv(LUMIVO_PHOTOS_HOST, argv.data());
-            ::_exit(127);
+            test::execProgram(LUMIVO_PHOTOS_HOST, args, folder + "/runtime");
         }
         int status = 0;
         ::waitpid(child, &status, 0);
